@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Zelmora needs on Debian 12.
+set -euo pipefail
+
+PACKAGES=(
+    cmake ninja-build g++ ccache pkg-config
+    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-serialport-dev libgl-dev
+    fonts-noto-cjk xvfb xauth poppler-utils
+    postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc mdbtools-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "Missing packages: ${missing[*]}; run this script as root (or install them)." >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zelmora::db {
+
+/// Builds gCntStr from the settings store (or GCNT in development mode), opens
+/// the shared connection and sets the dialect. Ends the program when no
+/// connection can be made.
+bool basADODB_InitGCNT(const std::optional<QString> &apid = std::nullopt);
+
+/// Opens a new connection into the variable passed; false (logged under
+/// "ConnectADO") when it cannot be opened.
+bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &connection);
+
+/// Sets gDBType, gDateFunc, gDateQuot, gWildCard and gNewIDSQL from the
+/// connection (the shared one when none is given) or from dbType.
+void basADODB_SetDBType(Connection *connection = nullptr, const std::optional<QString> &dbType = std::nullopt);
+
+/// Symmetric scrambler of stored passwords: the same call scrambles and unscrambles.
+QString Encrypt(const QString &text, const QString &key);
+
+/// The scrambling key of stored passwords: a setting with a documented default.
+QString scramblingKey();
+
+} // namespace zelmora::db

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+
+namespace zelmora {
+
+/// An exact amount with four decimal places, as the servers' money types keep
+/// them. Amounts never pass through a double.
+class Decimal
+{
+public:
+    static constexpr int kScale = 4;
+    static constexpr std::int64_t kUnit = 10000;
+
+    constexpr Decimal() = default;
+    constexpr Decimal(int whole) : m_units(std::int64_t(whole) * kUnit) {}
+    static constexpr Decimal fromUnits(std::int64_t units)
+    {
+        Decimal d;
+        d.m_units = units;
+        return d;
+    }
+
+    /// The leading numeric part of a text (sign, digits, a point as decimal
+    /// mark; an exponent is honoured); 0 when there is none. Digits past the
+    /// fourth decimal are cut toward zero.
+    static Decimal fromText(const QString &text);
+    /// As fromText; ok tells whether the whole text (blanks aside) was a number.
+    static Decimal parse(const QString &text, bool *ok);
+
+    std::int64_t units() const { return m_units; }
+    bool isZero() const { return m_units == 0; }
+
+    /// Plain decimal text: no grouping, no trailing zeros ("123.45", "0.5", "-3").
+    QString toPlainString() const;
+    /// Formatted with a Visual Basic number format ("#,##0", "General Number", "00" ...).
+    QString format(const QString &pattern) const;
+
+    Decimal floor() const;
+    /// Rounded to whole, halves away from zero.
+    Decimal roundHalfUp() const;
+    /// floor(P * x / 100), or floor(10 * P * x / 100) / 10 with one decimal.
+    Decimal scaled(int ratePercent, bool oneDecimal) const;
+    /// floor(this * factor / divisor), exact.
+    Decimal mulDivFloor(std::int64_t factor, std::int64_t divisor) const;
+    /// this / other rounded down to whole units of 10^-decimals (other != 0).
+    Decimal divFloor(const Decimal &other, int decimals = 0) const;
+    /// floor(this / other * 10^decimals + 0.5) / 10^decimals (other != 0).
+    Decimal divRoundHalfUp(const Decimal &other, int decimals = 0) const;
+
+    Decimal operator-() const { return fromUnits(-m_units); }
+    Decimal &operator+=(const Decimal &o)
+    {
+        m_units += o.m_units;
+        return *this;
+    }
+    Decimal &operator-=(const Decimal &o)
+    {
+        m_units -= o.m_units;
+        return *this;
+    }
+    friend Decimal operator+(Decimal a, const Decimal &b) { return a += b; }
+    friend Decimal operator-(Decimal a, const Decimal &b) { return a -= b; }
+    friend Decimal operator*(const Decimal &a, const Decimal &b);
+    friend auto operator<=>(const Decimal &, const Decimal &) = default;
+
+private:
+    std::int64_t m_units = 0;
+};
+
+/// Formats a number text (as the mirror grid and work grid keep them) with a pattern.
+QString formatNumber(const QString &numberText, const QString &pattern);
+
+} // namespace zelmora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace zelmora::output {
+
+class ReportPage;
+
+/// Name of the built-in device that writes the printed document as a PDF
+/// into the user's documents folder; always installed.
+inline const QString kPdfDevice = QStringLiteral("PDF");
+
+/// True when a device of that name is installed: a system printer, the
+/// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is reachable.
+bool IsPrinterInstalled(const QString &pvPrinter);
+
+/// Prints the document on a device: all pages, or pages first to last (1-based).
+/// False with a reason in error when it could not be printed.
+bool printDocument(const ReportPage &page, const QString &device, int firstPage = 0, int lastPage = 0,
+                   QString *error = nullptr);
+
+} // namespace zelmora::output

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zelmora::output {
+
+/// Column alignment of a table format: "<" left, ">" right, "^" centred.
+enum class Align { Left, Right, Center };
+
+struct TableColumn
+{
+    Align align = Align::Left;
+    int width = 0; ///< twips
+};
+
+/// A parsed table format such as "<1250#>750#>1400;".
+struct TableFormat
+{
+    QList<TableColumn> columns;
+    /// Parses a format with the given column and row separators; throws
+    /// zelmora::Error with a clear text when it is malformed.
+    static TableFormat parse(const QString &format, QChar columnSeparator, QChar rowSeparator);
+    int totalWidth() const;
+};
+
+/// Splits a table body into rows of cells (each row ended by the row separator;
+/// a last row without one counts too).
+QList<QStringList> splitTableBody(const QString &body, QChar columnSeparator, QChar rowSeparator);
+
+/// The colour of a Visual Basic colour number (&HBBGGRR), e.g. 65535 yellow.
+QColor vbColor(int bgr);
+
+struct Document;
+
+/// The report page: a document of pages in twips (1/1440 inch) on an 80 mm
+/// receipt roll, written through the operations the reports use. Text is laid
+/// out with real font metrics and paginated; renderers draw the same pages on
+/// screen, on a printer, into a PDF and as receipt text.
+class ReportPage
+{
+public:
+    ReportPage();
+    ~ReportPage();
+    ReportPage(const ReportPage &) = delete;
+    ReportPage &operator=(const ReportPage &) = delete;
+
+    QString deviceName() const;
+    void setDeviceName(const QString &name);
+
+    /// Clears the page and opens a new document.
+    void StartDoc();
+    /// Closes the document; pages can then be shown and printed.
+    void EndDoc();
+    bool isDocOpen() const;
+
+    /// Two characters: column separator, row separator ("|;" after a reset).
+    QString tableSeparators() const;
+    void setTableSeparators(const QString &separators);
+
+    int marginLeft() const;
+    int marginTop() const;
+    int marginRight() const;
+    int marginBottom() const;
+    void setMarginLeft(int twips);
+    void setMarginTop(int twips);
+    void setMarginRight(int twips);
+    void setMarginBottom(int twips);
+
+    /// Width of the page in twips (the receipt roll).
+    double pageWidth() const;
+    /// Height of a page in twips (a setting of the receipt roll).
+    double pageHeight() const;
+
+    QString fontName() const;
+    double fontSize() const;
+    bool fontBold() const;
+    void setFontName(const QString &name);
+    void setFontSize(double points);
+    void setFontBold(bool bold);
+    /// The page's default font.
+    void setBaseFont(const QString &name, double points);
+
+    /// 6 centres paragraphs and tables on the page; 0, 3 and 7 start at the left margin.
+    int textAlign() const;
+    void setTextAlign(int code);
+
+    /// The paired spacing settings (120 and 70 after a reset; reports set
+    /// 100/20 or 110/50): space above and below a paragraph, in twips.
+    void setSpacing(int before, int after);
+
+    /// Writes the text as a paragraph at the current position and moves below
+    /// it; the empty text writes an empty line.
+    void Paragraph(const QString &text);
+    /// Writes text at the current position without ending the paragraph; a CR
+    /// LF inside the text ends a line.
+    void Text(const QString &text);
+
+    int CurrentX() const;
+    int CurrentY() const;
+    void setCurrentX(int twips);
+    void setCurrentY(int twips);
+
+    /// Writes a table. header: one row in the body's form, or empty. The
+    /// colours fill the header and body rows. repeatHeader (the sixth
+    /// argument): the header is drawn again where the table continues on a
+    /// new page. Throws zelmora::Error on a malformed format.
+    void AddTable(const QString &format, const QString &header, const QString &body,
+                  std::optional<QColor> headerColor = std::nullopt, std::optional<QColor> bodyColor = std::nullopt,
+                  bool repeatHeader = false);
+
+    void DrawLine(int x1, int y1, int x2, int y2);
+    /// Ends the current page and starts the next.
+    void NewPage();
+    int PageCount() const;
+
+    /// The page shown in the preview, 1 to PageCount.
+    int previewPage() const;
+    void setPreviewPage(int page);
+
+    /// The laid-out document, for the renderers.
+    const Document &document() const;
+
+private:
+    std::unique_ptr<struct ReportPagePrivate> d;
+};
+
+} // namespace zelmora::output

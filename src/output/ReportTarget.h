@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ReportPage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zelmora::output {
+
+/// The hidden mirror grid: one row per line or table body a report writes.
+class MirrorGrid
+{
+public:
+    int columnCount() const { return m_columns; }
+    void setColumnCount(int columns) { m_columns = columns; }
+    int rowCount() const { return int(m_rows.size()); }
+    void clear() { m_rows.clear(); }
+    const QStringList &row(int index) const { return m_rows.at(index); }
+    void appendRow(const QStringList &cells) { m_rows.append(cells); }
+
+    /// The grid as CSV: UTF-8 with a byte-order mark, CR LF line ends, one
+    /// field per column on every line, quoted only where a field holds a
+    /// comma, a quote or a line break.
+    QByteArray toCsv() const;
+
+private:
+    int m_columns = 100;
+    QList<QStringList> m_rows;
+};
+
+/// Writes the grid's CSV whole or not at all; on failure an existing file
+/// stays untouched and error says why.
+bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error = nullptr);
+
+/// What a report writes onto: the page, its mirror grid and the default file
+/// name. The preview window owns one and shows it; the batch program owns one
+/// and saves it.
+class ReportTarget
+{
+public:
+    ReportPage vsp;
+    MirrorGrid fgList;
+    /// The report's title, used as the default CSV file name.
+    QString fvHeader;
+
+    /// Whether "存檔" is offered: only after ResetPage was given a column count.
+    bool saveVisible() const { return m_saveVisible; }
+
+    /// Page set-up before a report writes.
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    /// Appends one row to the mirror grid, split at the column separator; one
+    /// trailing row separator is dropped.
+    void AddFGLine(const QString &pvLine);
+
+private:
+    bool m_saveVisible = false;
+};
+
+} // namespace zelmora::output

@@ -1,0 +1,11 @@
+#include "AppState.h"
+
+namespace zelmora {
+
+AppState &app()
+{
+    static AppState state;
+    return state;
+}
+
+} // namespace zelmora

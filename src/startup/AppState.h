@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace zelmora {
+
+namespace db {
+class Connection;
+}
+
+/// Settings read from the settings file at start-up, and start-up's own state.
+struct StartupGlobals
+{
+    QString gIniFile;
+    QString gLogFile;
+    QString gErrFile;
+    QString gCustName;
+    QString gCorpName;
+    QString gCalendar;
+    QString gDateSep;
+    QString gLogoFile;
+    QString gUserID;
+    QString gAmtFmt;
+    QString gCaptionFile;
+    /// Shared message text that a failing step fills before it shows it.
+    QString gMsg;
+
+    /// Filled by the rights check.
+    QString gGrpID;
+    QString gIDMenuCntStr;
+
+    /// P: the folder of the executable; E: its base name without extension.
+    QString programDir;
+    QString exeName;
+};
+
+/// The shared connection and its dialect.
+struct ConnectionGlobals
+{
+    QString gAPID;
+    QString gCntStr;
+    QString gDBPwd;
+    QString gDBType;
+    QString gDateFunc;
+    QString gDateQuot;
+    QString gWildCard;
+    QString gNewIDSQL;
+    /// Program-wide text in which statements are built.
+    QString gSQL;
+    std::shared_ptr<db::Connection> shared;
+};
+
+/// Suite parameters loaded at start-up that this program reads.
+struct SuiteParams
+{
+    /// Current business date of the suite, "YYYY/MM/DD".
+    QString opDate;
+    QString storeName;
+    QString posId;
+    QString deductLabel;
+    QString custApp;
+    QString helpDeskCode;
+    QString cdType;
+    QString cdPort;
+};
+
+/// Report settings held by the main window for the reports.
+struct ReportSettings
+{
+    /// View rate as a whole percentage P; scaled(x) = floor(P * x / 100).
+    int viewRatePercent = 100;
+    /// 1 when amounts keep one decimal ("General Number").
+    int oneDecimal = 0;
+    QString ShiftReportByPOSID = QStringLiteral("N");
+};
+
+struct AppState
+{
+    StartupGlobals start;
+    ConnectionGlobals conn;
+    SuiteParams suite;
+    ReportSettings report;
+};
+
+/// The one place from which every global setting is reached. Tests reset it
+/// with app() = AppState{}.
+AppState &app();
+
+} // namespace zelmora

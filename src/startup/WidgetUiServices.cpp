@@ -1,0 +1,75 @@
+#include "WidgetUiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace zelmora {
+
+MsgResult WidgetUiServices::messageBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(text);
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+    switch (icon) {
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    if (buttons == MsgButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MsgResult::Ok;
+}
+
+void WidgetUiServices::beep()
+{
+    QApplication::beep();
+}
+
+void WidgetUiServices::setBusy(bool busy)
+{
+    // One level of override cursor at most, however often a report asks.
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void WidgetUiServices::processEvents()
+{
+    QApplication::processEvents();
+}
+
+void WidgetUiServices::sleep(int milliseconds)
+{
+    QThread::msleep(ulong(milliseconds));
+}
+
+ProgressLine &WidgetUiServices::progressLine()
+{
+    return m_line ? *m_line : m_fallbackLine;
+}
+
+void WidgetUiServices::showMessageWindow(const QString &text, int seconds)
+{
+    if (m_showMessage)
+        m_showMessage(text, seconds);
+}
+
+} // namespace zelmora

@@ -1,0 +1,150 @@
+#include "startup/AppState.h"
+#include "startup/Clock.h"
+#include "startup/CodePage.h"
+#include "startup/Error.h"
+#include "startup/Logs.h"
+#include "startup/UiServices.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+class TestLogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void failWith(const QString &name, int number, const QString &text)
+    {
+        try {
+            throw Error(text, number);
+        } catch (...) {
+            startup::WriteErrMsg(name);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.gLogFile = m_dir.filePath(u"ZELMORA.LOG"_s);
+        QFile::remove(app().start.gErrFile);
+        QFile::remove(app().start.gLogFile);
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        codepage::setName(u"Big5"_s);
+        setFixedNow(QDateTime(QDate(2024, 5, 31), QTime(14, 3, 59)));
+    }
+
+    void cleanup()
+    {
+        setUi(nullptr);
+        clearFixedNow();
+    }
+
+    void errorRecordByteForByte_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("numberText");
+        QTest::newRow("positive follows two blanks") << 13 << u"  13"_s;
+        QTest::newRow("negative follows one blank") << -2147467259 << u" -2147467259"_s;
+        QTest::newRow("zero counts as not negative") << 0 << u"  0"_s;
+    }
+
+    void errorRecordByteForByte()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, numberText);
+        failWith(u"getShiftName"_s, number, u"資料表不存在"_s);
+        const QString expected = u"**記錄時間 - 24/05/31, 14:03:59 \r\n"
+                                 u"處理程序: (getShiftName)\r\n"
+                                 u"執行錯誤, 代碼:"_s
+                                 + numberText + u"\r\n訊息: \r\n     資料表不存在\r\n\r\n"_s;
+        QCOMPARE(readAll(app().start.gErrFile), codepage::encode(expected));
+    }
+
+    void writersDifferInBeepAndBox()
+    {
+        try {
+            throw Error(u"x"_s, 13);
+        } catch (...) {
+            startup::WriteErrLog(u"getParamValue"_s);
+        }
+        QCOMPARE(m_ui.beeps, 0);
+        QVERIFY(m_ui.boxes.isEmpty());
+
+        failWith(u"Form_Load"_s, 13, u"x"_s);
+        QCOMPARE(m_ui.beeps, 1);
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QCOMPARE(m_ui.boxes.first().text, startup::errorMessageText(u"Form_Load"_s, 13, u"x"_s));
+        QCOMPARE(m_ui.busyStates, QList<bool>{false});
+
+        try {
+            throw Error(u"y"_s, 7);
+        } catch (...) {
+            QCOMPARE(startup::WriteErrAsk(u"cmdFirst_Click"_s), MsgResult::Ok);
+        }
+        QCOMPARE(m_ui.beeps, 2);
+        QCOMPARE(m_ui.boxes.size(), 2);
+    }
+
+    void twoErrorsGiveTwoRecords()
+    {
+        failWith(u"A"_s, 1, u"one"_s);
+        failWith(u"B"_s, 2, u"two"_s);
+        const QString text = codepage::decode(readAll(app().start.gErrFile));
+        QCOMPARE(text.count(u"**記錄時間 - "_s), 2);
+        QVERIFY(text.endsWith(u"     two\r\n\r\n"_s));
+        QVERIFY(text.contains(u"     one\r\n\r\n**記錄時間"_s));
+    }
+
+    void missingLogFolderLosesTheRecordOnly()
+    {
+        app().start.gErrFile = m_dir.filePath(u"LOG-missing/ZELMORA.ERR"_s);
+        app().start.gLogFile = m_dir.filePath(u"LOG-missing/ZELMORA.LOG"_s);
+        failWith(u"sub_Main"_s, 13, u"x"_s);
+        startup::WriteLog(u"abc"_s);
+        QCOMPARE(m_ui.beeps, 1);
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY(!QFile::exists(app().start.gErrFile));
+        QVERIFY(!QFile::exists(app().start.gLogFile));
+    }
+
+    void activityLogLine()
+    {
+        startup::WriteLog(u"abc"_s);
+        startup::WriteLog(u"CD連接埠:COM3無法開啟"_s);
+        QCOMPARE(readAll(app().start.gLogFile),
+                 "2024-05-31 14:03:59 => abc\r\n" + codepage::encode(u"2024-05-31 14:03:59 => CD連接埠:COM3無法開啟\r\n"_s));
+        const QString other = m_dir.filePath(u"OTHER.LOG"_s);
+        startup::WriteLog(u"x"_s, other);
+        QCOMPARE(readAll(other), QByteArray("2024-05-31 14:03:59 => x\r\n"));
+    }
+
+    void errorOfAStandardException()
+    {
+        try {
+            throw std::runtime_error("bad thing");
+        } catch (...) {
+            startup::WriteErrLog(u"X"_s);
+        }
+        QVERIFY(codepage::decode(readAll(app().start.gErrFile)).contains(u"代碼:  5\r\n訊息: \r\n     bad thing\r\n"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogs)
+#include "tst_logs.moc"
