@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QPainter;
+
+namespace zelmora::output {
+
+class ReportPage;
+
+/// Draws one page (0-based) of the document with the painter, whose device
+/// has the given resolution; the same drawing serves screen, printer and PDF.
+void paintPage(QPainter &painter, const ReportPage &page, int pageIndex, double dotsPerInch);
+
+/// Writes pages first to last (1-based; 0 and 0 for all) into a PDF file,
+/// whole or not at all. False with a reason in error when it could not be written.
+bool writePdf(const ReportPage &page, const QString &path, QString *error = nullptr, int firstPage = 0,
+              int lastPage = 0);
+
+/// One printed line of a receipt printer.
+struct ReceiptLine
+{
+    QString text;          ///< fixed-width, a CJK character two columns wide, never wider than the line
+    bool bold = false;
+    bool large = false;    ///< written at 14 points or more: double size on a receipt printer
+    bool centred = false;
+    bool rule = false;     ///< a horizontal rule; text is empty
+    int page = 1;          ///< 1-based page of the document the line belongs to
+};
+
+/// The document as lines of a receipt printer with the given number of columns
+/// (42 for font A on a 512-dot line, 48 on a 576-dot line).
+QList<ReceiptLine> receiptLines(const ReportPage &page, int columns = 42, int firstPage = 0, int lastPage = 0);
+
+/// The receipt lines as plain text, one line each, ended by LF; a page break as a form feed.
+QString receiptText(const ReportPage &page, int columns = 42, int firstPage = 0, int lastPage = 0);
+
+} // namespace zelmora::output
