@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/Decimal.h"
+
+#include <QString>
+
+namespace zelmora::output {
+class ReportPage;
+class ReportTarget;
+} // namespace zelmora::output
+
+namespace zelmora::reports {
+
+/// View-rate scaling of an amount read from the database, with the main
+/// window's settings: floor(rate × x), or to tenths in one-decimal mode.
+Decimal scaled(const Decimal &x);
+
+/// An amount in the amount format gAmtFmt.
+QString Format(const Decimal &x);
+/// Format(x) filled with blanks on the right to n code-page bytes.
+QString pad(const Decimal &x, int n);
+
+/// The receipt printer's name from the settings store ("QN3", "KP", "CPrinter").
+QString receiptPrinterName();
+
+/// Runs a statement on the shared connection and reads one sum from its first
+/// row: NULL, and a statement without rows, read as 0.
+Decimal readSum(const QString &sql, const QString &column);
+
+/// Page conventions the reports share.
+void down(output::ReportPage &page, int twips);
+/// A horizontal rule of the given width at the current position.
+void rule(output::ReportPage &page, int width);
+/// Writes a paragraph and mirrors it.
+void writeMirrored(output::ReportTarget &window, const QString &line);
+
+} // namespace zelmora::reports
