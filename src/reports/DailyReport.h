@@ -4,6 +4,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
 
 namespace zelmora::output {
 class ReportTarget;
@@ -11,16 +15,70 @@ class ReportTarget;
 
 namespace zelmora::reports {
 
+/// The amounts the daily summary worked out, all under view-rate scaling.
+/// Handed back so that callers and tests can check the reconciliation
+/// without reading the page.
+struct DailySummaryAmounts
+{
+    bool written = false; ///< the section ran to its last line
+    bool failed = false;  ///< a failure was logged under "fmQN0301_DailySummary"
+    Decimal service;          ///< S
+    Decimal discount;         ///< DI (shown negated)
+    Decimal overpayment;      ///< T, after reconciliation
+    Decimal departmentTotal;  ///< TOT
+    Decimal listedDepartments; ///< sum of the department rows with a code
+    Decimal gross;            ///< TOT + S
+    Decimal markdown;         ///< MK
+    Decimal net;              ///< GROSS + MK - DI
+    Decimal deduction;        ///< DE, after reconciliation
+    Decimal expenses;         ///< EX
+    Decimal advance;          ///< AD
+    Decimal posTotal;         ///< DE + AD + T + NET
+};
+
+/// The counts and amounts of the payment-type walk.
+struct PayTypeTotals
+{
+    bool written = false; ///< the table was written
+    bool failed = false;  ///< a failure was logged under "fmQN0301_PrintPayTypeSum"
+    int cashCount = 0;
+    Decimal cashAmount; ///< the remainder of the check total
+    std::array<int, 4> counts{};
+    std::array<Decimal, 4> amounts{};
+    int multipleCount = 0;
+    int otherCount = 0;
+    Decimal otherAmount;
+};
+
+/// Everything one run of the daily report worked out.
+struct DailyReportFigures
+{
+    bool written = false;  ///< the report went past its presence test
+    Decimal checkTotal;    ///< C, scaled
+    qint64 checks = 0;     ///< n, unvoided checks (settled or not)
+    qint64 voided = 0;     ///< v
+    Decimal customers;
+    DailySummaryAmounts summary;
+    PayTypeTotals payTypes;
+    /// Logged names of the procedures that failed during the run, in order.
+    QStringList failures;
+};
+
 /// The department breakdown and reconciled totals of one business date (d in display form).
-void DailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal);
+void DailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
+                  DailySummaryAmounts *amounts = nullptr);
 /// The payment-type totals of one business date.
 void PrintPayTypeSum(output::ReportTarget &window, const QString &d, const QString &storeName,
-                     const Decimal &checkTotal);
+                     const Decimal &checkTotal, PayTypeTotals *totals = nullptr);
 /// Writes the whole daily report into the started document.
-void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate);
+void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures = nullptr);
 
 /// The daily report's button: printer check, reset, document, report. True
-/// when the preview is to be shown (modally).
-bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window);
+/// when the preview is to be shown (modally). The receipt printer comes from
+/// the settings store unless printerName is given (the batch program names
+/// its own device).
+bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window,
+                     const std::optional<QString> &printerName = std::nullopt,
+                     DailyReportFigures *figures = nullptr);
 
 } // namespace zelmora::reports

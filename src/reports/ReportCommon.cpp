@@ -6,6 +6,8 @@
 #include "startup/AppState.h"
 #include "startup/SettingsStore.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
@@ -38,6 +40,17 @@ Decimal readSum(const QString &sql, const QString &column)
     const Decimal value = result.field(column).number();
     result.close();
     return value;
+}
+
+QDate readDisplayDate(const QString &display)
+{
+    const QDate date = db::readDate(db::DBDateSave(display));
+    return date.isValid() ? date : db::readDate(display);
+}
+
+QString programTitle()
+{
+    return app().start.exeName.isEmpty() ? QCoreApplication::applicationName() : app().start.exeName;
 }
 
 void down(output::ReportPage &page, int twips)

@@ -2,6 +2,7 @@
 
 #include "db/Decimal.h"
 
+#include <QDate>
 #include <QString>
 
 namespace zelmora::output {
@@ -26,6 +27,15 @@ QString receiptPrinterName();
 /// Runs a statement on the shared connection and reads one sum from its first
 /// row: NULL, and a statement without rows, read as 0.
 Decimal readSum(const QString &sql, const QString &column);
+
+/// A date field's text read back as a date: the inverse of DBDateDisp under
+/// gCalendar (DBDateSave, then the stored form read), so every display form
+/// works; a text in the stored form is read as it stands. Invalid when the
+/// text is no date.
+QDate readDisplayDate(const QString &display);
+
+/// The program's title, for the caption of the reports' message boxes.
+QString programTitle();
 
 /// Page conventions the reports share.
 void down(output::ReportPage &page, int twips);
