@@ -1,0 +1,100 @@
+#pragma once
+
+#include "reports/MonthlyReport.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+
+namespace zelmora::mainwin {
+
+class ElaMsg;
+
+/// The main report window: a header bar, the tabs of the shift, daily and
+/// monthly reports with their date fields and buttons, and a status bar with
+/// the progress line and the exit button. Control names are the object names.
+class fmZelmora : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit fmZelmora(QWidget *parent = nullptr);
+    ~fmZelmora() override;
+
+    /// Runs the load step the first time it is called.
+    void load();
+    bool isLoaded() const { return m_loaded; }
+
+    /// The window's load step: header tooltips, status bar, InitForm, progress line.
+    void Form_Load();
+    /// Report settings, default dates, the first tab, the business date and the shift grid.
+    void InitForm();
+
+    /// The progress line of the status bar.
+    ElaMsg &elaMsg() const { return *m_elaMsg; }
+
+    /// The hidden work grid of the monthly reports.
+    reports::WorkGrid fgTmp;
+
+public Q_SLOTS:
+    void cmdExit_Click();
+    void cmdLeft_Click();
+    void cmdRight_Click();
+    void fg0_Click();
+    /// A double-click on a date field: choose its date in the calendar picker.
+    void dateField_DblClick(QLineEdit *field);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader();
+    QWidget *buildShiftPage();
+    QWidget *buildDailyPage();
+    QWidget *buildMonthlyPage();
+    void buildStatusBar();
+    QLineEdit *dateField(const QString &name, qreal pointSize);
+    QLineEdit *shiftField(const QString &name);
+    QLabel *caption(const QString &name, const QString &text);
+    QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
+    void stepMonth(int step, const QString &logName);
+
+    bool m_loaded = false;
+
+    QFrame *m_elaHead = nullptr;
+    QLabel *m_lblHead[3] = {};
+    QTabWidget *m_tabPage = nullptr;
+
+    QLineEdit *m_txtOPDateShift = nullptr;
+    QLineEdit *m_txtNewShiftID = nullptr;
+    QLineEdit *m_txtNewShiftName = nullptr;
+    QTableWidget *m_fg0 = nullptr;
+    QPushButton *m_cmdPrintShiftRpt = nullptr;
+    QPushButton *m_cmdCasher = nullptr;
+    QLineEdit *m_txtCasher = nullptr;
+
+    QLineEdit *m_txtOPDate = nullptr;
+    QPushButton *m_cmdPrintS = nullptr;
+
+    QLineEdit *m_txtDateB = nullptr;
+    QLineEdit *m_txtDateE = nullptr;
+    QToolButton *m_cmdLeft = nullptr;
+    QToolButton *m_cmdRight = nullptr;
+    QPushButton *m_cmdPrintH = nullptr;
+    QPushButton *m_cmdPrintF = nullptr;
+    QPushButton *m_cmdPrintTM88J = nullptr;
+
+    QFrame *m_elaSBar = nullptr;
+    QLabel *m_lblMode = nullptr;
+    ElaMsg *m_elaMsg = nullptr;
+    QLabel *m_lblStatus = nullptr;
+    QPushButton *m_cmdExit = nullptr;
+};
+
+} // namespace zelmora::mainwin

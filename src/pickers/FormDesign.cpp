@@ -1,0 +1,48 @@
+#include "FormDesign.h"
+
+#include <QPalette>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::pickers {
+
+int twips(int value, const QWidget *widget)
+{
+    const int dpi = widget ? widget->logicalDpiY() : 96;
+    return qRound(double(value) * dpi / 1440.0);
+}
+
+QFont designFont(const QString &family, qreal pointSize, bool bold)
+{
+    // The Windows fonts of the suite's forms are rarely installed here; the
+    // Noto CJK faces carry both the Latin and the Traditional Chinese glyphs.
+    static const QStringList sansFamilies{u"MS Sans Serif"_s, u"Tahoma"_s, u"Arial"_s};
+    const QString fallback = sansFamilies.contains(family) ? u"Noto Sans CJK TC"_s : u"Noto Serif CJK TC"_s;
+    QFont font;
+    font.setFamilies({family, fallback});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace zelmora::pickers
