@@ -11,12 +11,6 @@ int runDemoDb(const BatchArgs &)
     return 1;
 }
 
-int runDaily(const BatchArgs &)
-{
-    printError(u"daily is not available in this build"_s);
-    return 1;
-}
-
 int runShift(const BatchArgs &)
 {
     printError(u"shift is not available in this build"_s);
