@@ -3,9 +3,11 @@
 #include "Decimal.h"
 #include "startup/Error.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -18,6 +20,12 @@ class DbError : public Error
 public:
     /// ADO's generic failure number, used when the driver gives none.
     static constexpr int kGenericNumber = -2147467259;
+    /// ADO: "Either BOF or EOF is True, or the current record has been deleted."
+    static constexpr int kNoCurrentRow = -2146825267;
+    /// ADO: "Item cannot be found in the collection corresponding to the requested name or ordinal."
+    static constexpr int kNoSuchField = -2146825023;
+    /// ADO: "Provider cannot be found. It may not be properly installed."
+    static constexpr int kNoProvider = -2146824582;
     explicit DbError(const QString &text, int number = kGenericNumber) : Error(text, number) {}
 };
 
@@ -29,7 +37,9 @@ public:
     explicit Value(QVariant raw) : m_raw(std::move(raw)) {}
 
     bool isNull() const { return m_raw.isNull(); }
-    /// The value as text; NULL gives the empty text.
+    /// The value as text; NULL gives the empty text. A floating-point value
+    /// (SQLite keeps NUMERIC amounts as REAL) gives 15 significant digits in
+    /// plain notation, so that 1234.4999999999998 reads as "1234.5".
     QString text() const;
     /// The leading numeric part of the text; NULL and the empty text give 0.
     Decimal number() const;
@@ -39,32 +49,86 @@ private:
     QVariant m_raw;
 };
 
-/// A forward-only result, positioned on its first row.
+/// A forward-only result, positioned on its first row. The rows are fetched
+/// when the statement runs, so other statements may run on the same
+/// connection while a result is being read.
 class Result
 {
 public:
     Result() = default;
+    /// Takes every row of an executed query.
     explicit Result(QSqlQuery query);
 
     /// True when there is no current row (at once for an empty result).
-    bool eof() const { return !m_onRow; }
+    bool eof() const { return m_row >= m_rows.size(); }
     /// A field of the current row by name, without regard to letter case.
     /// Throws DbError when the result has no such field or no current row.
     Value field(const QString &name) const;
     /// A field of the current row by 0-based index.
     Value field(int index) const;
-    int fieldCount() const;
+    int fieldCount() const { return int(m_names.size()); }
     QString fieldName(int index) const;
     void next();
     void close();
 
 private:
-    QSqlQuery m_query;
-    bool m_onRow = false;
+    QStringList m_names;
+    QList<QVariantList> m_rows;
+    qsizetype m_row = 0;
+};
+
+/// How a connection string is opened: the Qt driver and what it is given.
+struct DriverChoice
+{
+    /// The ADO provider name as given ("SQLite" for a bare file path,
+    /// "MSDASQL" when the string names no provider, as ADO does).
+    QString provider;
+    /// The "Data Source" property: the file, server or DSN.
+    QString dataSource;
+    /// "QSQLITE", "QPSQL" or "QODBC".
+    QString driver;
+    /// The file (QSQLITE), the database (QPSQL) or the ODBC connection string (QODBC).
+    QString databaseName;
+    QString hostName;
+    int port = -1;
+    QString userName;
+    QString password;
+    QString connectOptions;
+    /// The Jet provider: the file is an SQLite database or an Access file,
+    /// told apart by its first bytes when it is opened.
+    bool jet = false;
+};
+
+/// Parses an ADO-style connection string and picks the driver. Throws
+/// DbError when the string names a provider that has no driver here.
+DriverChoice chooseDriver(const QString &connectionString, int timeoutSeconds = 10);
+
+/// A connection string's keys and values: keys without regard to case,
+/// values unquoted ('…', "…" and ODBC's {…}).
+class ConnectionString
+{
+public:
+    struct Pair
+    {
+        QString key;
+        QString value;
+    };
+    explicit ConnectionString(const QString &text);
+    /// The value of the first key that matches one of the names, or empty.
+    QString value(const QStringList &names) const;
+    bool contains(const QStringList &names) const;
+    const QList<Pair> &pairs() const { return m_pairs; }
+
+private:
+    QList<Pair> m_pairs;
 };
 
 /// A database connection opened from an ADO-style connection string
-/// ("Provider=…;Data Source=…;…"). The provider picks the Qt driver.
+/// ("Provider=…;Data Source=…;…"). The provider picks the Qt driver:
+/// SQLite → QSQLITE (the file is created when missing), PostgreSQL → QPSQL,
+/// SQLOLEDB → QODBC with FreeTDS, MSDASQL → QODBC with the rest of the
+/// string, Microsoft.Jet.OLEDB → QSQLITE for an SQLite file or a read-only
+/// in-memory copy of an Access file.
 class Connection
 {
 public:
@@ -72,7 +136,8 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    /// Opens the connection; throws DbError when it cannot be opened.
+    /// Opens the connection; throws DbError when it cannot be opened. The
+    /// error text never holds a password of the connection string.
     static std::shared_ptr<Connection> open(const QString &connectionString, int timeoutSeconds = 10);
 
     /// Runs a statement that returns rows.
@@ -89,11 +154,15 @@ public:
     /// The "Data Source" property: the file or server the connection reaches.
     QString dataSource() const { return m_dataSource; }
     bool isOpen() const;
+    /// True when the statements run on SQLite (an SQLite file or an Access copy).
+    bool isSqlite() const { return m_sqlite; }
     /// The Qt connection underneath (for tests and the demo generator).
     QSqlDatabase database() const;
 
 private:
     Connection() = default;
+    QSqlQuery run(const QString &sql, const QVariantList *values);
+
     QString m_name;
     QString m_provider;
     QString m_connectionString;
