@@ -113,6 +113,7 @@ frmFgDate::frmFgDate(QWidget *parent)
     m_fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fgCal->setAutoScroll(false);
     place(m_fgCal, 60, 690, 6930, 4395);
+    m_fgCal->viewport()->installEventFilter(this);
 
     connect(m_fgCal, &QTableWidget::cellClicked, this, [this] { fgCal_Click(); });
     connect(m_imgPrev, &QToolButton::clicked, this, &frmFgDate::imgPrev_Click);
@@ -201,10 +202,18 @@ void frmFgDate::sizeCells()
         m_fgCal->setColumnWidth(column, columnWidth);
 }
 
-void frmFgDate::resizeEvent(QResizeEvent *event)
+void frmFgDate::showEvent(QShowEvent *event)
 {
-    QDialog::resizeEvent(event);
+    QDialog::showEvent(event);
     sizeCells();
+}
+
+bool frmFgDate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header's height is known only once the grid is laid out.
+    if (watched == m_fgCal->viewport() && event->type() == QEvent::Resize)
+        sizeCells();
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmFgDate::fgCal_Click()

@@ -50,7 +50,8 @@ public:
     void imgNext_Click();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit frmFgDate(QWidget *parent = nullptr);
