@@ -46,17 +46,29 @@ public:
     /// The report's title, used as the default CSV file name.
     QString fvHeader;
 
+    /// Display modes of the page view: the page at its actual size, or
+    /// scaled to the width of the view.
+    static constexpr int kActualSize = 0;
+    static constexpr int kFitWidth = 3;
+
     /// Whether "存檔" is offered: only after ResetPage was given a column count.
     bool saveVisible() const { return m_saveVisible; }
 
-    /// Page set-up before a report writes.
+    /// How the preview shows the page (kFitWidth after load and reset).
+    int displayMode() const { return m_displayMode; }
+    void setDisplayMode(int mode) { m_displayMode = mode; }
+
+    /// Page set-up before a report writes. A failure is recorded in the error
+    /// log only and the remaining steps are skipped.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
     /// Appends one row to the mirror grid, split at the column separator; one
-    /// trailing row separator is dropped.
+    /// trailing row separator is dropped, an empty line appends an empty row,
+    /// and a body of several rows appends one grid row per row.
     void AddFGLine(const QString &pvLine);
 
 private:
     bool m_saveVisible = false;
+    int m_displayMode = kFitWidth;
 };
 
 } // namespace zelmora::output

@@ -1,0 +1,184 @@
+#include "frmMsg.h"
+
+#include "startup/AppState.h"
+#include "startup/Logs.h"
+#include "startup/WidgetUiServices.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::output {
+
+namespace {
+
+const QColor kBlue(0x00, 0x00, 0xC0);
+const QColor kLightCyan(0x80, 0xFF, 0xFF);
+const QColor kDarkRed(0xC0, 0x00, 0x00);
+const QColor kLightYellow(0xFF, 0xFF, 0xC0);
+
+int px(const QWidget *widget, int twips)
+{
+    return qRound(twips * widget->logicalDpiX() / 1440.0);
+}
+
+QRect twipsRect(const QWidget *widget, int left, int top, int width, int height)
+{
+    return {px(widget, left), px(widget, top), px(widget, width), px(widget, height)};
+}
+
+QFont makeFont(const QString &family, double points, bool bold)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+frmMsg::frmMsg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(u"frmMsg"_s);
+    setFixedSize(px(this, 7065), px(this, 4320));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBlue);
+    setPalette(palette);
+
+    m_frame = new QFrame(this);
+    m_frame->setObjectName(u"Frame1"_s);
+    m_frame->setGeometry(rect());
+    m_frame->setAutoFillBackground(true);
+    m_frame->setPalette(palette);
+
+    m_lblCustName = new QLabel(m_frame);
+    m_lblCustName->setObjectName(u"lblCustName"_s);
+    m_lblCustName->setGeometry(twipsRect(this, 150, 210, 2625, 375));
+    m_lblCustName->setFont(makeFont(u"Arial"_s, 14.25, false));
+    setTextColour(m_lblCustName, kLightCyan);
+    m_lblCustName->setText(app().start.gCustName);
+
+    m_lblMsg = new QLabel(m_frame);
+    m_lblMsg->setObjectName(u"lblMsg"_s);
+    m_lblMsg->setFont(makeFont(u"Times New Roman"_s, 18, true));
+    m_lblMsg->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setTextColour(m_lblMsg, kLightCyan);
+    m_lblMsg->setText(kFileDescription);
+    m_lblMsg->adjustSize();
+    // Sized to its text from the right part of the top row, kept inside the window.
+    const int msgLeft = std::min(px(this, 5670), width() - px(this, 150) - m_lblMsg->width());
+    m_lblMsg->move(std::max(0, msgLeft), px(this, 150));
+
+    m_imgLogo = new QLabel(m_frame);
+    m_imgLogo->setObjectName(u"imgLogo"_s);
+    m_imgLogo->setGeometry(twipsRect(this, 180, 750, 615, 585));
+    m_imgLogo->setScaledContents(true);
+    if (!app().start.gLogoFile.isEmpty()) {
+        const QPixmap logo(app().start.gLogoFile);
+        if (!logo.isNull())
+            m_imgLogo->setPixmap(logo);
+    }
+
+    m_txtMsg = new QPlainTextEdit(m_frame);
+    m_txtMsg->setObjectName(u"txtMsg"_s);
+    m_txtMsg->setGeometry(twipsRect(this, 780, 600, 5445, 3195));
+    m_txtMsg->setReadOnly(true);
+    m_txtMsg->setFont(makeFont(u"Times New Roman"_s, 15.75, true));
+    QPalette textPalette = m_txtMsg->palette();
+    textPalette.setColor(QPalette::Base, kLightYellow);
+    textPalette.setColor(QPalette::Text, kDarkRed);
+    m_txtMsg->setPalette(textPalette);
+    m_txtMsg->clear();
+    m_frame->installEventFilter(this);
+    m_txtMsg->installEventFilter(this);
+    m_txtMsg->viewport()->installEventFilter(this);
+
+    m_timer1.setObjectName(u"Timer1"_s);
+    m_timer1.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &frmMsg::Timer1_Timer);
+    connect(this, &QDialog::finished, &m_timer1, &QTimer::stop);
+}
+
+void frmMsg::SHOWMSG(const QString &pvMsg, int pvSeconds)
+{
+    try {
+        hide();
+        m_state.start(pvSeconds);
+        m_timer1.start();
+        m_txtMsg->setPlainText(pvMsg);
+        setEnabled(true);
+        exec();
+    } catch (...) {
+        startup::WriteErrMsg(u"SHOWMSG"_s);
+    }
+    m_timer1.stop();
+    m_state.stop();
+}
+
+void frmMsg::Timer1_Timer()
+{
+    try {
+        if (m_state.tick()) {
+            setEnabled(true);
+            activateWindow();
+            setFocus();
+        } else {
+            m_timer1.stop();
+            close();
+        }
+    } catch (...) {
+        startup::WriteErrMsg(u"frmMsg_Timer1_Timer"_s);
+    }
+}
+
+void frmMsg::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    close();
+}
+
+bool frmMsg::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onText = watched == m_txtMsg || watched == m_txtMsg->viewport();
+    if (event->type() == QEvent::KeyPress && onText) {
+        // Every key reaches the window before the text box.
+        close();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && (onText || watched == m_frame)) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SHOWMSG(const QString &pvMsg, int pvSeconds)
+{
+    try {
+        frmMsg window(QApplication::activeWindow());
+        window.SHOWMSG(pvMsg, pvSeconds);
+    } catch (...) {
+        startup::WriteErrMsg(u"SHOWMSG"_s);
+    }
+}
+
+void installMessageWindow(WidgetUiServices &services)
+{
+    services.setMessageWindow([](const QString &text, int seconds) { SHOWMSG(text, seconds); });
+}
+
+} // namespace zelmora::output

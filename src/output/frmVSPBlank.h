@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ReportTarget.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+
+namespace zelmora::output {
+
+class PageView;
+
+/// The report preview window. It owns a report target (the page, the hidden
+/// mirror grid and fvHeader) and shows its pages; from it the user pages
+/// through the document, prints it or its shown page, chooses another printer,
+/// or saves the mirror grid as CSV.
+///
+/// The daily and monthly reports use the one window that shared() returns:
+/// "離開" and Esc hide it, its close box destroys it. The shift report creates
+/// `new frmVSPBlank` for each run; such a window deletes itself when closed.
+class frmVSPBlank : public QDialog
+{
+    Q_OBJECT
+
+    // First, so that the public fvHeader can refer to it.
+    ReportTarget m_target;
+
+public:
+    /// A window for one run, deleted when it closes (create it with new).
+    explicit frmVSPBlank(QWidget *parent = nullptr);
+    ~frmVSPBlank() override;
+
+    /// The shared window, created on first use and again after its close box destroyed it.
+    static frmVSPBlank &shared();
+    bool isShared() const { return m_shared; }
+
+    ReportTarget &target() { return m_target; }
+    const ReportTarget &target() const { return m_target; }
+    /// The report's title, the default CSV file name (the target's field).
+    QString &fvHeader;
+
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    void AddFGLine(const QString &pvLine) { m_target.AddFGLine(pvLine); }
+
+    /// The save dialog's filter.
+    static const QString kCsvFilter;
+    /// The name the save dialog proposes: fvHeader, or the executable's name followed by "報表輸出".
+    QString defaultSaveName() const;
+
+    /// Asks for a file to save to; returns its path, or empty when cancelled.
+    using SaveDialog = std::function<QString(QWidget *parent, const QString &defaultName, const QString &filter)>;
+    /// Asks for a printer; returns its device name, or nothing when cancelled.
+    using PrinterDialog = std::function<std::optional<QString>(QWidget *parent, const QString &currentDevice)>;
+    /// Prints pages first to last (0 and 0 for all) of the page on a device; false with a reason.
+    using PrintFunction = std::function<bool(const ReportPage &page, const QString &device, int firstPage,
+                                             int lastPage, QString *error)>;
+    void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
+    void setPrinterDialog(PrinterDialog dialog) { m_printerDialog = std::move(dialog); }
+    void setPrintFunction(PrintFunction print) { m_print = std::move(print); }
+
+    /// Shows the page again after the document or the shown page changed.
+    void refreshPage();
+
+    void setVisible(bool visible) override;
+
+public Q_SLOTS:
+    void cmdSetupPrinter_Click();
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdSaveDoc_Click();
+    void cmdPrintPage_Click();
+    void cmdPrint_Click();
+    void cmdExit_Click();
+    /// The button bar's toggle between fit-to-width and actual size.
+    void toggleDisplayMode();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    frmVSPBlank(bool shared, QWidget *parent);
+    void Form_Load();
+    void showPage(int page);
+    void printAndReport(const QString &device, int firstPage, int lastPage);
+
+    bool m_shared = false;
+    bool m_hiding = false;
+    QWidget *m_buttonBar = nullptr;
+    PageView *m_pageView = nullptr;
+    QPushButton *m_cmdSaveDoc = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
+    SaveDialog m_saveDialog;
+    PrinterDialog m_printerDialog;
+    PrintFunction m_print;
+};
+
+} // namespace zelmora::output

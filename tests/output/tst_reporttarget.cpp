@@ -1,0 +1,266 @@
+#include "output/ReportTarget.h"
+
+#include "startup/AppState.h"
+#include "startup/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+using output::MirrorGrid;
+using output::ReportTarget;
+
+using Rows = QList<QStringList>;
+
+namespace {
+
+Rows rowsOf(const MirrorGrid &grid)
+{
+    Rows rows;
+    for (int i = 0; i < grid.rowCount(); ++i)
+        rows.append(grid.row(i));
+    return rows;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+MirrorGrid gridOf(int columns, const Rows &rows)
+{
+    MirrorGrid grid;
+    grid.setColumnCount(columns);
+    for (const QStringList &row : rows)
+        grid.appendRow(row);
+    return grid;
+}
+
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+} // namespace
+
+class TestReportTarget : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        QFile::remove(app().start.gErrFile);
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+    }
+
+    void cleanup() { setUi(nullptr); }
+
+    void addFGLine_data()
+    {
+        QTest::addColumn<QString>("separators");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<Rows>("expected");
+        const Rows twoCells{{u"現金"_s, u"1,200"_s}};
+        QTest::newRow("#; row ended by ;") << u"#;"_s << u"現金#1,200;"_s << twoCells;
+        QTest::newRow("#; same row without ;") << u"#;"_s << u"現金#1,200"_s << twoCells;
+        QTest::newRow("#; only one trailing ; dropped")
+            << u"#;"_s << u"現金#1,200;;"_s << Rows{twoCells.at(0), QStringList()};
+        QTest::newRow("#; empty line") << u"#;"_s << QString() << Rows{QStringList()};
+        QTest::newRow("#; a lone row separator") << u"#;"_s << u";"_s << Rows{QStringList()};
+        QTest::newRow("|; title paragraph") << u"|;"_s << u"日報表20240531"_s << Rows{{u"日報表20240531"_s}};
+        QTest::newRow("|; empty cell kept") << u"|;"_s << u"a||c;"_s << Rows{{u"a"_s, QString(), u"c"_s}};
+        QTest::newRow("|; body of two rows")
+            << u"|;"_s << u"01|100;02|200;"_s << Rows{{u"01"_s, u"100"_s}, {u"02"_s, u"200"_s}};
+        QTest::newRow("#; the other pair's marks are text")
+            << u"#;"_s << u"a|b#c;"_s << Rows{{u"a|b"_s, u"c"_s}};
+    }
+
+    void addFGLine()
+    {
+        QFETCH(QString, separators);
+        QFETCH(QString, line);
+        QFETCH(Rows, expected);
+        ReportTarget target;
+        target.ResetPage(12);
+        // Reports change the separators after the reset; the grid follows the page.
+        target.vsp.setTableSeparators(separators);
+        target.AddFGLine(line);
+        QCOMPARE(rowsOf(target.fgList), expected);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void rowsAccumulateUntilReset()
+    {
+        ReportTarget target;
+        target.ResetPage(4);
+        target.AddFGLine(u"TM88月報表 (F)"_s);
+        target.AddFGLine(QString());
+        target.AddFGLine(u"2024/05/01|1,000|12|0;"_s);
+        QCOMPARE(target.fgList.rowCount(), 3);
+        target.ResetPage(4);
+        QCOMPARE(target.fgList.rowCount(), 0);
+    }
+
+    void resetPage_data()
+    {
+        QTest::addColumn<std::optional<int>>("columns");
+        QTest::addColumn<bool>("saveVisible");
+        QTest::addColumn<int>("gridColumns");
+        QTest::newRow("daily report, 12 columns") << std::optional<int>(12) << true << 12;
+        QTest::newRow("monthly P, 10 columns") << std::optional<int>(10) << true << 10;
+        QTest::newRow("no column count") << std::optional<int>() << false << 100;
+    }
+
+    void resetPage()
+    {
+        QFETCH(std::optional<int>, columns);
+        QFETCH(bool, saveVisible);
+        QFETCH(int, gridColumns);
+        ReportTarget target;
+        // A previous report left its own settings and rows behind.
+        target.ResetPage(3);
+        target.vsp.setTableSeparators(u"#;"_s);
+        target.vsp.setSpacing(100, 20);
+        target.vsp.setMarginTop(300);
+        target.vsp.setMarginBottom(200);
+        target.vsp.setMarginLeft(555);
+        target.vsp.setFontBold(true);
+        target.vsp.setTextAlign(0);
+        target.setDisplayMode(ReportTarget::kActualSize);
+        target.AddFGLine(u"a#b;"_s);
+
+        target.ResetPage(columns);
+        QCOMPARE(target.saveVisible(), saveVisible);
+        QCOMPARE(target.fgList.columnCount(), gridColumns);
+        QCOMPARE(target.fgList.rowCount(), 0);
+        QCOMPARE(target.vsp.tableSeparators(), u"|;"_s);
+        QCOMPARE(target.vsp.spaceBefore(), 120);
+        QCOMPARE(target.vsp.spaceAfter(), 70);
+        QCOMPARE(target.vsp.marginTop(), 1200);
+        QCOMPARE(target.vsp.marginBottom(), 1000);
+        QCOMPARE(target.vsp.marginLeft(), 555);
+        QCOMPARE(target.vsp.fontName(), u"細明體"_s);
+        QCOMPARE(target.vsp.fontSize(), 10.0);
+        QVERIFY(!target.vsp.fontBold());
+        QCOMPARE(target.vsp.textAlign(), 6);
+        QCOMPARE(target.displayMode(), ReportTarget::kFitWidth);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void resetPageFailureIsOnlyLogged()
+    {
+        ReportTarget target;
+        target.ResetPage(12);
+        target.AddFGLine(u"a|b"_s);
+        target.ResetPage(-1);
+        // The grid step failed: the grid keeps what it had, and nobody was asked.
+        QCOMPARE(target.fgList.columnCount(), 12);
+        QCOMPARE(target.fgList.rowCount(), 1);
+        QVERIFY(target.saveVisible());
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(m_ui.beeps, 0);
+        QVERIFY(readAll(app().start.gErrFile).contains("(ResetPage)"));
+    }
+
+    void csv_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("short rows padded to the column count")
+            << 4 << Rows{{u"日期"_s, u"淨額"_s}, {}}
+            << QByteArray("日期,淨額,,\r\n,,,\r\n");
+        QTest::newRow("comma, quote and line break quoted")
+            << 3 << Rows{{u"1,200"_s, u"5\" 盤"_s, u"上\r\n下"_s}}
+            << QByteArray("\"1,200\",\"5\"\" 盤\",\"上\r\n下\"\r\n");
+        QTest::newRow("a lone line feed quoted too") << 1 << Rows{{u"a\nb"_s}} << QByteArray("\"a\nb\"\r\n");
+        QTest::newRow("blanks and semicolons left bare") << 2 << Rows{{u" a ;"_s, u"x|y"_s}}
+                                                         << QByteArray(" a ;,x|y\r\n");
+        QTest::newRow("a row wider than the grid keeps every cell")
+            << 2 << Rows{{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s}} << QByteArray("a,b,c\r\nd,\r\n");
+        QTest::newRow("no rows: only the byte-order mark") << 12 << Rows{} << QByteArray();
+    }
+
+    void csv()
+    {
+        QFETCH(int, columns);
+        QFETCH(Rows, rows);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(gridOf(columns, rows).toCsv(), kBom + expected);
+    }
+
+    void saveCsvWritesTheGrid()
+    {
+        const MirrorGrid grid = gridOf(2, {{u"日報表20240531"_s}, {u"現金"_s, u"1,200"_s}});
+        const QString path = m_dir.filePath(u"日報表20240531.csv"_s);
+        QFile::remove(path);
+        QString error = u"stale"_s;
+        QVERIFY(output::saveCsv(grid, path, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(readAll(path), kBom + QByteArray("日報表20240531,\r\n現金,\"1,200\"\r\n"));
+        // Saving again replaces the file whole.
+        QVERIFY(output::saveCsv(gridOf(1, {{u"x"_s}}), path));
+        QCOMPARE(readAll(path), kBom + QByteArray("x\r\n"));
+    }
+
+    void failedSaveLeavesOldFile_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("path is a directory") << u"directory"_s;
+        QTest::newRow("folder does not exist") << u"missing"_s;
+        QTest::newRow("read-only folder") << u"readonly"_s;
+    }
+
+    void failedSaveLeavesOldFile()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const MirrorGrid grid = gridOf(1, {{u"new"_s}});
+        QString path;
+        QString oldFile;
+        if (where == u"directory") {
+            path = dir.filePath(u"out.csv"_s);
+            QVERIFY(QDir(dir.path()).mkdir(u"out.csv"_s));
+            oldFile = path + u"/keep.txt"_s;
+        } else if (where == u"missing") {
+            path = dir.filePath(u"no/such/out.csv"_s);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not stop the superuser");
+            path = dir.filePath(u"out.csv"_s);
+            oldFile = path;
+        }
+        if (!oldFile.isEmpty()) {
+            QFile file(oldFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        if (where == u"readonly")
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+
+        QString error;
+        const bool saved = output::saveCsv(grid, path, &error);
+        if (where == u"readonly")
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(path), qPrintable(error));
+        if (!oldFile.isEmpty())
+            QCOMPARE(readAll(oldFile), QByteArray("old"));
+        const QStringList leftovers = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        QVERIFY2(leftovers.isEmpty() || leftovers == QStringList{u"out.csv"_s}, qPrintable(leftovers.join(u' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportTarget)
+#include "tst_reporttarget.moc"
