@@ -1,0 +1,377 @@
+#include "db/Connection.h"
+#include "mainwin/ElaMsg.h"
+#include "mainwin/fmZelmora.h"
+#include "pickers/frmFgDate.h"
+#include "startup/AppState.h"
+#include "startup/Clock.h"
+#include "startup/UiServices.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+using mainwin::fmZelmora;
+
+class TestFmZelmora : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+    std::unique_ptr<fmZelmora> m_window;
+
+    QString databaseFile() const { return m_dir.filePath(u"sales.db"_s); }
+
+    void createDatabase()
+    {
+        QFile::remove(databaseFile());
+        app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + databaseFile());
+        db::Connection &c = *app().conn.shared;
+        c.executeUpdate(u"CREATE TABLE SHIFT (ShiftID VARCHAR(10) PRIMARY KEY, ShiftName VARCHAR(30), "
+                        u"TimeB VARCHAR(8), TimeE VARCHAR(8))"_s);
+        c.executeUpdate(u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), "
+                        u"UpdDate VARCHAR(40), FileDate VARCHAR(40))"_s);
+        // Inserted out of order: the grid lists them by shift id.
+        c.executeUpdate(u"INSERT INTO SHIFT VALUES ('2', '晚班', '16:00', '23:59')"_s);
+        c.executeUpdate(u"INSERT INTO SHIFT VALUES ('1', '早班', '08:00', '16:00')"_s);
+        c.executeUpdate(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('StoreViewRate', '80')"_s);
+        c.executeUpdate(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ShiftReportByPOSID', 'y')"_s);
+    }
+
+    template<typename T>
+    T *child(const QString &name) const
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+    QString text(const QString &lineEdit) const { return child<QLineEdit>(lineEdit)->text(); }
+    QString label(const QString &name) const { return child<QLabel>(name)->text(); }
+    QTableWidget *fg0() const { return child<QTableWidget>(u"fg0"_s); }
+
+    void clickShiftRow(int gridRow)
+    {
+        const QRect rect = fg0()->visualRect(fg0()->model()->index(gridRow - 1, 1));
+        QTest::mouseClick(fg0()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Double-clicks a date field and acts on the picker while it is open.
+    void doubleClickWhilePicking(const QString &field, const std::function<void(pickers::frmFgDate &)> &act)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            pickers::frmFgDate &picker = pickers::frmFgDate::instance();
+            shown = picker.isVisible();
+            act(picker);
+            if (picker.isVisible())
+                picker.reject();
+        });
+        QTest::mouseDClick(child<QLineEdit>(field), Qt::LeftButton);
+        QVERIFY2(shown, "the picker did not open");
+    }
+
+    bool boxNamed(const QString &procedure) const
+    {
+        for (const RecordingUi::Box &box : m_ui.boxes)
+            if (box.text.contains(u"("_s + procedure + u")"_s))
+                return true;
+        return false;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        setFixedNow(QDateTime(QDate(2024, 7, 10), QTime(9, 30)));
+        StartupGlobals &g = app().start;
+        g.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        g.gLogFile = m_dir.filePath(u"ZELMORA.LOG"_s);
+        g.gCalendar = u"YYYY/MM/DD"_s;
+        g.gDateSep = u"/"_s;
+        g.gAmtFmt = u"#,##0"_s;
+        g.gUserID = u"CASHIER01"_s;
+        g.programDir = m_dir.path();
+        g.exeName = u"zelmora"_s;
+        app().suite.opDate = u"2024/03/01"_s;
+        QFile::remove(m_dir.filePath(g.exeName));
+        createDatabase();
+        m_window = std::make_unique<fmZelmora>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        app() = AppState{};
+        clearFixedNow();
+        setUi(nullptr);
+    }
+
+    void designBeforeLoad()
+    {
+        QCOMPARE(m_window->windowTitle(), u"fmZelmora"_s);
+        const QTabWidget *tabs = child<QTabWidget>(u"tabPage"_s);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), u"交班表"_s);
+        QCOMPARE(tabs->tabText(1), u"日報表"_s);
+        QCOMPARE(tabs->tabText(2), u"月報表"_s);
+        for (const QString &field : {u"txtOPDateShift"_s, u"txtOPDate"_s, u"txtDateB"_s, u"txtDateE"_s})
+            QCOMPARE(text(field), u"89/12/12"_s);
+        QCOMPARE(label(u"lblMode"_s), u"作業模式"_s);
+        QCOMPARE(label(u"lblStatus"_s), u"連線狀態"_s);
+        QCOMPARE(child<QPushButton>(u"cmdExit"_s)->text(), u"&Z結束"_s);
+        QVERIFY(child<QPushButton>(u"cmdCasher"_s)->isHidden());
+        QVERIFY(child<QLineEdit>(u"txtCasher"_s)->isHidden());
+        QVERIFY(child<QLineEdit>(u"txtNewShiftID"_s)->isReadOnly());
+        QVERIFY(child<QLineEdit>(u"txtNewShiftName"_s)->isReadOnly());
+    }
+
+    void loadFillsTheWindow()
+    {
+        const QString exe = m_dir.filePath(u"zelmora"_s);
+        QFile file(exe);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QDateTime stamp(QDate(2024, 2, 3), QTime(14, 5, 6));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+
+        m_window->load();
+
+        const QString fileDate = child<QLabel>(u"lblHead0"_s)->toolTip();
+        QVERIFY2(fileDate.startsWith(u"檔案日期:"_s) && fileDate.endsWith(u"14:05:06"_s), qPrintable(fileDate));
+        QCOMPARE(child<QLabel>(u"lblHead1"_s)->toolTip(),
+                 u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
+        QCOMPARE(label(u"lblHead2"_s), u"營業日:2024/03/01"_s);
+        QCOMPARE(label(u"lblStatus"_s), u"CASHIER01"_s);
+        QCOMPARE(child<QLabel>(u"lblStatus"_s)->toolTip(), databaseFile());
+        QVERIFY(label(u"lblMode"_s).isEmpty());
+        QCOMPARE(m_window->elaMsg().caption(), fileDate);
+        QVERIFY(m_window->isVisible());
+
+        QCOMPARE(text(u"txtOPDate"_s), u"2024/02/29"_s);
+        QCOMPARE(text(u"txtOPDateShift"_s), u"2024/03/01"_s);
+        QCOMPARE(text(u"txtDateB"_s), u"2024/02/01"_s);
+        QCOMPARE(text(u"txtDateE"_s), u"2024/02/29"_s);
+        QCOMPARE(child<QTabWidget>(u"tabPage"_s)->currentIndex(), 0);
+
+        QCOMPARE(fg0()->rowCount(), 2);
+        QCOMPARE(fg0()->columnCount(), 4);
+        const QStringList headers{u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s};
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(fg0()->horizontalHeaderItem(column)->text(), headers.at(column));
+        QCOMPARE(fg0()->item(0, 0)->text(), u"1"_s);
+        QCOMPARE(fg0()->item(0, 1)->text(), u"早班"_s);
+        QCOMPARE(fg0()->item(1, 3)->text(), u"23:59"_s);
+
+        QCOMPARE(app().report.viewRatePercent, 80);
+        QCOMPARE(app().report.ShiftReportByPOSID, u"Y"_s);
+        QCOMPARE(app().report.oneDecimal, 0);
+        QVERIFY(m_ui.boxes.isEmpty());
+
+        // The load step runs once.
+        child<QLineEdit>(u"txtOPDate"_s)->setText(u"2024/01/01"_s);
+        m_window->load();
+        QCOMPARE(text(u"txtOPDate"_s), u"2024/01/01"_s);
+    }
+
+    void withoutExecutableTheProgressLineStaysEmpty()
+    {
+        m_window->load();
+        QVERIFY(child<QLabel>(u"lblHead0"_s)->toolTip().isEmpty());
+        QVERIFY(m_window->elaMsg().caption().isEmpty());
+    }
+
+    void businessDateThatIsNoDate()
+    {
+        app().suite.opDate = u"2024/13/45"_s;
+        m_window->load();
+        for (const QString &field : {u"txtOPDateShift"_s, u"txtOPDate"_s, u"txtDateB"_s, u"txtDateE"_s})
+            QCOMPARE(text(field), u"89/12/12"_s);
+        QCOMPARE(label(u"lblHead2"_s), u"2024/07/10"_s);
+        QCOMPARE(fg0()->rowCount(), 0);
+        QVERIFY(boxNamed(u"InitForm"_s));
+        // The view rate was read before the date.
+        QCOMPARE(app().report.viewRatePercent, 80);
+    }
+
+    void loadWithoutConnectionStopsAtTheStatusBar()
+    {
+        app().conn.shared.reset();
+        m_window->load();
+        QVERIFY(boxNamed(u"Form_Load"_s));
+        QCOMPARE(label(u"lblStatus"_s), u"CASHIER01"_s);
+        QCOMPARE(label(u"lblMode"_s), u"作業模式"_s);
+        QCOMPARE(text(u"txtOPDate"_s), u"89/12/12"_s);
+    }
+
+    void monthStepping_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("newBegin");
+        QTest::addColumn<QString>("newEnd");
+        QTest::newRow("right from the first") << u"2024/03/01"_s << true << u"2024/04/01"_s << u"2024/04/30"_s;
+        QTest::newRow("left from the first") << u"2024/03/01"_s << false << u"2024/02/01"_s << u"2024/02/29"_s;
+        QTest::newRow("right from the 31st") << u"2024/01/31"_s << true << u"2024/02/29"_s << u"2024/03/28"_s;
+        QTest::newRow("left from the 31st") << u"2024/01/31"_s << false << u"2023/12/31"_s << u"2024/01/30"_s;
+    }
+    void monthStepping()
+    {
+        QFETCH(QString, begin);
+        QFETCH(bool, forward);
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(begin);
+        // The end field is never read: a typed end date is overwritten.
+        child<QLineEdit>(u"txtDateE"_s)->setText(u"2099/09/09"_s);
+        QTest::mouseClick(child<QToolButton>(forward ? u"cmdRight"_s : u"cmdLeft"_s), Qt::LeftButton);
+        QTEST(text(u"txtDateB"_s), "newBegin");
+        QTEST(text(u"txtDateE"_s), "newEnd");
+    }
+
+    void monthSteppingReadsTheDisplayForm()
+    {
+        app().start.gCalendar = u"CC/MM/DD"_s;
+        m_window->load();
+        QCOMPARE(text(u"txtDateB"_s), u"113/02/01"_s);
+        QTest::mouseClick(child<QToolButton>(u"cmdRight"_s), Qt::LeftButton);
+        QCOMPARE(text(u"txtDateB"_s), u"113/03/01"_s);
+        QCOMPARE(text(u"txtDateE"_s), u"113/03/31"_s);
+    }
+
+    void monthSteppingFromNoDateChangesNothing_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("procedure");
+        QTest::newRow("left") << false << u"fmZelmora_cmdLeft_Click"_s;
+        QTest::newRow("right") << true << u"fmZelmora_cmdRight_Click"_s;
+    }
+    void monthSteppingFromNoDateChangesNothing()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, procedure);
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"no date"_s);
+        QTest::mouseClick(child<QToolButton>(forward ? u"cmdRight"_s : u"cmdLeft"_s), Qt::LeftButton);
+        QCOMPARE(text(u"txtDateB"_s), u"no date"_s);
+        QCOMPARE(text(u"txtDateE"_s), u"2024/02/29"_s);
+        QVERIFY(boxNamed(procedure));
+    }
+
+    void shiftClick()
+    {
+        m_window->load();
+        QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
+        QVERIFY(text(u"txtNewShiftName"_s).isEmpty());
+
+        QHeaderView *header = fg0()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+        QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
+        QVERIFY(text(u"txtNewShiftName"_s).isEmpty());
+
+        clickShiftRow(1);
+        QCOMPARE(text(u"txtNewShiftID"_s), u"1"_s);
+        QCOMPARE(text(u"txtNewShiftName"_s), u"早班"_s);
+
+        clickShiftRow(2);
+        QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
+        QCOMPARE(text(u"txtNewShiftName"_s), u"晚班"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void shiftClickWithoutRowsDoesNothing()
+    {
+        app().conn.shared->executeUpdate(u"DELETE FROM SHIFT"_s);
+        m_window->load();
+        QCOMPARE(fg0()->rowCount(), 0);
+        m_window->fg0_Click();
+        QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void exitAnsweredNo()
+    {
+        m_window->load();
+        m_window->elaMsg().setCaption(u"資料統計完成"_s);
+        m_ui.answers = {MsgResult::No};
+        QTest::mouseClick(child<QPushButton>(u"cmdExit"_s), Qt::LeftButton);
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().text, u"確定要離開嗎?"_s);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Information);
+        QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::YesNo);
+        QVERIFY(m_window->elaMsg().caption().isEmpty());
+        QVERIFY(m_window->isVisible());
+    }
+
+    void exitAnsweredYesClosesTheWindows()
+    {
+        m_window->load();
+        m_ui.answers = {MsgResult::Yes};
+        QTest::mouseClick(child<QPushButton>(u"cmdExit"_s), Qt::LeftButton);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void doubleClickPicksADate()
+    {
+        m_window->load();
+        QString openedAt;
+        doubleClickWhilePicking(u"txtOPDate"_s, [&](pickers::frmFgDate &picker) {
+            openedAt = picker.gridTag();
+            // 2024/02/05 is the Monday of the second week row.
+            QTableWidget *grid = picker.findChild<QTableWidget *>(u"fgCal"_s);
+            const QRect rect = grid->visualRect(grid->model()->index(1, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+        });
+        QCOMPARE(openedAt, u"2024/02"_s);
+        QCOMPARE(text(u"txtOPDate"_s), u"2024/02/05"_s);
+    }
+
+    void doubleClickInDisplayForm()
+    {
+        app().start.gCalendar = u"CC/MM/DD"_s;
+        m_window->load();
+        doubleClickWhilePicking(u"txtOPDateShift"_s, [](pickers::frmFgDate &picker) {
+            QTableWidget *grid = picker.findChild<QTableWidget *>(u"fgCal"_s);
+            const QRect rect = grid->visualRect(grid->model()->index(2, 3)); // Wednesday 2024/03/13
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+        });
+        QCOMPARE(text(u"txtOPDateShift"_s), u"113/03/13"_s);
+    }
+
+    void leavingThePickerKeepsTheField_data()
+    {
+        QTest::addColumn<QString>("fieldText");
+        QTest::addColumn<QString>("openedAt");
+        QTest::newRow("a date") << u"2024/02/01"_s << u"2024/02"_s;
+        QTest::newRow("no date opens today's month") << u"abc"_s << u"2024/07"_s;
+    }
+    void leavingThePickerKeepsTheField()
+    {
+        QFETCH(QString, fieldText);
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(fieldText);
+        QString shownMonth;
+        doubleClickWhilePicking(u"txtDateB"_s, [&](pickers::frmFgDate &picker) {
+            shownMonth = picker.gridTag();
+            QTest::mouseClick(picker.findChild<QPushButton *>(u"cmdExit"_s), Qt::LeftButton);
+        });
+        QTEST(shownMonth, "openedAt");
+        QCOMPARE(text(u"txtDateB"_s), fieldText);
+    }
+};
+
+QTEST_MAIN(TestFmZelmora)
+#include "tst_fmzelmora.moc"
