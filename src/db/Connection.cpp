@@ -32,7 +32,10 @@ struct Span
     QString key;
     QString value;
     qsizetype valueStart = 0;
+    // The end of the segment, before the ";" and trailing blanks.
     qsizetype valueEnd = 0;
+    // Past the closing quote of a quoted value; valueEnd otherwise.
+    qsizetype quotedEnd = 0;
 };
 
 // Reads a quoted value whose opening character is at i; a doubled closing
@@ -87,15 +90,19 @@ QList<Span> parseSpans(const QString &s)
         if (i < n && (s.at(i) == u'\'' || s.at(i) == u'"' || s.at(i) == u'{')) {
             const QChar close = s.at(i) == u'{' ? u'}' : s.at(i);
             i = readQuoted(s, i, close, span.value);
-            span.valueEnd = i;
+            span.quotedEnd = i;
             while (i < n && s.at(i) != u';')
                 ++i;
+            span.valueEnd = i;
+            while (span.valueEnd > span.quotedEnd && s.at(span.valueEnd - 1).isSpace())
+                --span.valueEnd;
         } else {
             const qsizetype end = s.indexOf(u';', i);
             span.valueEnd = end < 0 ? n : end;
             span.value = s.mid(i, span.valueEnd - i).trimmed();
             while (span.valueEnd > span.valueStart && s.at(span.valueEnd - 1).isSpace())
                 --span.valueEnd;
+            span.quotedEnd = span.valueEnd;
             i = end < 0 ? n : end;
         }
         spans.append(span);
@@ -133,7 +140,11 @@ void appendOdbc(QString &out, const QString &key, const QString &value)
 {
     if (!out.isEmpty())
         out += u';';
-    out += key + u'=' + odbcValue(value);
+    // Driver names go in braces whatever they hold, as ODBC's own examples write them.
+    if (key.compare(u"Driver"_s, Qt::CaseInsensitive) == 0 && !value.startsWith(u'{'))
+        out += key + u"={"_s + QString(value).replace(u"}"_s, u"}}"_s) + u'}';
+    else
+        out += key + u'=' + odbcValue(value);
 }
 
 QString loginTimeout(int seconds)
@@ -283,10 +294,13 @@ QString maskPassword(const QString &connectionString)
     const QList<Span> spans = parseSpans(connectionString);
     // From the end, so that earlier positions stay valid.
     for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
-        const qsizetype length = it->valueEnd - it->valueStart;
         if (keyIn(it->key, kPasswordKeys)) {
-            masked.replace(it->valueStart, length, u"****"_s);
-        } else if (it->value.contains(u'=') && length > it->value.size()) {
+            // Up to the ";", so that text after a badly closed quote is hidden too.
+            masked.replace(it->valueStart, it->valueEnd - it->valueStart, u"****"_s);
+            continue;
+        }
+        const qsizetype length = it->quotedEnd - it->valueStart;
+        if (it->value.contains(u'=') && length > it->value.size()) {
             // A quoted value holding a string of its own (Extended Properties).
             const QString inner = masked.mid(it->valueStart + 1, length - 2);
             masked.replace(it->valueStart + 1, length - 2, maskPassword(inner));
@@ -352,7 +366,8 @@ DriverChoice chooseDriver(const QString &connectionString, int timeoutSeconds)
                 port = server.mid(comma + 1).trimmed();
             server = server.left(comma).trimmed();
         }
-        QString odbc = u"Driver={FreeTDS}"_s;
+        QString odbc;
+        appendOdbc(odbc, u"Driver"_s, u"FreeTDS"_s);
         appendOdbc(odbc, u"Server"_s, server);
         if (!port.isEmpty())
             appendOdbc(odbc, u"Port"_s, port);
