@@ -23,7 +23,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -213,7 +212,7 @@ frmVSPBlank::frmVSPBlank(bool shared, QWidget *parent)
     elaMin->setObjectName(u"elaMin"_s);
     auto *panelLayout = new QVBoxLayout(elaMin);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(elaMin);
+    auto *scroll = m_scroll = new QScrollArea(elaMin);
     scroll->setObjectName(u"pageScroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(false);
@@ -276,8 +275,7 @@ QString frmVSPBlank::defaultSaveName() const
 void frmVSPBlank::refreshPage()
 {
     m_cmdSaveDoc->setVisible(m_target.saveVisible());
-    auto *scroll = qobject_cast<QScrollArea *>(m_pageView->parentWidget()->parentWidget());
-    m_pageView->relayout(scroll ? scroll->viewport()->width() : width());
+    m_pageView->relayout(m_scroll->viewport()->width());
 }
 
 void frmVSPBlank::setVisible(bool visible)
@@ -447,8 +445,8 @@ bool frmVSPBlank::eventFilter(QObject *watched, QEvent *event)
         toggleDisplayMode();
         return true;
     }
-    if (m_pageView && watched == m_pageView->parentWidget() && event->type() == QEvent::Resize)
-        m_pageView->relayout(static_cast<QWidget *>(watched)->width());
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        m_pageView->relayout(m_scroll->viewport()->width());
     return QDialog::eventFilter(watched, event);
 }
 

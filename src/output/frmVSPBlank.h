@@ -9,6 +9,7 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 
 namespace zelmora::output {
 
@@ -94,6 +95,7 @@ private:
     bool m_shared = false;
     bool m_hiding = false;
     QWidget *m_buttonBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
     PageView *m_pageView = nullptr;
     QPushButton *m_cmdSaveDoc = nullptr;
     QPushButton *m_cmdPrint = nullptr;
