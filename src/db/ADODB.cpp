@@ -117,15 +117,18 @@ bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &co
     }
 }
 
+QString dialectSelector(const QString &provider, const QString &connectionString)
+{
+    if (connectionString.indexOf(u"PostgreSQL"_s, 0, Qt::CaseInsensitive) >= 1)
+        return u"POSTGRE"_s;
+    return provider.left(7).toUpper();
+}
+
 void basADODB_SetDBType(Connection *connection, const std::optional<QString> &dbType)
 {
     try {
         Connection &c = connection ? *connection : shared();
-        QString selector;
-        if (c.connectionString().indexOf(u"PostgreSQL"_s, 0, Qt::CaseInsensitive) >= 1)
-            selector = u"POSTGRE"_s;
-        else
-            selector = c.provider().left(7).toUpper();
+        QString selector = dialectSelector(c.provider(), c.connectionString());
         if (dbType)
             selector = *dbType;
 

@@ -22,6 +22,11 @@ bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &co
 /// connection (the shared one when none is given) or from dbType.
 void basADODB_SetDBType(Connection *connection = nullptr, const std::optional<QString> &dbType = std::nullopt);
 
+/// The dialect table's selector for a provider name and connection string:
+/// "POSTGRE" when "PostgreSQL" appears after the first character of the
+/// string, else the first 7 characters of the provider upper-cased.
+QString dialectSelector(const QString &provider, const QString &connectionString);
+
 /// Symmetric scrambler of stored passwords: the same call scrambles and unscrambles.
 QString Encrypt(const QString &text, const QString &key);
 
