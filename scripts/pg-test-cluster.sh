@@ -50,6 +50,8 @@ start() {
         id postgres >/dev/null 2>&1 && OWNER=postgres
     fi
     dir=$(mktemp -d "${TMPDIR:-/tmp}/zelmora-pg.XXXXXX")
+    # A start that fails half-way leaves nothing running and nothing behind.
+    trap 'as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
     chmod 755 "$dir"
     mkdir "$dir/data" "$dir/sock"
     [[ $(id -u) -eq 0 ]] && chown -R "$OWNER" "$dir"
@@ -85,6 +87,7 @@ CREATE ROLE zelmora_test LOGIN PASSWORD '$password';
 CREATE DATABASE zelmora_test OWNER zelmora_test ENCODING 'UTF8' TEMPLATE template0;
 SQL
 
+    trap - EXIT
     cat <<ENV
 export ZELMORA_TEST_PG_DIR='$dir'
 export ZELMORA_TEST_PG='Provider=PostgreSQL;Server=$dir/sock;Port=$port;Database=zelmora_test;User ID=zelmora_test;Password=$password'
