@@ -1,12 +1,127 @@
 #include "Rights.h"
 
+#include "db/ADODB.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "startup/AppState.h"
+#include "startup/Logs.h"
+#include "startup/MsgCatalogue.h"
+#include "startup/SettingsStore.h"
+#include "startup/Startup.h"
+#include "startup/UiServices.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
 namespace zelmora::rights {
 
-// Start-up calls this already; the rights check arrives with its own change.
-bool SetRight(const QString &, QString &msg, QObject *)
+namespace {
+
+const QString kDevIdentity = u"RERAZ"_s;
+
+QString handOver(const QString &key)
 {
-    msg.clear();
-    return true;
+    return settings::get(u"SYS"_s, u"ID"_s, key);
+}
+
+void hideButton(QObject *window, const QString &name)
+{
+    if (QObject *button = window->findChild<QObject *>(name))
+        button->setProperty("visible", false);
+}
+
+void hideButtons(QObject *window, const QString &aFlag, const QString &dFlag, const QString &uFlag,
+                 const QString &qFlag, const QString &pFlag)
+{
+    const auto granted = [](const QString &flag) { return flag == u"Y"_s; };
+    try {
+        if (!granted(aFlag))
+            hideButton(window, u"cmdAddnew"_s);
+        if (!granted(qFlag)) {
+            hideButton(window, u"cmdQuery"_s);
+            hideButton(window, u"cmdBrowse"_s);
+        }
+        if (!granted(uFlag))
+            hideButton(window, u"cmdUpdate"_s);
+        if (!granted(dFlag))
+            hideButton(window, u"cmdDelete"_s);
+        if (!granted(pFlag))
+            hideButton(window, u"cmdPrint"_s);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString devMenuConnectionString()
+{
+    const QString configured = settings::get(u"Zelmora"_s, u"Dev"_s, u"IDMenuCntStr"_s);
+    if (!configured.isEmpty())
+        return configured;
+    return u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s;
+}
+
+bool SetRight(const QString &progID, QString &msg, QObject *window)
+{
+    StartupGlobals &g = app().start;
+    try {
+        msg.clear();
+        g.gIDMenuCntStr = handOver(u"IDMENUCNTSTR"_s);
+        if (startup::ChkDevIDE()) {
+            g.gGrpID = kDevIdentity;
+            g.gUserID = kDevIdentity;
+            g.gIDMenuCntStr = devMenuConnectionString();
+            return true;
+        }
+        g.gGrpID = handOver(u"GrpID"_s);
+        g.gUserID = handOver(u"UserID"_s);
+        // Good for one start only.
+        for (const QString &key : {u"IDMENUCNTSTR"_s, u"GrpID"_s, u"UserID"_s})
+            settings::set(u"SYS"_s, u"ID"_s, key, QString());
+
+        std::shared_ptr<db::Connection> menu;
+        if (!db::ConnectADO(g.gIDMenuCntStr, menu)) {
+            g.gMsg = startup::IDMSG(u"Connect_IDMENU_Fail"_s) + u"\r\n"_s + db::maskPassword(g.gIDMenuCntStr);
+            ui().messageBox(g.gMsg, MsgIcon::Error, MsgButtons::Ok, g.exeName);
+            msg = g.gMsg;
+            return false;
+        }
+
+        db::Result user = menu->execute(u"Select * from ID_User "_s + u" Where UserID = "_s + db::QuotStr(g.gUserID));
+        if (user.eof()) {
+            msg = startup::LocalMsg(u"ErrorNoUserRec"_s);
+            return false;
+        }
+        // The password is not checked here, but a user table without it is broken.
+        user.field(u"UserPWD"_s);
+        user.close();
+
+        db::Result right = menu->execute(u"Select * from ID_Right "_s + u" Where GrpID = "_s + db::QuotStr(g.gGrpID)
+                                         + u" And APID = "_s + db::QuotStr(app().conn.gAPID) + u" And ProgID = "_s
+                                         + db::QuotStr(progID).toUpper());
+        if (right.eof()) {
+            msg = startup::LocalMsg(u"ErrorNoRightRec"_s);
+            return false;
+        }
+        if (right.field(u"RFlag"_s).text() == u"N"_s) {
+            msg = startup::LocalMsg(u"ErrorNoRunRight"_s);
+            return false;
+        }
+        const QString aFlag = right.field(u"AFlag"_s).text();
+        const QString dFlag = right.field(u"DFlag"_s).text();
+        const QString uFlag = right.field(u"UFlag"_s).text();
+        const QString qFlag = right.field(u"QFlag"_s).text();
+        const QString pFlag = right.field(u"PFlag"_s).text();
+        right.close();
+
+        if (window)
+            hideButtons(window, aFlag, dFlag, uFlag, qFlag, pFlag);
+        return true;
+    } catch (...) {
+        startup::WriteErrMsg(u"SetRight"_s);
+        return false;
+    }
 }
 
 } // namespace zelmora::rights

@@ -1,25 +1,109 @@
 #include "MsgCatalogue.h"
 
+#include "AppState.h"
+#include "Error.h"
+#include "IniFile.h"
+#include "Logs.h"
+#include "Startup.h"
+#include "UiServices.h"
+#include "db/Connection.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
 namespace zelmora::startup {
 
-// Start-up calls these already; the catalogue arrives with its own change.
+namespace {
+
+const QString kLookupSql = u"Select * From Msg Where MsgID = ?"_s;
+// The number a lookup on an unopened connection object fails with.
+constexpr int kObjectNotSet = 91;
+
+// The message connection lives apart from the shared one, for the whole run.
+std::shared_ptr<db::Connection> &msgConnection()
+{
+    static std::shared_ptr<db::Connection> connection;
+    return connection;
+}
+
+QString lookup(const QString &logName, const QString &msgID, const std::optional<QString> &p1,
+               const std::optional<QString> &p2, const std::optional<QString> &p3)
+{
+    try {
+        const auto &connection = msgConnection();
+        if (!connection)
+            throw Error(u"Object variable or With block variable not set"_s, kObjectNotSet);
+        db::Result row = connection->executePrepared(kLookupSql, {msgID});
+        if (row.eof())
+            return msgID;
+        QString text = row.field(u"MsgText"_s).text();
+        row.close();
+        // Each step works on the result of the one before, and stops at the
+        // first argument that is missing.
+        if (!p1)
+            return text;
+        text.replace(u"%%1"_s, *p1);
+        if (!p2)
+            return text;
+        text.replace(u"%%2"_s, *p2);
+        if (!p3)
+            return text;
+        text.replace(u"%%3"_s, *p3);
+        return text;
+    } catch (...) {
+        WriteErrLog(logName);
+        return {};
+    }
+}
+
+} // namespace
+
 bool InitMsgDB()
 {
-    return false;
+    try {
+        msgConnection().reset();
+        StartupGlobals &g = app().start;
+        QString name = ReadINI(g.gIniFile, u"PARAM"_s, u"IDMSG"_s);
+        if (name.isEmpty())
+            name = u"IDMSG.MDB"_s;
+        // Settings written for the suite's Windows programs use "\".
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString path = g.programDir + u"/"_s + name;
+        if (!ChkFile(path)) {
+            g.gMsg = u"Error Open MSGDB"_s + u":"_s + path;
+            ui().messageBox(g.gMsg, MsgIcon::Information, MsgButtons::Ok, g.exeName);
+            return false;
+        }
+        msgConnection() = db::Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + path + u";"_s);
+        return true;
+    } catch (...) {
+        msgConnection().reset();
+        WriteErrMsg(u"InitMsgDB"_s);
+        return false;
+    }
 }
 
-QString LocalMsg(const QString &, const std::optional<QString> &, const std::optional<QString> &,
-                 const std::optional<QString> &)
+QString LocalMsg(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+                 const std::optional<QString> &p3)
 {
-    return {};
+    return lookup(u"LocalMsg"_s, msgID, p1, p2, p3);
 }
 
-QString IDMSG(const QString &, const std::optional<QString> &, const std::optional<QString> &,
-              const std::optional<QString> &)
+QString IDMSG(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+              const std::optional<QString> &p3)
 {
-    return {};
+    return lookup(u"IDMSG"_s, msgID, p1, p2, p3);
 }
 
-void closeMsgDB() {}
+bool isMsgDBOpen()
+{
+    return msgConnection() != nullptr;
+}
+
+void closeMsgDB()
+{
+    msgConnection().reset();
+}
 
 } // namespace zelmora::startup

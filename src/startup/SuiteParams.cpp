@@ -1,18 +1,173 @@
 #include "SuiteParams.h"
 
+#include "AppState.h"
+#include "Clock.h"
+#include "Logs.h"
+#include "SettingsStore.h"
+#include "UiServices.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "db/Lookups.h"
+
+#include <QFile>
+#include <QSerialPort>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
 namespace zelmora::startup {
 
-// Start-up calls this already; the suite parameters arrive with their own change.
-void fdQN3_InitQN3() {}
+namespace {
 
-bool ResetComPort(const QString &)
+const QString kStoredDate = u"yyyy/MM/dd"_s;
+
+// The suite's port names are Windows ones; on Linux a device path stands in.
+bool isDevicePath(const QString &port)
 {
-    return false;
+    return port.startsWith(u"/dev/tty"_s) || port.startsWith(u"/dev/pts"_s);
 }
 
-bool ChkPortOpen(const QString &)
+bool isSerialPortName(const QString &port)
 {
+    return port.startsWith(u"COM"_s) || isDevicePath(port);
+}
+
+QString param(const QString &id, const QString &defaultValue = {})
+{
+    QString value = defaultValue;
+    if (!db::getParamValue(id, value))
+        return defaultValue;
+    return value;
+}
+
+QString helpDeskCode()
+{
+    db::Result row = db::shared().execute(u"Select * "_s + u" from xxPARAM"_s
+                                          + u" WHERE ParamID = '.HelpDesk0800'"_s);
+    if (row.eof())
+        return u"R25"_s;
+    const QString code = row.field(u"Remark"_s).text().left(4);
+    row.close();
+    return code;
+}
+
+void initCustomerDisplay(SuiteParams &suite)
+{
+    QString type = settings::get(u"QN3"_s, u"CD"_s, u"CDtype"_s).trimmed();
+    QString port = settings::get(u"QN3"_s, u"CD"_s, u"CDport"_s).trimmed();
+    if (type == u"SCREEN"_s)
+        port = u"SCREEN"_s;
+    if (port.isEmpty())
+        type.clear();
+    if (type.isEmpty())
+        port.clear();
+    suite.cdType = type;
+    suite.cdPort = port;
+    if (isSerialPortName(port)) {
+        if (ChkPortOpen(port))
+            ResetComPort(port);
+        else
+            WriteLog(u"CD連接埠:"_s + port + u"無法開啟"_s);
+    }
+}
+
+void checkBusinessDate(SuiteParams &suite)
+{
+    const QDate stored = db::readDate(param(u"OPDATE"_s));
+    if (stored.isValid()) {
+        suite.opDate = stored.toString(kStoredDate);
+        return;
+    }
+    suite.opDate = today().toString(kStoredDate);
+    db::SetParamValue(u"OPDATE"_s, suite.opDate);
+    ui().messageBox(u"營業日期設定錯誤"_s + u"\r\n"_s + u"重設為: "_s + suite.opDate, MsgIcon::Warning,
+                    MsgButtons::Ok, app().start.exeName);
+}
+
+QString deductLabel()
+{
+    QString label;
+    if (param(u"UseNatecCard"_s, u"N"_s).toUpper() == u"FLM"_s)
+        label = u"Ｖ卡抵扣"_s;
+    const QString custCheckType = param(u"CustCheckType"_s);
+    if (custCheckType == u"2"_s)
+        label = u"紅利抵扣"_s;
+    else if (custCheckType == u"3"_s)
+        label = u"寄款抵扣"_s;
+    else if (custCheckType == u"4"_s)
+        label = u"會員抵扣"_s;
+    else if (custCheckType == u"8"_s || custCheckType == u"9"_s)
+        label = u"IC卡抵扣"_s;
+    return label;
+}
+
+} // namespace
+
+void fdQN3_InitQN3()
+{
+    // Values the suite's other programs keep here (receipt and kitchen
+    // printing, cards, take-out prices …) are read by nothing in this
+    // program and are not loaded.
+    SuiteParams &suite = app().suite;
+    suite = SuiteParams{};
+    try {
+        suite.helpDeskCode = helpDeskCode();
+        initCustomerDisplay(suite);
+        checkBusinessDate(suite);
+        suite.storeName = param(u"StoreID"_s, app().start.gCustName);
+
+        suite.posId = settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s);
+        if (suite.posId.isEmpty()) {
+            suite.posId = u"WS01"_s;
+            settings::set(u"QN3"_s, u"SYS"_s, u"POSID"_s, suite.posId);
+        }
+
+        QString logo;
+        if (db::getParamValue(u"LogoFile"_s, logo))
+            app().start.gLogoFile = app().start.programDir + u"/../DAT/"_s + logo;
+
+        suite.deductLabel = deductLabel();
+        suite.custApp = param(u"CustApp"_s).toUpper();
+    } catch (...) {
+        WriteErrMsg(u"fdQN3_InitQN3"_s);
+    }
+}
+
+bool ChkPortOpen(const QString &port)
+{
+    const QString prefix = port.toUpper().left(3);
+    if (prefix != u"COM"_s && prefix != u"LPT"_s && !isDevicePath(port))
+        return true;
+    QSerialPort device(port);
+    if (!device.open(QIODevice::ReadWrite))
+        return false;
+    device.close();
     return true;
+}
+
+bool ResetComPort(const QString &port)
+{
+    // QSerialPort puts the previous settings back when it closes the port,
+    // while the mode set here has to outlive the call, as the suite expects.
+    const QString device = port.startsWith(QLatin1Char('/')) ? port : u"/dev/"_s + port;
+    bool done = false;
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        termios mode{};
+        if (tcgetattr(fd, &mode) == 0) {
+            cfsetispeed(&mode, B9600);
+            cfsetospeed(&mode, B9600);
+            mode.c_cflag = (mode.c_cflag & ~(CSIZE | PARENB | CSTOPB)) | CS8;
+            done = tcsetattr(fd, TCSANOW, &mode) == 0;
+        }
+        ::close(fd);
+    }
+    if (!done)
+        WriteLog(u"(ResetComPort)重設COM通訊埠失敗"_s);
+    return done;
 }
 
 } // namespace zelmora::startup

@@ -4,13 +4,17 @@
 
 namespace zelmora::startup {
 
-/// Loads the suite parameters into app().suite, repairs an invalid business
-/// date and makes sure this workstation has a POS id.
+/// Loads the suite parameters this program reads into app().suite (business
+/// date, store name, POS id, deduction label, CustApp, help-desk code and the
+/// customer display), sets gLogoFile from "LogoFile", repairs an invalid
+/// business date and makes sure this workstation has a POS id.
 void fdQN3_InitQN3();
 
 /// Sets a serial port to 9600 baud, no parity, 8 data bits, 1 stop bit.
+/// The name is the port's system name or device path ("ttyUSB0", "/dev/ttyS0").
 bool ResetComPort(const QString &port);
-/// False only for a "COM" or "LPT" port that cannot be opened.
+/// False only for a "COM"/"LPT" port, or a "/dev/tty…"/"/dev/pts…" device,
+/// that cannot be opened.
 bool ChkPortOpen(const QString &port);
 
 } // namespace zelmora::startup

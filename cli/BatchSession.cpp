@@ -1,0 +1,165 @@
+#include "BatchSession.h"
+
+#include "Commands.h"
+
+#include "db/ADODB.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "mainwin/ReportSettings.h"
+#include "output/Devices.h"
+#include "output/Renderers.h"
+#include "output/ReportTarget.h"
+#include "startup/AppState.h"
+#include "startup/Error.h"
+#include "startup/MsgCatalogue.h"
+#include "startup/Startup.h"
+#include "startup/SuiteParams.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::cli {
+
+namespace {
+
+bool looksLikeConnectionString(const QString &db)
+{
+    return db.contains(QLatin1Char('=')) && !QFileInfo(db).isFile();
+}
+
+int openDatabase(const QString &db)
+{
+    ConnectionGlobals &conn = app().conn;
+    if (db.isEmpty()) {
+        // As the window program: the connection string of the settings store.
+        db::basADODB_InitGCNT();
+        if (startup::endRequested() || !conn.shared || !conn.shared->isOpen()) {
+            printError(u"cannot open the database: "_s
+                       + (conn.gCntStr.isEmpty() ? u"no connection string is set (give --db)"_s
+                                                 : db::maskPassword(conn.gCntStr)));
+            return 1;
+        }
+        return 0;
+    }
+    QString connectionString = db;
+    if (!looksLikeConnectionString(db)) {
+        const QFileInfo file(db);
+        // Opening a missing SQLite file would create an empty database.
+        if (!file.isFile()) {
+            printError(u"cannot open the database: "_s + db + u" (no such file)"_s);
+            return 1;
+        }
+        connectionString = u"Provider=SQLite;Data Source="_s + file.absoluteFilePath();
+    }
+    conn.gCntStr = connectionString;
+    if (!db::ConnectADO(connectionString, conn.shared)) {
+        printError(u"cannot open the database: "_s + db::maskPassword(connectionString));
+        return 1;
+    }
+    db::basADODB_SetDBType();
+    return 0;
+}
+
+bool writeText(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BatchSession::BatchSession()
+{
+    m_ui.echoToStderr = true;
+    setUi(&m_ui);
+}
+
+BatchSession::~BatchSession()
+{
+    setUi(nullptr);
+}
+
+int BatchSession::start(const BatchArgs &args)
+{
+    startup::clearEndRequest();
+    startup::initProgramLocation();
+
+    // Start-up makes the program's folder current; the command line's paths
+    // stay relative to where the user started the command.
+    const QString workingDir = QDir::currentPath();
+    if (args.ini.isEmpty()) {
+        startup::InitGlobal(u"IDPARAM.INI"_s);
+    } else {
+        const QFileInfo ini(args.ini);
+        startup::InitGlobal(ini.fileName(), ini.absolutePath());
+    }
+    QDir::setCurrent(workingDir);
+
+    // Most installations run reports without a catalogue: say nothing.
+    m_ui.echoToStderr = false;
+    startup::InitMsgDB();
+    m_ui.echoToStderr = true;
+
+    if (const int status = openDatabase(args.db))
+        return status;
+
+    startup::fdQN3_InitQN3();
+    try {
+        mainwin::loadReportSettings();
+    } catch (...) {
+        printError(u"cannot read the report settings: "_s + currentErrorInfo().text);
+        return 1;
+    }
+    return 0;
+}
+
+int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
+{
+    QString error;
+    if (!args.csv.isEmpty() && !output::saveCsv(target.fgList, args.csv, &error)) {
+        printError(u"cannot write %1: %2"_s.arg(args.csv, error));
+        return 1;
+    }
+    if (!args.pdf.isEmpty() && !output::writePdf(target.vsp, args.pdf, &error)) {
+        printError(u"cannot write %1: %2"_s.arg(args.pdf, error));
+        return 1;
+    }
+    if (!args.text.isEmpty() && !writeText(args.text, output::receiptText(target.vsp), &error)) {
+        printError(u"cannot write %1: %2"_s.arg(args.text, error));
+        return 1;
+    }
+    for (const QString &printer : args.print) {
+        if (!output::printDocument(target.vsp, printer, 0, 0, &error)) {
+            printError(u"cannot print on %1: %2"_s.arg(printer, error));
+            return 1;
+        }
+    }
+    if (args.csv.isEmpty() && args.pdf.isEmpty() && args.text.isEmpty() && args.print.isEmpty()) {
+        const QByteArray text = output::receiptText(target.vsp).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+std::optional<QString> dateFieldFromArg(const QString &argument, const QString &option)
+{
+    const QString stored = normaliseDateArg(argument);
+    if (stored.isEmpty()) {
+        printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
+        return std::nullopt;
+    }
+    return db::DBDateDisp(stored);
+}
+
+} // namespace zelmora::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "BatchArgs.h"
+
+#include "startup/UiServices.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zelmora::output {
+class ReportTarget;
+}
+
+namespace zelmora::cli {
+
+/// What zelmora-report does before a report command, as the window program
+/// does at start-up: settings file, message catalogue, shared connection,
+/// suite parameters and report settings. Messages the window program would
+/// show in a box go to standard error while the session lives.
+class BatchSession
+{
+public:
+    BatchSession();
+    ~BatchSession();
+    BatchSession(const BatchSession &) = delete;
+    BatchSession &operator=(const BatchSession &) = delete;
+
+    /// Runs the start-up steps for --ini and --db. Returns 0 when a report can
+    /// be built, or 1 after a one-line error on standard error.
+    int start(const BatchArgs &args);
+
+    /// Everything the steps asked of the user interface.
+    RecordingUi &recorder() { return m_ui; }
+
+private:
+    RecordingUi m_ui;
+};
+
+/// Writes the report to every output the arguments name (--csv, --pdf,
+/// --text, each --print), or its receipt text to standard output when none is
+/// named. Returns 0, or 1 after a one-line error on standard error.
+int writeOutputs(output::ReportTarget &target, const BatchArgs &args);
+
+/// A date argument (YYYY/MM/DD or YYYY-MM-DD) in the date field's display
+/// form, as a user would type it. Empty after a one-line error on standard
+/// error when it is no date; the command then exits with 1.
+std::optional<QString> dateFieldFromArg(const QString &argument, const QString &option);
+
+} // namespace zelmora::cli

@@ -1,0 +1,306 @@
+#include "BatchSession.h"
+
+#include "db/Connection.h"
+#include "output/Renderers.h"
+#include "output/ReportTarget.h"
+#include "startup/AppState.h"
+#include "startup/CodePage.h"
+#include "startup/MsgCatalogue.h"
+#include "startup/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+namespace {
+
+// Sends one of the process's standard streams into a file while it lives.
+class StreamCapture
+{
+public:
+    StreamCapture(FILE *stream, const QString &path) : m_stream(stream), m_path(path)
+    {
+        std::fflush(m_stream);
+        m_fd = fileno(m_stream);
+        m_saved = dup(m_fd);
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, m_fd);
+        ::close(file);
+    }
+    ~StreamCapture() { finish(); }
+    QString finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(m_stream);
+            dup2(m_saved, m_fd);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    FILE *m_stream;
+    QString m_path;
+    int m_fd = -1;
+    int m_saved = -1;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestBatchSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool makeSalesDb(const QString &file)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"session-fixture"_s);
+            db.setDatabaseName(file);
+            ok = db.open();
+            QSqlQuery q(db);
+            ok = ok && q.exec(u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), "
+                              "Remark VARCHAR(255), UpdDate VARCHAR(19), FileDate VARCHAR(19))"_s);
+            const QList<std::pair<QString, QString>> params = {{u"OPDATE"_s, u"2024/5/31"_s},
+                                                               {u"StoreID"_s, u"測試店"_s},
+                                                               {u"StoreViewRate"_s, u"80"_s},
+                                                               {u"ShiftReportByPOSID"_s, u"y"_s},
+                                                               {u"CustCheckType"_s, u"4"_s}};
+            for (const auto &[id, value] : params) {
+                q.prepare(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s);
+                q.addBindValue(id);
+                q.addBindValue(value);
+                ok = ok && q.exec();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"session-fixture"_s);
+        return ok;
+    }
+
+    static void makeReport(output::ReportTarget &target)
+    {
+        target.ResetPage(3);
+        target.vsp.StartDoc();
+        target.vsp.Paragraph(u"營業日報表"_s);
+        target.AddFGLine(u"現金|1,200|有,逗號;"_s);
+        target.AddFGLine(u"信用卡|\"800\"|x;"_s);
+        target.vsp.EndDoc();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        startup::closeMsgDB();
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(path(u"bin"_s)));
+        QVERIFY(QDir().mkpath(path(u"conf"_s)));
+        app().start.programDir = path(u"bin"_s);
+        app().start.exeName = u"zelmora-report"_s;
+        qputenv("ZELMORA_SETTINGS", path(u"settings.ini"_s).toLocal8Bit());
+        qunsetenv("ZELMORA_DEV");
+        codepage::setName(u"Big5"_s);
+    }
+
+    void cleanup()
+    {
+        app().conn.shared.reset();
+        qunsetenv("ZELMORA_SETTINGS");
+    }
+
+    void sessionLoadsWhatTheWindowProgramLoads()
+    {
+        QVERIFY(makeSalesDb(path(u"sales.db"_s)));
+        QFile ini(path(u"conf/IDPARAM.INI"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[PARAM]\r\nCustName=" + codepage::encode(u"本店"_s) + "\r\nAmtFmt=General Number\r\n");
+        ini.close();
+        settings::set(u"QN3"_s, u"SYS"_s, u"POSID"_s, u"WS03"_s);
+
+        cli::BatchArgs args;
+        args.command = u"daily"_s;
+        args.db = path(u"sales.db"_s);
+        args.ini = path(u"conf/IDPARAM.INI"_s);
+        const QString workingDir = QDir::currentPath();
+
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        cli::BatchSession session;
+        const int status = session.start(args);
+        const QString errors = err.finish();
+
+        QCOMPARE(status, 0);
+        // The missing catalogue is recorded, not reported.
+        QCOMPARE(errors, QString());
+        QVERIFY(!session.recorder().boxes.isEmpty());
+        QVERIFY(session.recorder().boxes.first().text.startsWith(u"Error Open MSGDB:"_s));
+
+        QCOMPARE(app().start.gCustName, u"本店"_s);
+        QCOMPARE(app().start.gLogFile, path(u"conf/zelmora-report.LOG"_s));
+        QCOMPARE(app().suite.opDate, u"2024/05/31"_s);
+        QCOMPARE(app().suite.storeName, u"測試店"_s);
+        QCOMPARE(app().suite.posId, u"WS03"_s);
+        QCOMPARE(app().suite.deductLabel, u"會員抵扣"_s);
+        QCOMPARE(app().report.viewRatePercent, 80);
+        QCOMPARE(app().report.oneDecimal, 1);
+        QCOMPARE(app().report.ShiftReportByPOSID, u"Y"_s);
+        QVERIFY(app().conn.shared && app().conn.shared->isOpen());
+        QCOMPARE(QDir::currentPath(), workingDir);
+    }
+
+    void databaseThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("shown");
+        const QString cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/sales.db"_s)
+                               + u";Password=secret;"_s;
+        QTest::newRow("connection string") << cntStr << db::maskPassword(cntStr);
+        const QString missing = m_dir.filePath(u"missing.db"_s);
+        QTest::newRow("missing file") << missing << missing + u" (no such file)"_s;
+    }
+
+    void databaseThatCannotBeOpened()
+    {
+        QFETCH(QString, db);
+        QFETCH(QString, shown);
+        cli::BatchArgs args;
+        args.command = u"daily"_s;
+        args.db = db;
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        cli::BatchSession session;
+        const int status = session.start(args);
+        const QString errors = err.finish();
+        QCOMPARE(status, 1);
+        QCOMPARE(errors, u"zelmora-report: cannot open the database: "_s + shown + u"\n"_s);
+        QVERIFY(!errors.contains(u"secret"_s));
+        QVERIFY(!QFile::exists(m_dir.filePath(u"missing.db"_s)));
+    }
+
+    void withoutDbUsesTheStoredConnection()
+    {
+        // Nothing stored for the application id: the window program's message, then the error line.
+        cli::BatchArgs args;
+        args.command = u"daily"_s;
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        cli::BatchSession session;
+        const int status = session.start(args);
+        const QString errors = err.finish();
+        QCOMPARE(status, 1);
+        QVERIFY2(errors.contains(u"未設定連線字串!"_s), qPrintable(errors));
+        QVERIFY2(errors.endsWith(u"zelmora-report: cannot open the database: no connection string is set (give --db)\n"_s), qPrintable(errors));
+    }
+
+    void outputsWritten()
+    {
+        output::ReportTarget target;
+        makeReport(target);
+        cli::BatchArgs args;
+        args.csv = path(u"out.csv"_s);
+        args.text = path(u"out.txt"_s);
+        StreamCapture out(stdout, path(u"stdout.txt"_s));
+        QCOMPARE(cli::writeOutputs(target, args), 0);
+        QCOMPARE(out.finish(), QString());
+
+        const QByteArray csv = readFile(args.csv);
+        QCOMPARE(csv, target.fgList.toCsv());
+        QVERIFY(csv.contains("\"有,逗號\""));
+        const QByteArray text = readFile(args.text);
+        QCOMPARE(text, output::receiptText(target.vsp).toUtf8());
+        QVERIFY(text.contains("營業日報表"));
+    }
+
+    void receiptTextToStandardOutputWithoutOutputs()
+    {
+        output::ReportTarget target;
+        makeReport(target);
+        StreamCapture out(stdout, path(u"stdout.txt"_s));
+        QCOMPARE(cli::writeOutputs(target, cli::BatchArgs{}), 0);
+        const QString printed = out.finish();
+        QCOMPARE(printed, output::receiptText(target.vsp));
+        QVERIFY(printed.contains(u"營業日報表"_s));
+    }
+
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("csv") << true;
+        QTest::newRow("text") << false;
+    }
+
+    void unwritableOutputFails()
+    {
+        QFETCH(bool, csv);
+        output::ReportTarget target;
+        makeReport(target);
+        const QString file = path(u"no/such/dir/out"_s);
+        cli::BatchArgs args;
+        (csv ? args.csv : args.text) = file;
+        StreamCapture out(stdout, path(u"stdout.txt"_s));
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        QCOMPARE(cli::writeOutputs(target, args), 1);
+        const QString errors = err.finish();
+        QCOMPARE(out.finish(), QString());
+        QVERIFY2(errors.startsWith(u"zelmora-report: cannot write "_s + file + u": "_s), qPrintable(errors));
+        QCOMPARE(errors.count(u'\n'), 1);
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void dateArgument_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("slashes") << u"YYYY/MM/DD"_s << u"2024/5/31"_s << u"2024/05/31"_s;
+        QTest::newRow("dashes") << u"YYYY/MM/DD"_s << u"2024-05-31"_s << u"2024/05/31"_s;
+        QTest::newRow("ROC calendar") << u"CC/MM/DD"_s << u"2024-05-31"_s << u"113/05/31"_s;
+        QTest::newRow("two-digit year") << u"YY/MM/DD"_s << u"2024/05/31"_s << u"24/05/31"_s;
+        QTest::newRow("month 13") << u"YYYY/MM/DD"_s << u"2024/13/01"_s << QString();
+        QTest::newRow("not a date") << u"YYYY/MM/DD"_s << u"yesterday"_s << QString();
+    }
+
+    void dateArgument()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        app().start.gCalendar = calendar;
+        app().start.gDateSep = u"/"_s;
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        const std::optional<QString> field = cli::dateFieldFromArg(argument, u"date"_s);
+        const QString errors = err.finish();
+        if (expected.isNull()) {
+            QVERIFY(!field);
+            QCOMPARE(errors, u"zelmora-report: --date: "_s + argument
+                                 + u" is not a date (write YYYY/MM/DD or YYYY-MM-DD)\n"_s);
+        } else {
+            QCOMPARE(field.value_or(u"(none)"_s), expected);
+            QCOMPARE(errors, QString());
+        }
+    }
+};
+
+QTEST_MAIN(TestBatchSession)
+#include "tst_batchsession.moc"

@@ -1,0 +1,302 @@
+#include "db/Connection.h"
+#include "rights/Rights.h"
+#include "startup/AppState.h"
+#include "startup/MsgCatalogue.h"
+#include "startup/SettingsStore.h"
+#include "startup/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+namespace {
+
+const QStringList kButtons = {u"cmdAddnew"_s, u"cmdQuery"_s, u"cmdBrowse"_s,
+                              u"cmdUpdate"_s, u"cmdDelete"_s, u"cmdPrint"_s};
+
+bool runSql(const QString &path, const QStringList &statements, const QList<QVariantList> &values = {})
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"rights-fixture"_s);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (qsizetype i = 0; ok && i < statements.size(); ++i) {
+            QSqlQuery q(db);
+            ok = q.prepare(statements.at(i));
+            for (const QVariant &value : values.value(i))
+                q.addBindValue(value);
+            ok = ok && q.exec();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"rights-fixture"_s);
+    return ok;
+}
+
+// A window with every button the flags control, one of them nested in a panel.
+std::unique_ptr<QObject> makeWindow()
+{
+    auto window = std::make_unique<QObject>();
+    window->setObjectName(u"fmTest"_s);
+    auto *panel = new QObject(window.get());
+    for (const QString &name : kButtons) {
+        auto *button = new QObject(name == u"cmdPrint"_s ? panel : window.get());
+        button->setObjectName(name);
+    }
+    return window;
+}
+
+QStringList hiddenButtons(const QObject &window)
+{
+    QStringList hidden;
+    for (const QString &name : kButtons) {
+        const QVariant visible = window.findChild<QObject *>(name)->property("visible");
+        if (visible.isValid() && !visible.toBool())
+            hidden.append(name);
+    }
+    return hidden;
+}
+
+} // namespace
+
+class TestRights : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+
+    QString menuPath() const { return m_dir.filePath(u"menu.db"_s); }
+    QString menuCntStr() const { return u"Provider=SQLite;Data Source="_s + menuPath(); }
+
+    void handOver(const QString &cntStr, const QString &group, const QString &user)
+    {
+        settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, cntStr);
+        settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
+        settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
+    }
+
+    QStringList handOverValues() const
+    {
+        return {settings::get(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s), settings::get(u"SYS"_s, u"ID"_s, u"GrpID"_s),
+                settings::get(u"SYS"_s, u"ID"_s, u"UserID"_s)};
+    }
+
+    void addRight(const QString &group, const QString &prog, const QVariantList &flags)
+    {
+        QVariantList values = {group, u"QN"_s, prog};
+        values.append(flags);
+        QVERIFY(runSql(menuPath(),
+                       {u"INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s},
+                       {values}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        qunsetenv("ZELMORA_DEV");
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+        app().start.programDir = m_dir.path();
+        app().start.exeName = u"ZELMORA"_s;
+        app().start.gIniFile = m_dir.filePath(u"IDPARAM.INI"_s);
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.gUserID = u"login"_s;
+        app().conn.gAPID = u"QN"_s;
+
+        QVERIFY(runSql(m_dir.filePath(u"IDMSG.MDB"_s),
+                       {u"CREATE TABLE Msg (MsgID VARCHAR(30), MsgText VARCHAR(255))"_s,
+                        u"INSERT INTO Msg VALUES ('ErrorNoUserRec', '無此使用者')"_s,
+                        u"INSERT INTO Msg VALUES ('ErrorNoRightRec', '無此程式權限')"_s,
+                        u"INSERT INTO Msg VALUES ('ErrorNoRunRight', '無執行權限')"_s,
+                        u"INSERT INTO Msg VALUES ('Connect_IDMENU_Fail', '無法連接選單資料庫')"_s}));
+        QVERIFY(startup::InitMsgDB());
+
+        QVERIFY(runSql(menuPath(),
+                       {u"CREATE TABLE ID_User (UserID VARCHAR(20) PRIMARY KEY, UserPWD VARCHAR(20))"_s,
+                        u"CREATE TABLE ID_Right (GrpID VARCHAR(20), APID VARCHAR(10), ProgID VARCHAR(20), "
+                        "RFlag CHAR(1), AFlag CHAR(1), DFlag CHAR(1), UFlag CHAR(1), QFlag CHAR(1), PFlag CHAR(1))"_s,
+                        u"INSERT INTO ID_User VALUES ('U01', 'x')"_s,
+                        u"INSERT INTO ID_User VALUES ('o''brien', NULL)"_s}));
+    }
+
+    void cleanup()
+    {
+        startup::closeMsgDB();
+        setUi(nullptr);
+        qunsetenv("ZELMORA_SETTINGS");
+        qunsetenv("ZELMORA_DEV");
+    }
+
+    void flags_data()
+    {
+        // Flags in the order R, A, D, U, Q, P.
+        QTest::addColumn<QVariantList>("flags");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("hidden");
+        const QVariant null;
+        const QVariant Y(u"Y"_s);
+        QTest::newRow("all granted") << QVariantList{Y, Y, Y, Y, Y, Y} << true << QString() << QStringList();
+        QTest::newRow("RFlag N refused") << QVariantList{u"N"_s, Y, Y, Y, Y, Y} << false << u"無執行權限"_s
+                                         << QStringList();
+        QTest::newRow("RFlag n runs") << QVariantList{u"n"_s, Y, Y, Y, Y, Y} << true << QString() << QStringList();
+        QTest::newRow("RFlag empty runs") << QVariantList{u""_s, Y, Y, Y, Y, Y} << true << QString() << QStringList();
+        QTest::newRow("RFlag null runs") << QVariantList{null, Y, Y, Y, Y, Y} << true << QString() << QStringList();
+        QTest::newRow("PFlag y hides print") << QVariantList{Y, Y, Y, Y, Y, u"y"_s} << true << QString()
+                                             << QStringList{u"cmdPrint"_s};
+        QTest::newRow("QFlag hides query and browse") << QVariantList{Y, Y, Y, Y, u"N"_s, Y} << true << QString()
+                                                      << QStringList{u"cmdQuery"_s, u"cmdBrowse"_s};
+        QTest::newRow("each flag its button") << QVariantList{Y, u"N"_s, u"N"_s, u"N"_s, Y, Y} << true << QString()
+                                              << QStringList{u"cmdAddnew"_s, u"cmdUpdate"_s, u"cmdDelete"_s};
+        QTest::newRow("null flags hide all") << QVariantList{Y, null, null, null, null, null} << true << QString()
+                                             << kButtons;
+    }
+
+    void flags()
+    {
+        QFETCH(QVariantList, flags);
+        QFETCH(bool, allowed);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, hidden);
+        addRight(u"G1"_s, u"ZELMORA"_s, flags);
+        handOver(menuCntStr(), u"G1"_s, u"U01"_s);
+        auto window = makeWindow();
+        QString msg = u"left over"_s;
+        QCOMPARE(rights::SetRight(u"ZELMORA"_s, msg, window.get()), allowed);
+        QCOMPARE(msg, refusal);
+        QCOMPARE(hiddenButtons(*window), hidden);
+        QCOMPARE(app().start.gUserID, u"U01"_s);
+        QCOMPARE(app().start.gGrpID, u"G1"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void lookups_data()
+    {
+        QTest::addColumn<QString>("progID");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("apid");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("found") << u"ZELMORA"_s << u"G1"_s << u"U01"_s << u"QN"_s << true << QString();
+        QTest::newRow("program id in upper case") << u"zelmora"_s << u"G1"_s << u"U01"_s << u"QN"_s << true
+                                                  << QString();
+        QTest::newRow("apostrophe and blanks") << u"ZELMORA"_s << u"G1"_s << u" o'brien "_s << u"QN"_s << true
+                                               << QString();
+        QTest::newRow("unknown user") << u"ZELMORA"_s << u"G1"_s << u"U99"_s << u"QN"_s << false << u"無此使用者"_s;
+        QTest::newRow("other group") << u"ZELMORA"_s << u"G2"_s << u"U01"_s << u"QN"_s << false << u"無此程式權限"_s;
+        QTest::newRow("other application") << u"ZELMORA"_s << u"G1"_s << u"U01"_s << u"QX"_s << false
+                                           << u"無此程式權限"_s;
+        QTest::newRow("other program") << u"ZELMORB"_s << u"G1"_s << u"U01"_s << u"QN"_s << false
+                                       << u"無此程式權限"_s;
+    }
+
+    void lookups()
+    {
+        QFETCH(QString, progID);
+        QFETCH(QString, group);
+        QFETCH(QString, user);
+        QFETCH(QString, apid);
+        QFETCH(bool, allowed);
+        QFETCH(QString, refusal);
+        addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
+        handOver(menuCntStr(), group, user);
+        app().conn.gAPID = apid;
+        QString msg;
+        QCOMPARE(rights::SetRight(progID, msg), allowed);
+        QCOMPARE(msg, refusal);
+        QCOMPARE(app().start.gUserID, user);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void handOverGoodForOneStart()
+    {
+        addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
+        handOver(menuCntStr(), u"G1"_s, u"U01"_s);
+        QString &gMsg = app().start.gMsg;
+        QVERIFY(rights::SetRight(u"ZELMORA"_s, gMsg));
+        QCOMPARE(handOverValues(), QStringList(3, QString()));
+
+        // A second start without the main menu finds nothing and cannot reach the menu database.
+        QVERIFY(!rights::SetRight(u"ZELMORA"_s, gMsg));
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
+        QCOMPARE(m_ui.boxes.first().text, u"無法連接選單資料庫\r\n"_s);
+        QCOMPARE(gMsg, u"無法連接選單資料庫\r\n"_s);
+        QCOMPARE(app().start.gUserID, QString());
+        QCOMPARE(handOverValues(), QStringList(3, QString()));
+    }
+
+    void connectionFailureMasksPassword()
+    {
+        const QString cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/menu.db"_s)
+                               + u";Password=topsecret;"_s;
+        handOver(cntStr, u"G1"_s, u"U01"_s);
+        QString msg;
+        QVERIFY(!rights::SetRight(u"ZELMORA"_s, msg));
+        QCOMPARE(m_ui.boxes.size(), 1);
+        const QString text = m_ui.boxes.first().text;
+        QCOMPARE(text, u"無法連接選單資料庫\r\n"_s + db::maskPassword(cntStr));
+        QVERIFY(text.contains(u"Data Source="_s));
+        QVERIFY(!text.contains(u"topsecret"_s));
+        QCOMPARE(app().start.gMsg, text);
+        QCOMPARE(msg, text);
+    }
+
+    void brokenUserTableFailsWithWarning()
+    {
+        QVERIFY(runSql(menuPath(), {u"DROP TABLE ID_User"_s, u"CREATE TABLE ID_User (UserID VARCHAR(20))"_s,
+                                    u"INSERT INTO ID_User VALUES ('U01')"_s}));
+        addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
+        handOver(menuCntStr(), u"G1"_s, u"U01"_s);
+        QString msg;
+        QVERIFY(!rights::SetRight(u"ZELMORA"_s, msg));
+        QCOMPARE(msg, QString());
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (SetRight)"_s));
+    }
+
+    void developmentModeLooksNothingUp()
+    {
+        qputenv("ZELMORA_DEV", "1");
+        QFile::remove(menuPath());
+        handOver(u"Provider=SQLite;Data Source=/nonexistent/menu.db"_s, u"G1"_s, u"U01"_s);
+        auto window = makeWindow();
+        QString msg = u"left over"_s;
+        QVERIFY(rights::SetRight(u"ZELMORA"_s, msg, window.get()));
+        QCOMPARE(msg, QString());
+        QCOMPARE(app().start.gUserID, u"RERAZ"_s);
+        QCOMPARE(app().start.gGrpID, u"RERAZ"_s);
+        QCOMPARE(app().start.gIDMenuCntStr,
+                 u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s);
+        QCOMPARE(hiddenButtons(*window), QStringList());
+        QVERIFY(m_ui.boxes.isEmpty());
+        QVERIFY(!QFile::exists(menuPath()));
+        // Nothing is taken over, so nothing is cleared.
+        QCOMPARE(handOverValues().at(2), u"U01"_s);
+
+        settings::set(u"Zelmora"_s, u"Dev"_s, u"IDMenuCntStr"_s, u"Provider=SQLite;Data Source=dev.db"_s);
+        QVERIFY(rights::SetRight(u"ZELMORA"_s, msg));
+        QCOMPARE(app().start.gIDMenuCntStr, u"Provider=SQLite;Data Source=dev.db"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRights)
+#include "tst_rights.moc"
