@@ -15,8 +15,11 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 bool IsPrinterInstalled(const QString &pvPrinter);
 
 /// Prints the document on a device: all pages, or pages first to last (1-based).
-/// False with a reason in error when it could not be printed.
+/// False with a reason in error when it could not be printed. On "PDF" the
+/// document becomes a new file "Zelmora-yyyyMMdd-HHmmss.pdf" (with "-2", "-3"
+/// … rather than overwrite one) in the user's documents folder, whose path
+/// goes to outputFile; a system printer prints through QPrinter.
 bool printDocument(const ReportPage &page, const QString &device, int firstPage = 0, int lastPage = 0,
-                   QString *error = nullptr);
+                   QString *error = nullptr, QString *outputFile = nullptr);
 
 } // namespace zelmora::output

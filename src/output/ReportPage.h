@@ -52,13 +52,17 @@ public:
     QString deviceName() const;
     void setDeviceName(const QString &name);
 
-    /// Clears the page and opens a new document.
+    /// Clears the page and opens a new document of one empty page, with the
+    /// page size of the settings store ("Zelmora", "Page", "WidthTwips" and
+    /// "LengthTwips"). Writing while no document is open starts one the same
+    /// way, so writing after EndDoc begins a new document.
     void StartDoc();
     /// Closes the document; pages can then be shown and printed.
     void EndDoc();
     bool isDocOpen() const;
 
     /// Two characters: column separator, row separator ("|;" after a reset).
+    /// Setting fewer than two, or two equal ones, throws zelmora::Error.
     QString tableSeparators() const;
     void setTableSeparators(const QString &separators);
 
@@ -67,6 +71,8 @@ public:
     int marginRight() const;
     int marginBottom() const;
     void setMarginLeft(int twips);
+    /// Set before anything is written on a new page, the top margin also
+    /// moves the writing position there.
     void setMarginTop(int twips);
     void setMarginRight(int twips);
     void setMarginBottom(int twips);
@@ -85,21 +91,28 @@ public:
     /// The page's default font.
     void setBaseFont(const QString &name, double points);
 
-    /// 6 centres paragraphs and tables on the page; 0, 3 and 7 start at the left margin.
+    /// The report control's codes: the code modulo 4 gives left (0), right
+    /// (1), centred (2) or justified (3, written as left). So 6 centres
+    /// paragraphs and tables between the margins; 0, 3 and 7 start at the left margin.
     int textAlign() const;
     void setTextAlign(int code);
 
     /// The paired spacing settings (120 and 70 after a reset; reports set
     /// 100/20 or 110/50): space above and below a paragraph, in twips.
     void setSpacing(int before, int after);
+    int spaceBefore() const;
+    int spaceAfter() const;
 
     /// Writes the text as a paragraph at the current position and moves below
-    /// it; the empty text writes an empty line.
+    /// it; the empty text writes an empty line. Lines wrap at the right margin
+    /// and a line that would pass the bottom margin goes to a new page.
     void Paragraph(const QString &text);
     /// Writes text at the current position without ending the paragraph; a CR
     /// LF inside the text ends a line.
     void Text(const QString &text);
 
+    /// The writing position: CurrentY is the top of the next line; CurrentX
+    /// is the left margin unless Text left a line open (or it was set).
     int CurrentX() const;
     int CurrentY() const;
     void setCurrentX(int twips);
@@ -108,11 +121,18 @@ public:
     /// Writes a table. header: one row in the body's form, or empty. The
     /// colours fill the header and body rows. repeatHeader (the sixth
     /// argument): the header is drawn again where the table continues on a
-    /// new page. Throws zelmora::Error on a malformed format.
+    /// new page. Successive calls with repeatHeader, the same format and the
+    /// same header form one table written a row at a time: its header is
+    /// drawn at its top (not where a row equal to the header is right above
+    /// it) and at the top of each page it continues on, never above every
+    /// row. Throws zelmora::Error on a malformed format.
     void AddTable(const QString &format, const QString &header, const QString &body,
                   std::optional<QColor> headerColor = std::nullopt, std::optional<QColor> bodyColor = std::nullopt,
                   bool repeatHeader = false);
 
+    /// Draws a straight line on the current page. A line that lies wholly
+    /// below the bottom margin moves to the top of a new page, with the
+    /// writing position, as the text that follows it would.
     void DrawLine(int x1, int y1, int x2, int y2);
     /// Ends the current page and starts the next.
     void NewPage();

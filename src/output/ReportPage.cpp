@@ -1,0 +1,832 @@
+#include "ReportPage.h"
+
+#include "Document.h"
+#include "PageFonts.h"
+#include "startup/Error.h"
+#include "startup/SettingsStore.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::output {
+
+namespace {
+
+constexpr int kDefaultWidth = 4535;   // 80 mm
+constexpr int kDefaultLength = 15840; // 11 inches
+constexpr int kDefaultSideMargin = 240;
+constexpr int kDefaultTopMargin = 720;
+constexpr int kDefaultBottomMargin = 720;
+constexpr int kCellPadX = 50;
+constexpr int kCellPadY = 20;
+
+int pageSetting(const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = settings::get(u"Zelmora"_s, u"Page"_s, key).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// The codes are the report control's: the horizontal part is the code modulo
+// 4 (left, right, centre, justified); a justified line starts at the left.
+Align alignOfCode(int code)
+{
+    switch ((code % 4 + 4) % 4) {
+    case 1:
+        return Align::Right;
+    case 2:
+        return Align::Center;
+    default:
+        return Align::Left;
+    }
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    return text.split(lineBreak);
+}
+
+QString trimmedRight(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// Cells compared as a reader sees them: blanks around a cell and empty cells
+// at the end of a row do not count.
+QStringList visibleCells(const QStringList &cells)
+{
+    QStringList out;
+    for (const QString &cell : cells)
+        out.append(cell.trimmed());
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+struct FontEntry
+{
+    QFont font;
+    QFontMetricsF metrics{QFont()};
+    int ascent = 0;
+    int lineHeight = 0;
+};
+
+struct LaidLine
+{
+    QString text;
+    int width = 0; ///< without trailing blanks
+};
+
+struct CellLayout
+{
+    QList<LaidLine> lines;
+    int pad = kCellPadX;
+};
+
+struct RowLayout
+{
+    QStringList cells;
+    QList<CellLayout> columns;
+    int height = 0;
+};
+
+struct TableRun
+{
+    bool valid = false;
+    QList<TableColumn> columns;
+    int x0 = 0;
+    QList<QStringList> header;
+    bool repeatHeader = false;
+    int page = 0;
+    QStringList lastCells;
+};
+
+} // namespace
+
+struct ReportPagePrivate
+{
+    Document doc;
+    int width = kDefaultWidth;
+    int height = kDefaultLength;
+    QString device;
+    bool open = false;
+    QString separators = u"|;"_s;
+    int marginLeft = kDefaultSideMargin;
+    int marginTop = kDefaultTopMargin;
+    int marginRight = kDefaultSideMargin;
+    int marginBottom = kDefaultBottomMargin;
+    PageFont font{u"細明體"_s, 10, false};
+    int textAlign = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+
+    // Writing position. x counts only when a line is open (atLineStart false);
+    // y is the top of the current line; openHeight the height of what the
+    // open line holds so far.
+    int x = kDefaultSideMargin;
+    int y = kDefaultTopMargin;
+    bool atLineStart = true;
+    int openHeight = 0;
+    // Nothing written on the page and the position untouched: the first line
+    // then follows a top margin set after the page began.
+    bool pageFresh = true;
+
+    int previewPage = 1;
+    int block = 0;
+    TableRun run;
+    QHash<QString, FontEntry> fonts;
+
+    const FontEntry &fontEntry(const PageFont &f);
+    QList<LaidLine> wrap(const QString &segment, const FontEntry &fe, int firstWidth, int width) const;
+    RowLayout measureRow(const QStringList &cells, const QList<TableColumn> &columns, const FontEntry &fe);
+    void placeRow(const RowLayout &row, ItemOrigin origin, int rowIndex, const std::optional<QColor> &color,
+                  const QList<TableColumn> &columns, int x0, int blk, const FontEntry &fe);
+
+    void startDoc();
+    void ensureOpen()
+    {
+        if (!open)
+            startDoc();
+    }
+    void newPage();
+    void closeOpenLine();
+    int pageIndex() const { return int(doc.pages.size()) - 1; }
+    int left() const { return marginLeft; }
+    int right() const { return std::max(marginLeft + 1, width - marginRight); }
+    int bottomLimit() const { return height - marginBottom; }
+    // A line that would pass the bottom margin goes to the next page, unless
+    // it is already the first thing below the top margin (it could never fit).
+    bool needsBreak(int h) const { return y + h > bottomLimit() && y > marginTop; }
+    void addText(ItemOrigin origin, const LaidLine &line, int textX, const QRect &box, Align align,
+                 const FontEntry &fe, int blk)
+    {
+        PageItem item;
+        item.kind = ItemKind::Text;
+        item.origin = origin;
+        item.box = box;
+        item.text = line.text;
+        item.textX = textX;
+        item.textWidth = line.width;
+        item.baseline = box.top() + fe.ascent;
+        item.font = font;
+        item.align = align;
+        item.block = blk;
+        doc.pages.last().items.append(item);
+        pageFresh = false;
+    }
+};
+
+const FontEntry &ReportPagePrivate::fontEntry(const PageFont &f)
+{
+    const QString key = f.name + u'\x1f' + QString::number(f.size) + (f.bold ? u"b"_s : u"r"_s);
+    auto it = fonts.constFind(key);
+    if (it != fonts.constEnd())
+        return *it;
+    requireFonts();
+    FontEntry entry;
+    entry.font = pageQFont(f);
+    entry.metrics = QFontMetricsF(entry.font);
+    entry.ascent = qRound(entry.metrics.ascent());
+    entry.lineHeight = int(std::ceil(entry.metrics.ascent() + entry.metrics.descent()));
+    return *fonts.insert(key, entry);
+}
+
+QList<LaidLine> ReportPagePrivate::wrap(const QString &segment, const FontEntry &fe, int firstWidth,
+                                        int lineWidth) const
+{
+    if (segment.isEmpty())
+        return {LaidLine{}};
+    QList<LaidLine> out;
+    QTextLayout layout(segment, fe.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (bool first = true;; first = false) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, first ? firstWidth : lineWidth));
+        const QString text = segment.mid(line.textStart(), line.textLength());
+        out.append({text, int(std::ceil(fe.metrics.horizontalAdvance(trimmedRight(text))))});
+    }
+    layout.endLayout();
+    return out;
+}
+
+void ReportPagePrivate::startDoc()
+{
+    width = pageSetting(u"WidthTwips"_s, kDefaultWidth);
+    height = pageSetting(u"LengthTwips"_s, kDefaultLength);
+    doc = Document{};
+    doc.width = width;
+    doc.height = height;
+    doc.pages.append(DocPage{});
+    open = true;
+    y = marginTop;
+    atLineStart = true;
+    openHeight = 0;
+    pageFresh = true;
+    block = 0;
+    run = TableRun{};
+}
+
+void ReportPagePrivate::newPage()
+{
+    doc.pages.append(DocPage{});
+    y = marginTop;
+    atLineStart = true;
+    openHeight = 0;
+    pageFresh = true;
+}
+
+void ReportPagePrivate::closeOpenLine()
+{
+    if (atLineStart)
+        return;
+    y += openHeight;
+    openHeight = 0;
+    atLineStart = true;
+}
+
+RowLayout ReportPagePrivate::measureRow(const QStringList &cells, const QList<TableColumn> &columns,
+                                        const FontEntry &fe)
+{
+    RowLayout row;
+    row.cells = cells;
+    int lines = 1;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString text = c < cells.size() ? cells.at(c) : QString();
+        const int columnWidth = columns.at(c).width;
+        const int inner = std::max(1, columnWidth - 2 * kCellPadX);
+        CellLayout cell;
+        const QStringList segments = splitLines(text);
+        if (segments.size() == 1) {
+            const int natural = int(std::ceil(fe.metrics.horizontalAdvance(trimmedRight(text))));
+            if (natural > inner && natural <= columnWidth) {
+                // A figure that fits the column but not its padding gives up
+                // the padding rather than break.
+                cell.lines.append({text, natural});
+                cell.pad = (columnWidth - natural) / 2;
+            }
+        }
+        if (cell.lines.isEmpty()) {
+            for (const QString &segment : segments)
+                cell.lines.append(wrap(segment, fe, inner, inner));
+        }
+        lines = std::max(lines, int(cell.lines.size()));
+        row.columns.append(cell);
+    }
+    row.height = lines * fe.lineHeight + 2 * kCellPadY;
+    return row;
+}
+
+void ReportPagePrivate::placeRow(const RowLayout &row, ItemOrigin origin, int rowIndex,
+                                 const std::optional<QColor> &color, const QList<TableColumn> &columns, int x0,
+                                 int blk, const FontEntry &fe)
+{
+    int total = 0;
+    for (const TableColumn &column : columns)
+        total += column.width;
+    if (color && color->isValid()) {
+        PageItem fill;
+        fill.kind = ItemKind::Fill;
+        fill.origin = origin;
+        fill.box = QRect(x0, y, total, row.height);
+        fill.color = *color;
+        fill.block = blk;
+        fill.row = rowIndex;
+        fill.font = font;
+        doc.pages.last().items.append(fill);
+    }
+    int columnX = x0;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const TableColumn &column = columns.at(c);
+        const CellLayout &cell = row.columns.at(c);
+        for (qsizetype i = 0; i < cell.lines.size(); ++i) {
+            const LaidLine &line = cell.lines.at(i);
+            if (line.text.isEmpty())
+                continue;
+            int textX = columnX + cell.pad;
+            if (column.align == Align::Right)
+                textX = columnX + column.width - cell.pad - line.width;
+            else if (column.align == Align::Center)
+                textX = columnX + (column.width - line.width) / 2;
+            const QRect box(columnX, y + kCellPadY + int(i) * fe.lineHeight, column.width, fe.lineHeight);
+            addText(origin, line, textX, box, column.align, fe, blk);
+            PageItem &item = doc.pages.last().items.last();
+            item.row = rowIndex;
+            item.column = int(c);
+        }
+        columnX += column.width;
+    }
+    run.lastCells = row.cells;
+    y += row.height;
+    pageFresh = false;
+}
+
+// ---------------------------------------------------------------------------
+
+TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QChar rowSeparator)
+{
+    const auto fail = [&](const QString &why) {
+        throw Error(u"表格格式 \""_s + format + u"\" 錯誤: "_s + why);
+    };
+    if (format.trimmed().isEmpty())
+        fail(u"格式是空的"_s);
+    const qsizetype end = format.indexOf(rowSeparator);
+    if (end < 0)
+        fail(u"缺少列結束字元 \""_s + rowSeparator + u'"');
+    if (!format.mid(end + 1).trimmed().isEmpty())
+        fail(u"列結束字元之後還有文字"_s);
+
+    TableFormat parsed;
+    const QStringList specs = format.left(end).split(columnSeparator);
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const QString spec = specs.at(i).trimmed();
+        const QString column = u"第"_s + QString::number(i + 1) + u"欄"_s;
+        if (spec.isEmpty())
+            fail(column + u"是空的"_s);
+        TableColumn parsedColumn;
+        switch (spec.at(0).unicode()) {
+        case u'<':
+            parsedColumn.align = Align::Left;
+            break;
+        case u'>':
+            parsedColumn.align = Align::Right;
+            break;
+        case u'^':
+            parsedColumn.align = Align::Center;
+            break;
+        default:
+            fail(column + u"缺少對齊符號 (<, >, ^): \""_s + spec + u'"');
+        }
+        const QString widthText = spec.mid(1).trimmed();
+        if (widthText.isEmpty())
+            fail(column + u"缺少寬度: \""_s + spec + u'"');
+        bool ok = false;
+        const int width = widthText.toInt(&ok);
+        if (!ok || width < 0 || !std::all_of(widthText.begin(), widthText.end(), [](QChar c) { return c.isDigit(); }))
+            fail(column + u"的寬度不是數字: \""_s + spec + u'"');
+        if (width == 0)
+            fail(column + u"的寬度是零"_s);
+        parsedColumn.width = width;
+        parsed.columns.append(parsedColumn);
+    }
+    return parsed;
+}
+
+int TableFormat::totalWidth() const
+{
+    int total = 0;
+    for (const TableColumn &column : columns)
+        total += column.width;
+    return total;
+}
+
+QList<QStringList> splitTableBody(const QString &body, QChar columnSeparator, QChar rowSeparator)
+{
+    QList<QStringList> rows;
+    if (body.isEmpty())
+        return rows;
+    QStringList texts = body.split(rowSeparator);
+    if (texts.last().isEmpty())
+        texts.removeLast();
+    for (const QString &text : std::as_const(texts))
+        rows.append(text.split(columnSeparator));
+    return rows;
+}
+
+QColor vbColor(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// ---------------------------------------------------------------------------
+
+ReportPage::ReportPage()
+    : d(std::make_unique<ReportPagePrivate>())
+{
+    d->width = pageSetting(u"WidthTwips"_s, kDefaultWidth);
+    d->height = pageSetting(u"LengthTwips"_s, kDefaultLength);
+    d->doc.width = d->width;
+    d->doc.height = d->height;
+}
+
+ReportPage::~ReportPage() = default;
+
+QString ReportPage::deviceName() const
+{
+    return d->device;
+}
+
+void ReportPage::setDeviceName(const QString &name)
+{
+    d->device = name;
+}
+
+void ReportPage::StartDoc()
+{
+    d->startDoc();
+}
+
+void ReportPage::EndDoc()
+{
+    d->closeOpenLine();
+    d->open = false;
+}
+
+bool ReportPage::isDocOpen() const
+{
+    return d->open;
+}
+
+QString ReportPage::tableSeparators() const
+{
+    return d->separators;
+}
+
+void ReportPage::setTableSeparators(const QString &separators)
+{
+    if (separators.size() < 2 || separators.at(0) == separators.at(1))
+        throw Error(u"表格分隔字元必須是兩個不同的字元: \""_s + separators + u'"');
+    d->separators = separators.left(2);
+}
+
+int ReportPage::marginLeft() const
+{
+    return d->marginLeft;
+}
+
+int ReportPage::marginTop() const
+{
+    return d->marginTop;
+}
+
+int ReportPage::marginRight() const
+{
+    return d->marginRight;
+}
+
+int ReportPage::marginBottom() const
+{
+    return d->marginBottom;
+}
+
+void ReportPage::setMarginLeft(int twips)
+{
+    d->marginLeft = twips;
+}
+
+void ReportPage::setMarginTop(int twips)
+{
+    d->marginTop = twips;
+    if (d->open && d->pageFresh)
+        d->y = twips;
+}
+
+void ReportPage::setMarginRight(int twips)
+{
+    d->marginRight = twips;
+}
+
+void ReportPage::setMarginBottom(int twips)
+{
+    d->marginBottom = twips;
+}
+
+double ReportPage::pageWidth() const
+{
+    return d->width;
+}
+
+double ReportPage::pageHeight() const
+{
+    return d->height;
+}
+
+QString ReportPage::fontName() const
+{
+    return d->font.name;
+}
+
+double ReportPage::fontSize() const
+{
+    return d->font.size;
+}
+
+bool ReportPage::fontBold() const
+{
+    return d->font.bold;
+}
+
+void ReportPage::setFontName(const QString &name)
+{
+    d->font.name = name;
+}
+
+void ReportPage::setFontSize(double points)
+{
+    d->font.size = points;
+}
+
+void ReportPage::setFontBold(bool bold)
+{
+    d->font.bold = bold;
+}
+
+void ReportPage::setBaseFont(const QString &name, double points)
+{
+    d->font.name = name;
+    d->font.size = points;
+}
+
+int ReportPage::textAlign() const
+{
+    return d->textAlign;
+}
+
+void ReportPage::setTextAlign(int code)
+{
+    d->textAlign = code;
+}
+
+void ReportPage::setSpacing(int before, int after)
+{
+    d->spaceBefore = before;
+    d->spaceAfter = after;
+}
+
+int ReportPage::spaceBefore() const
+{
+    return d->spaceBefore;
+}
+
+int ReportPage::spaceAfter() const
+{
+    return d->spaceAfter;
+}
+
+void ReportPage::Paragraph(const QString &text)
+{
+    d->ensureOpen();
+    d->run.valid = false;
+    const int blk = d->block++;
+    const FontEntry &fe = d->fontEntry(d->font);
+    const Align align = alignOfCode(d->textAlign);
+    const int left = d->left();
+    const int right = d->right();
+    const QRect lineBox(left, 0, right - left, fe.lineHeight);
+
+    // A paragraph after Text finishes the open line first.
+    bool continuing = !d->atLineStart;
+    if (!continuing)
+        d->y += d->spaceBefore;
+
+    const QStringList segments = splitLines(text);
+    for (const QString &segment : segments) {
+        const int startX = continuing ? d->x : left;
+        const QList<LaidLine> lines = d->wrap(segment, fe, right - startX, right - left);
+        for (const LaidLine &line : lines) {
+            int lineHeight = fe.lineHeight;
+            int textX = left;
+            Align lineAlign = align;
+            if (continuing) {
+                textX = d->x;
+                lineAlign = Align::Left;
+                lineHeight = std::max(d->openHeight, fe.lineHeight);
+            } else {
+                if (d->needsBreak(fe.lineHeight))
+                    d->newPage();
+                if (align == Align::Center)
+                    textX = left + (right - left - line.width) / 2;
+                else if (align == Align::Right)
+                    textX = right - line.width;
+            }
+            d->addText(ItemOrigin::Paragraph, line, textX, lineBox.translated(0, d->y), lineAlign, fe, blk);
+            d->y += lineHeight;
+            continuing = false;
+            d->openHeight = 0;
+            d->atLineStart = true;
+        }
+    }
+    d->y += d->spaceAfter;
+    d->pageFresh = false;
+}
+
+void ReportPage::Text(const QString &text)
+{
+    d->ensureOpen();
+    d->run.valid = false;
+    const int blk = d->block++;
+    const FontEntry &fe = d->fontEntry(d->font);
+    const int left = d->left();
+    const int right = d->right();
+
+    const QStringList segments = splitLines(text);
+    for (qsizetype s = 0; s < segments.size(); ++s) {
+        if (s > 0) {
+            d->y += d->openHeight > 0 ? d->openHeight : fe.lineHeight;
+            d->openHeight = 0;
+            d->atLineStart = true;
+        }
+        const QString &segment = segments.at(s);
+        if (segment.isEmpty())
+            continue;
+        const int startX = d->atLineStart ? left : d->x;
+        const QList<LaidLine> lines = d->wrap(segment, fe, right - startX, right - left);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                d->y += std::max(d->openHeight, fe.lineHeight);
+                d->openHeight = 0;
+                d->atLineStart = true;
+            }
+            if (d->atLineStart && d->needsBreak(fe.lineHeight))
+                d->newPage();
+            const int textX = d->atLineStart ? left : d->x;
+            const LaidLine &line = lines.at(i);
+            d->addText(ItemOrigin::Text, line, textX, QRect(left, d->y, right - left, fe.lineHeight), Align::Left,
+                       fe, blk);
+            d->x = textX + int(std::ceil(fe.metrics.horizontalAdvance(line.text)));
+            d->atLineStart = false;
+            d->openHeight = std::max(d->openHeight, fe.lineHeight);
+        }
+    }
+    d->pageFresh = false;
+}
+
+int ReportPage::CurrentX() const
+{
+    return d->atLineStart ? d->marginLeft : d->x;
+}
+
+int ReportPage::CurrentY() const
+{
+    return d->y;
+}
+
+void ReportPage::setCurrentX(int twips)
+{
+    d->x = twips;
+    d->atLineStart = false;
+    d->pageFresh = false;
+}
+
+void ReportPage::setCurrentY(int twips)
+{
+    d->y = twips;
+    d->openHeight = 0;
+    d->pageFresh = false;
+}
+
+void ReportPage::AddTable(const QString &format, const QString &header, const QString &body,
+                          std::optional<QColor> headerColor, std::optional<QColor> bodyColor, bool repeatHeader)
+{
+    const QChar columnSeparator = d->separators.at(0);
+    const QChar rowSeparator = d->separators.at(1);
+    const TableFormat parsed = TableFormat::parse(format, columnSeparator, rowSeparator);
+    d->ensureOpen();
+    d->closeOpenLine();
+    const int blk = d->block++;
+    const FontEntry &fe = d->fontEntry(d->font);
+
+    const QList<QStringList> headerRows = splitTableBody(header, columnSeparator, rowSeparator);
+    const QList<QStringList> bodyRows = splitTableBody(body, columnSeparator, rowSeparator);
+
+    const int total = parsed.totalWidth();
+    const int left = d->left();
+    const int room = d->right() - left;
+    int x0 = left;
+    if (total < room) {
+        const Align align = alignOfCode(d->textAlign);
+        if (align == Align::Center)
+            x0 = left + (room - total) / 2;
+        else if (align == Align::Right)
+            x0 = left + room - total;
+    }
+
+    TableRun &run = d->run;
+    const bool continuing = repeatHeader && run.valid && run.repeatHeader && run.columns.size() == parsed.columns.size()
+                            && std::equal(run.columns.begin(), run.columns.end(), parsed.columns.begin(),
+                                          [](const TableColumn &a, const TableColumn &b) {
+                                              return a.align == b.align && a.width == b.width;
+                                          })
+                            && run.x0 == x0 && run.header == headerRows;
+    // A table written a row at a time carries its header in every call; the
+    // header belongs at the top of the table and of each page it continues
+    // on. The reports draw the column titles themselves just above the first
+    // such row, so a header equal to the row right above it is not drawn again.
+    bool headerAtTop = !headerRows.isEmpty();
+    if (headerAtTop && continuing)
+        headerAtTop = run.page != d->pageIndex();
+    else if (headerAtTop && repeatHeader && run.valid && run.page == d->pageIndex() && headerRows.size() == 1
+             && visibleCells(run.lastCells) == visibleCells(headerRows.first()))
+        headerAtTop = false;
+
+    QList<RowLayout> headerLayouts;
+    int headerHeight = 0;
+    for (const QStringList &cells : headerRows) {
+        headerLayouts.append(d->measureRow(cells, parsed.columns, fe));
+        headerHeight += headerLayouts.last().height;
+    }
+    const auto placeHeader = [&] {
+        for (qsizetype r = 0; r < headerLayouts.size(); ++r)
+            d->placeRow(headerLayouts.at(r), ItemOrigin::TableHeader, int(r), headerColor, parsed.columns, x0, blk,
+                        fe);
+    };
+
+    QList<RowLayout> bodyLayouts;
+    for (const QStringList &cells : bodyRows)
+        bodyLayouts.append(d->measureRow(cells, parsed.columns, fe));
+
+    if (headerAtTop) {
+        // Keep the header with the first row.
+        const int firstRow = bodyLayouts.isEmpty() ? 0 : bodyLayouts.first().height;
+        if (d->needsBreak(headerHeight + firstRow))
+            d->newPage();
+        placeHeader();
+    }
+    for (qsizetype r = 0; r < bodyLayouts.size(); ++r) {
+        const RowLayout &row = bodyLayouts.at(r);
+        if (d->needsBreak(row.height)) {
+            d->newPage();
+            if (repeatHeader)
+                placeHeader();
+        }
+        d->placeRow(row, ItemOrigin::TableBody, int(r), bodyColor, parsed.columns, x0, blk, fe);
+    }
+
+    run.valid = true;
+    run.columns = parsed.columns;
+    run.x0 = x0;
+    run.header = headerRows;
+    run.repeatHeader = repeatHeader;
+    run.page = d->pageIndex();
+    d->atLineStart = true;
+    d->openHeight = 0;
+}
+
+void ReportPage::DrawLine(int x1, int y1, int x2, int y2)
+{
+    d->ensureOpen();
+    const int blk = d->block++;
+    const int top = std::min(y1, y2);
+    if (top > d->bottomLimit() && !d->doc.pages.last().items.isEmpty()) {
+        // A rule below the bottom margin belongs to what follows it: it
+        // moves to the top of the next page, and the position with it.
+        const int shift = d->marginTop - top;
+        const int cursor = d->y;
+        d->newPage();
+        y1 += shift;
+        y2 += shift;
+        d->y = cursor >= top ? cursor + shift : d->marginTop;
+    }
+    PageItem item;
+    item.kind = ItemKind::Rule;
+    item.origin = ItemOrigin::Line;
+    item.line = QLine(x1, y1, x2, y2);
+    item.box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    item.font = d->font;
+    item.block = blk;
+    d->doc.pages.last().items.append(item);
+    d->pageFresh = false;
+}
+
+void ReportPage::NewPage()
+{
+    d->ensureOpen();
+    d->newPage();
+}
+
+int ReportPage::PageCount() const
+{
+    return int(d->doc.pages.size());
+}
+
+int ReportPage::previewPage() const
+{
+    return std::clamp(d->previewPage, 1, std::max(1, PageCount()));
+}
+
+void ReportPage::setPreviewPage(int page)
+{
+    d->previewPage = std::max(1, page);
+}
+
+const Document &ReportPage::document() const
+{
+    return d->doc;
+}
+
+} // namespace zelmora::output

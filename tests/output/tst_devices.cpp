@@ -1,0 +1,128 @@
+#include "output/Devices.h"
+#include "output/ReportPage.h"
+#include "startup/Clock.h"
+
+#include <QDir>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora::output;
+
+class TestDevices : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+        // The documents folder follows the home folder when no XDG user
+        // folders are configured.
+        qputenv("HOME", m_dir.filePath(u"home"_s).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_s).toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    void cleanup()
+    {
+        zelmora::clearFixedNow();
+    }
+
+    void installedDevices_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("empty name") << QString() << false;
+        QTest::newRow("built-in PDF") << u"PDF"_s << true;
+        QTest::newRow("receipt printer without driver") << u"escpos:/dev/usb/lp0"_s << false;
+        QTest::newRow("unknown printer") << u"櫃台印表機-不存在"_s << false;
+    }
+
+    void installedDevices()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, installed);
+        QCOMPARE(IsPrinterInstalled(device), installed);
+    }
+
+    void systemPrintersAreInstalled()
+    {
+        const QStringList names = QPrinterInfo::availablePrinterNames();
+        if (names.isEmpty())
+            QSKIP("no system printer on this machine");
+        for (const QString &name : names)
+            QVERIFY2(IsPrinterInstalled(name), qPrintable(name));
+    }
+
+    void pdfDeviceWritesNewFilesIntoDocuments()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY2(documents.startsWith(m_dir.path()), qPrintable(documents));
+        QVERIFY(!QFileInfo::exists(documents));
+
+        ReportPage page;
+        page.Paragraph(u"日報表"_s);
+        page.NewPage();
+        page.Paragraph(u"第二頁"_s);
+        page.EndDoc();
+        zelmora::setFixedNow(QDateTime(QDate(2024, 5, 31), QTime(21, 5, 0)));
+
+        QString error;
+        QString first;
+        QVERIFY2(printDocument(page, u"PDF"_s, 0, 0, &error, &first), qPrintable(error));
+        QCOMPARE(first, QDir(documents).filePath(u"Zelmora-20240531-210500.pdf"_s));
+        QFile firstFile(first);
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        const QByteArray firstBytes = firstFile.readAll();
+        QVERIFY(firstBytes.startsWith("%PDF-"));
+        firstFile.close();
+
+        // The same second again: a new name, the first file untouched.
+        QString second;
+        QVERIFY2(printDocument(page, u"PDF"_s, 2, 2, &error, &second), qPrintable(error));
+        QCOMPARE(second, QDir(documents).filePath(u"Zelmora-20240531-210500-2.pdf"_s));
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        QCOMPARE(firstFile.readAll(), firstBytes);
+
+        // Nothing half-written is left behind.
+        QCOMPARE(QDir(documents).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void printFailures_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("withPage");
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("unknown printer") << u"櫃台印表機-不存在"_s << true << 0 << u"櫃台印表機-不存在"_s;
+        QTest::newRow("no device") << QString() << true << 0 << u"未安裝"_s;
+        QTest::newRow("receipt printer without driver") << u"escpos:/dev/usb/lp0"_s << true << 0
+                                                        << u"escpos:/dev/usb/lp0"_s;
+        QTest::newRow("document without pages") << u"PDF"_s << false << 0 << u"沒有可列印的頁面"_s;
+        QTest::newRow("page past the end") << u"PDF"_s << true << 3 << u"沒有可列印的頁面"_s;
+    }
+
+    void printFailures()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, withPage);
+        QFETCH(int, firstPage);
+        QFETCH(QString, reasonPart);
+        ReportPage page;
+        if (withPage)
+            page.Paragraph(u"日報表"_s);
+        QString error;
+        QVERIFY(!printDocument(page, device, firstPage, firstPage, &error));
+        QVERIFY2(error.contains(reasonPart), qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TestDevices)
+#include "tst_devices.moc"
