@@ -1,0 +1,317 @@
+#include "Dates.h"
+
+#include "startup/AppState.h"
+#include "startup/CodePage.h"
+#include "startup/Logs.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::db {
+
+namespace {
+
+const QString kStoredPattern = u"yyyy/MM/dd"_s;
+
+// Start-up fills these with their defaults; an unset value (a test's fresh
+// state, a batch run before the settings file) means the same default.
+QString calendar()
+{
+    const QString &c = app().start.gCalendar;
+    return c.isEmpty() ? u"YYYY/MM/DD"_s : c;
+}
+
+QString dateSep()
+{
+    const QString &s = app().start.gDateSep;
+    return s.isEmpty() ? u"/"_s : s;
+}
+
+QString dateQuot()
+{
+    const QString &q = app().conn.gDateQuot;
+    return q.isEmpty() ? u"'"_s : q;
+}
+
+QString twoDigits(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
+// A number of at least two digits, as the ROC year is written.
+QString atLeastTwoDigits(int n)
+{
+    return n < 0 ? u"-"_s + twoDigits(-n) : twoDigits(n);
+}
+
+QString rocYear(int gregorianYear)
+{
+    return atLeastTwoDigits(gregorianYear - 1911);
+}
+
+// VB's Trim: only blanks, not tabs or line breaks.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// "YYYY/M/D" with "/" or "-" (or the extra separator), optionally followed by a time.
+QDateTime parseGeneral(const QString &text, const QString &extraSep = {})
+{
+    QString seps = u"/\\-"_s;
+    if (!extraSep.isEmpty() && extraSep != u"/"_s && extraSep != u"-"_s)
+        seps += QRegularExpression::escape(extraSep);
+    const QRegularExpression pattern(u"^(\\d{4})(["_s + seps
+                                     + u"])(\\d{1,2})\\2(\\d{1,2})"
+                                       u"(?:(?: +|T)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?$"_s);
+    const auto m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0);
+    if (m.hasCaptured(5)) {
+        time = QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.hasCaptured(7) ? m.captured(7).toInt() : 0);
+        if (!time.isValid())
+            return {};
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The inverse of DBDateDisp for the current gCalendar, so that a date field's
+// text and the display text handed to QuotDate read as the date they show.
+QDate parseDisplay(const QString &text)
+{
+    const QString cal = calendar();
+    const QString s = QRegularExpression::escape(dateSep());
+    QString pattern;
+    int yearBase = 0;
+    if (cal == u"YYYY/MM/DD"_s) {
+        pattern = u"^(\\d{4})"_s + s + u"(\\d{1,2})"_s + s + u"(\\d{1,2})$"_s;
+    } else if (cal == u"YY/MM/DD"_s) {
+        pattern = u"^(\\d{2})"_s + s + u"(\\d{1,2})"_s + s + u"(\\d{1,2})$"_s;
+        yearBase = 2000;
+    } else if (cal == u"CC/MM/DD"_s) {
+        pattern = u"^(\\d{2,3})"_s + s + u"(\\d{1,2})"_s + s + u"(\\d{1,2})$"_s;
+        yearBase = 1911;
+    } else if (cal == u"CCMMDD"_s) {
+        pattern = u"^(\\d{2,3})(\\d{2})(\\d{2})$"_s;
+        yearBase = 1911;
+    } else if (cal == u"YYMMDD"_s) {
+        pattern = u"^(\\d{2})(\\d{2})(\\d{2})$"_s;
+        yearBase = 2000;
+    } else {
+        return {};
+    }
+    const auto m = QRegularExpression(pattern).match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(yearBase + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+bool isValidDateText(const QString &text)
+{
+    return parseGeneral(text, dateSep()).isValid();
+}
+
+// The last branch of DBDateDisp: YYYY, YY, MM and DD (in either case) stand for
+// the date's parts; every other character stands as it is.
+QString formatWithPattern(const QDate &date, const QString &pattern)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QString rest = pattern.mid(i, 4);
+        if (rest.compare(u"YYYY"_s, Qt::CaseInsensitive) == 0) {
+            out += QString::number(date.year()).rightJustified(4, u'0');
+            i += 4;
+        } else if (rest.left(2).compare(u"YY"_s, Qt::CaseInsensitive) == 0) {
+            out += twoDigits(date.year() % 100);
+            i += 2;
+        } else if (rest.left(2).compare(u"MM"_s, Qt::CaseInsensitive) == 0) {
+            out += twoDigits(date.month());
+            i += 2;
+        } else if (rest.left(2).compare(u"DD"_s, Qt::CaseInsensitive) == 0) {
+            out += twoDigits(date.day());
+            i += 2;
+        } else {
+            out += pattern.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QDateTime readDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QDateTime general = parseGeneral(t);
+    if (general.isValid())
+        return general;
+    const QDate display = parseDisplay(t);
+    return display.isValid() ? QDateTime(display, QTime(0, 0), Qt::UTC) : QDateTime();
+}
+
+QDate readDate(const QString &text)
+{
+    return readDateTime(text).date();
+}
+
+QString DBDateDisp(const QDate &value, const std::optional<QString> &format)
+{
+    QString result;
+    try {
+        if (!value.isValid())
+            return result;
+        const int y = value.year();
+        const QString mm = twoDigits(value.month());
+        const QString dd = twoDigits(value.day());
+        const QString fmt = format ? *format : calendar();
+        const QString sep = dateSep();
+        if (fmt == u"CCMMDD"_s)
+            result = rocYear(y) + mm + dd;
+        else if (fmt == u"YYYY/MM"_s)
+            result = QString::number(y).rightJustified(4, u'0') + u"/"_s + mm;
+        else if (fmt == u"YYMMDD"_s)
+            result = twoDigits(y % 100) + mm + dd;
+        else if (fmt == u"CC/MM/DD"_s)
+            result = rocYear(y) + sep + mm + sep + dd;
+        else if (fmt == u"YYYY/MM/DD"_s)
+            result = QString::number(y).rightJustified(4, u'0') + sep + mm + sep + dd;
+        else if (fmt == u"YY/MM/DD"_s)
+            result = twoDigits(y % 100) + sep + mm + sep + dd;
+        else
+            result = formatWithPattern(value, fmt);
+    } catch (...) {
+        startup::WriteErrMsg(u"DBDateDisp"_s);
+    }
+    return result;
+}
+
+QString DBDateDisp(const QString &value, const std::optional<QString> &format)
+{
+    return DBDateDisp(readDate(value), format);
+}
+
+QString DBDateSave(const QString &text)
+{
+    try {
+        const QString t = trimBlanks(text);
+        const QString cal = calendar();
+        if (cal == u"CC/MM/DD"_s) {
+            // Two-digit ROC years (up to 2010) and three-digit ones (2011 on).
+            if (text.size() != 8 && text.size() != 9)
+                return {};
+            static const QRegularExpression pattern(u"^(\\d{2,3})(.)(\\d{2})(.)(\\d{2})$"_s);
+            const auto m = pattern.match(t);
+            if (!m.hasMatch())
+                return {};
+            const QString sep = dateSep();
+            for (const QString &found : {m.captured(2), m.captured(4)}) {
+                if (found != sep && found != u"/"_s && found != u"-"_s)
+                    return {};
+            }
+            const QDate date(m.captured(1).toInt() + 1911, m.captured(3).toInt(), m.captured(5).toInt());
+            return date.isValid() ? date.toString(kStoredPattern) : QString();
+        }
+        if (cal == u"YYYY/MM/DD"_s) {
+            if (text.size() != 10)
+                return {};
+            return isValidDateText(t) ? t : QString();
+        }
+        const QString candidate = u"20"_s + t;
+        return isValidDateText(candidate) ? candidate : QString();
+    } catch (...) {
+        startup::WriteErrMsg(u"DBDateSave"_s);
+    }
+    return {};
+}
+
+QString QuotDate(const QDateTime &value, const std::optional<QString> &provider)
+{
+    try {
+        if (!value.isValid())
+            return u"NULL"_s;
+        const QString s = value.toString(u"yyyy/MM/dd HH:mm:ss"_s);
+        const QString quot = dateQuot();
+        if ((provider && *provider == u"MSDAORA"_s) || quot == u"TO_DATE"_s)
+            return u"TO_DATE('"_s + s + u"','YYYY/MM/DD HH24:MI:SS')"_s;
+        return quot + s + quot;
+    } catch (...) {
+        startup::WriteErrMsg(u"QuotDate"_s);
+    }
+    return {};
+}
+
+QString QuotDate(const QDate &value, const std::optional<QString> &provider)
+{
+    return QuotDate(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), provider);
+}
+
+QString QuotDate(const QString &value, const std::optional<QString> &provider)
+{
+    return QuotDate(readDateTime(value), provider);
+}
+
+QString QuotStr(const QString &value)
+{
+    QString text = value;
+    text.replace(u"'"_s, u"''"_s);
+    return u"'"_s + trimBlanks(text) + u"'"_s;
+}
+
+QString basBase_CWeekDay(const QDate &value)
+{
+    static const QString names[] = {u"一"_s, u"二"_s, u"三"_s, u"四"_s, u"五"_s, u"六"_s, u"日"_s};
+    try {
+        if (!value.isValid())
+            return {};
+        return names[value.dayOfWeek() - 1];
+    } catch (...) {
+        startup::WriteErrLog(u"basBase_CWeekDay"_s);
+    }
+    return {};
+}
+
+QString basBase_CWeekDay(const QString &value)
+{
+    return basBase_CWeekDay(readDate(value));
+}
+
+QString StrPadB(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    try {
+        // Keep whole characters while they fit; a double-byte character that
+        // would straddle the cut is dropped and the padding fills its place.
+        QString kept;
+        int bytes = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            qsizetype len = 1;
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                len = 2;
+            const QString one = text.mid(i, len);
+            const int w = codepage::byteWidth(one);
+            if (bytes + w > width)
+                break;
+            kept += one;
+            bytes += w;
+            i += len - 1;
+        }
+        return kept + QString(width - bytes, u' ');
+    } catch (...) {
+        return QString(width, u' ');
+    }
+}
+
+} // namespace zelmora::db

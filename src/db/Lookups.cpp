@@ -1,0 +1,158 @@
+#include "Lookups.h"
+
+#include "Connection.h"
+#include "Dates.h"
+#include "startup/AppState.h"
+#include "startup/Logs.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::db {
+
+namespace {
+
+QString &gSQL()
+{
+    return app().conn.gSQL;
+}
+
+// Runs a lookup of one row and hands the named column of the first row to the
+// caller; false when there is no row.
+bool readFirst(const QString &column, QString &value)
+{
+    Result result = shared().execute(gSQL());
+    if (result.eof()) {
+        result.close();
+        return false;
+    }
+    value = result.field(column).text();
+    result.close();
+    return true;
+}
+
+} // namespace
+
+bool getParamValue(const QString &paramID, QString &value)
+{
+    try {
+        gSQL() = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + QuotStr(paramID);
+        if (!readFirst(u"ParamValue"_s, value))
+            return false;
+        return !value.isEmpty();
+    } catch (...) {
+        startup::WriteErrLog(u"getParamValue"_s);
+    }
+    return false;
+}
+
+bool SetParamValue(const QString &paramID, const QString &value)
+{
+    try {
+        const QString &dateFunc = app().conn.gDateFunc;
+        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + QuotStr(value) + u" , UpdDate = "_s + dateFunc
+                 + u" WHERE ParamID = "_s + QuotStr(paramID);
+        if (shared().executeUpdate(gSQL()) >= 1)
+            return true;
+        gSQL() = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s + QuotStr(paramID)
+                 + u" , "_s + QuotStr(value) + u" , "_s + dateFunc + u")"_s;
+        return shared().executeUpdate(gSQL()) >= 1;
+    } catch (...) {
+        startup::WriteErrMsg(u"SetParamValue"_s);
+    }
+    return false;
+}
+
+bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
+{
+    try {
+        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + QuotStr(codeType)
+                 + u"   AND Code = "_s + QuotStr(code);
+        return readFirst(u"Dscp"_s, dscp);
+    } catch (...) {
+        startup::WriteErrMsg(u"getCodeDscp"_s);
+    }
+    return false;
+}
+
+bool getShiftName(const QString &shiftID, QString &shiftName)
+{
+    try {
+        gSQL() = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + QuotStr(shiftID);
+        return readFirst(u"ShiftName"_s, shiftName);
+    } catch (...) {
+        startup::WriteErrMsg(u"getShiftName"_s);
+    }
+    return false;
+}
+
+bool fdQN3_getMainPayType(QString &name1, QString &name2, QString &name3, QString *name4)
+{
+    try {
+        name1.clear();
+        name2.clear();
+        name3.clear();
+        QString local4;
+        gSQL() = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s
+                 + u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
+        Result result = shared().execute(gSQL());
+        while (!result.eof()) {
+            const QString code = result.field(u"Code"_s).text();
+            const QString dscp = result.field(u"Dscp"_s).text();
+            if (code == u"1"_s)
+                name1 = dscp;
+            else if (code == u"2"_s)
+                name2 = dscp;
+            else if (code == u"3"_s)
+                name3 = dscp;
+            else if (code == u"4"_s)
+                local4 = dscp;
+            result.next();
+        }
+        result.close();
+        if (name4)
+            *name4 = local4;
+        return true;
+    } catch (...) {
+        startup::WriteErrMsg(u"fdQN3_getMainPayType"_s);
+    }
+    return false;
+}
+
+bool FGLoad(GridSink &grid, const QString &sql)
+{
+    bool loaded = false;
+    std::optional<Result> result;
+    try {
+        result = shared().execute(sql);
+        grid.setRedraw(false);
+        grid.setRowCount(grid.fixedRows());
+        if (!result->eof()) {
+            const int fields = result->fieldCount();
+            grid.setColumnCount(fields);
+            while (!result->eof()) {
+                QString line;
+                for (int i = 0; i < fields; ++i)
+                    line += result->field(i).text() + u'\t';
+                grid.addRow(line);
+                result->next();
+            }
+            loaded = true;
+        }
+    } catch (...) {
+        loaded = false;
+        startup::WriteErrMsg(u"FGLoad"_s + u"\r\n"_s + u"pvSQL:"_s + sql);
+    }
+    try {
+        if (result)
+            result->close();
+    } catch (...) {
+    }
+    grid.setRedraw(true);
+    if (grid.rowCount() > 1)
+        grid.setCurrentRow(1);
+    return loaded;
+}
+
+} // namespace zelmora::db

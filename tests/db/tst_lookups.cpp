@@ -1,0 +1,264 @@
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "db/DemoDb.h"
+#include "db/Lookups.h"
+#include "db/TableModelSink.h"
+#include "startup/AppState.h"
+#include "startup/CodePage.h"
+#include "startup/UiServices.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+class TestLookups : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+    int m_fixture = 0;
+
+    static db::Connection &conn() { return *app().conn.shared; }
+
+    static void run(const QString &sql)
+    {
+        QSqlQuery query(conn().database());
+        QVERIFY2(query.exec(sql), qPrintable(sql));
+    }
+
+    static QString one(const QString &sql)
+    {
+        db::Result result = conn().execute(sql);
+        return result.eof() ? u"<no row>"_s : result.field(0).text();
+    }
+
+    static QByteArray errorLog()
+    {
+        QFile file(app().start.gErrFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA%1.ERR"_s.arg(++m_fixture));
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        codepage::setName(u"Big5"_s);
+        // A fresh database for every test, with the program's own schema.
+        const QString file = m_dir.filePath(u"sales%1.db"_s.arg(m_fixture));
+        app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
+        app().conn.gDateFunc = u"getDate()"_s;
+        app().conn.gDateQuot = u"'"_s;
+        db::createSchema(conn().database());
+        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/31')"_s);
+        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('Sign0301', '')"_s);
+        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('it''s', 'quoted')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '1', '熱炒')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '2', '')"_s);
+        run(u"INSERT INTO SHIFT (ShiftID, ShiftName) VALUES ('1', '早班')"_s);
+    }
+
+    void cleanup()
+    {
+        app().conn.shared.reset();
+        setUi(nullptr);
+    }
+
+    void paramValues_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("set") << u"OPDATE"_s << true << u"2024/05/31"_s;
+        QTest::newRow("blanks around the id") << u"  OPDATE "_s << true << u"2024/05/31"_s;
+        QTest::newRow("apostrophe in the id") << u"it's"_s << true << u"quoted"_s;
+        QTest::newRow("empty value clears the variable") << u"Sign0301"_s << false << QString();
+        QTest::newRow("missing row leaves the variable") << u"Sign0213"_s << false << u"caller's default"_s;
+    }
+
+    void paramValues()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, found);
+        QFETCH(QString, value);
+        QString got = u"caller's default"_s;
+        QCOMPARE(db::getParamValue(id, got), found);
+        QCOMPARE(got, value);
+        QCOMPARE(app().conn.gSQL, u"Select *  from xxPARAM WHERE ParamID = "_s + db::QuotStr(id));
+    }
+
+    void setParamUpdatesExistingRow()
+    {
+        QVERIFY(db::SetParamValue(u"OPDATE"_s, u"2024/06/01"_s));
+        QCOMPARE(app().conn.gSQL,
+                 u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = getDate() WHERE ParamID = 'OPDATE'"_s);
+        QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"1"_s);
+        QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"2024/06/01"_s);
+        QVERIFY(!one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'OPDATE'"_s).isEmpty());
+        QCOMPARE(one(u"SELECT FileDate FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), QString());
+    }
+
+    void setParamInsertsNewRow()
+    {
+        QVERIFY(db::SetParamValue(u"ABC"_s, u"1"_s));
+        QCOMPARE(app().conn.gSQL,
+                 u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , getDate())"_s);
+        QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
+        QVERIFY(!one(u"SELECT FileDate FROM xxPARAM WHERE ParamID = 'ABC'"_s).isEmpty());
+        QCOMPARE(one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'ABC'"_s), QString());
+        // A second call updates the row it inserted.
+        QVERIFY(db::SetParamValue(u"ABC"_s, u"2"_s));
+        QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
+    }
+
+    void setParamStoresApostrophesWithoutBlanks()
+    {
+        QVERIFY(db::SetParamValue(u"  Sign0213 "_s, u" O'Neil's shift "_s));
+        QString value;
+        QVERIFY(db::getParamValue(u"Sign0213"_s, value));
+        QCOMPARE(value, u"O'Neil's shift"_s);
+        QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID LIKE '%Sign0213%'"_s), u"1"_s);
+    }
+
+    void codeAndShiftLookups()
+    {
+        QString dscp = u"untouched"_s;
+        QVERIFY(db::getCodeDscp(u"KPTYPE"_s, u"1"_s, dscp));
+        QCOMPARE(dscp, u"熱炒"_s);
+        QCOMPARE(app().conn.gSQL, u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
+        QVERIFY(db::getCodeDscp(u"KPTYPE"_s, u"2"_s, dscp));
+        QCOMPARE(dscp, QString());
+        dscp = u"untouched"_s;
+        QVERIFY(!db::getCodeDscp(u"KPTYPE"_s, u"3"_s, dscp));
+        QCOMPARE(dscp, u"untouched"_s);
+
+        QString name = u"untouched"_s;
+        QVERIFY(db::getShiftName(u" 1 "_s, name));
+        QCOMPARE(name, u"早班"_s);
+        QCOMPARE(app().conn.gSQL, u"Select *  from SHIFT  WHERE ShiftID = '1'"_s);
+        name = u"untouched"_s;
+        QVERIFY(!db::getShiftName(u"9"_s, name));
+        QCOMPARE(name, u"untouched"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void mainPayTypesWithGaps()
+    {
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '1', '信用卡')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '3', '禮券')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '5', '簽帳')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '4', '主食')"_s);
+        QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
+        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QCOMPARE(n1, u"信用卡"_s);
+        QCOMPARE(n2, QString());
+        QCOMPARE(n3, u"禮券"_s);
+        QCOMPARE(n4, QString());
+        QCOMPARE(app().conn.gSQL, u"SELECT Code, Dscp From XXCODE WHERE CodeType = 'PayType'   AND Code in "
+                                  u"('1', '2', '3', '4') ORDER BY Code"_s);
+
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '4', '行動支付')"_s);
+        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3));
+        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QCOMPARE(n4, u"行動支付"_s);
+    }
+
+    void failingLookupsKeepOutputsAndLog()
+    {
+        run(u"DROP TABLE xxPARAM"_s);
+        run(u"DROP TABLE SHIFT"_s);
+        run(u"DROP TABLE xxCODE"_s);
+
+        QString value = u"keep"_s;
+        QVERIFY(!db::getParamValue(u"OPDATE"_s, value));
+        QCOMPARE(value, u"keep"_s);
+        QVERIFY(codepage::decode(errorLog()).contains(u"處理程序: (getParamValue)"_s));
+        QVERIFY2(m_ui.boxes.isEmpty(), "a missing parameter table is only recorded");
+
+        QString name = u"keep"_s;
+        QVERIFY(!db::getShiftName(u"1"_s, name));
+        QCOMPARE(name, u"keep"_s);
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY(m_ui.boxes.at(0).text.contains(u"(getShiftName)"_s));
+
+        QVERIFY(!db::SetParamValue(u"OPDATE"_s, u"x"_s));
+        QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
+        QVERIFY(!db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QCOMPARE(n1, QString());
+        QCOMPARE(n4, u"old"_s);
+        QCOMPARE(m_ui.boxes.size(), 3);
+        QVERIFY(m_ui.boxes.at(1).text.contains(u"(SetParamValue)"_s));
+        QVERIFY(m_ui.boxes.at(2).text.contains(u"(fdQN3_getMainPayType)"_s));
+    }
+
+    void gridLoadsThreeFields()
+    {
+        run(u"CREATE TABLE T (a TEXT, b NUMERIC(18,4), c TEXT)"_s);
+        run(u"INSERT INTO T VALUES ('甲', 12.5, NULL)"_s);
+        run(u"INSERT INTO T VALUES ('乙', 3, 'x')"_s);
+        db::GridModel model;
+        model.setFixedRows(1);
+        model.setCols(5);
+        model.setRows(4);
+        model.setTextMatrix(0, 0, u"heading"_s);
+        db::TableModelSink sink(model);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+
+        QVERIFY(db::FGLoad(sink, u"SELECT a, b, c FROM T ORDER BY a DESC"_s));
+        QCOMPARE(model.cols(), 3);
+        QCOMPARE(model.rows(), 3);
+        QCOMPARE(model.textMatrix(0, 0), u"heading"_s);
+        QCOMPARE(model.rowTexts(1), (QStringList{u"甲"_s, u"12.5"_s, QString()}));
+        QCOMPARE(model.rowTexts(2), (QStringList{u"乙"_s, u"3"_s, u"x"_s}));
+        QCOMPARE(model.currentRow(), 1);
+        // Drawing is off for the whole load: views hear of it once.
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(inserts.size(), 0);
+        QVERIFY(model.redraw());
+    }
+
+    void gridWithoutRowsKeepsHeadings()
+    {
+        db::GridModel model;
+        model.setFixedRows(1);
+        model.setCols(2);
+        model.addRow({u"日期"_s, u"金額"_s});
+        model.addRow({u"old"_s, u"row"_s});
+        db::TableModelSink sink(model);
+        QVERIFY(!db::FGLoad(sink, u"SELECT * FROM SHIFT WHERE ShiftID = 'none'"_s));
+        QCOMPARE(model.rows(), 1);
+        QCOMPARE(model.cols(), 2);
+        QCOMPARE(model.rowTexts(0), (QStringList{u"日期"_s, u"金額"_s}));
+        QVERIFY(model.redraw());
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void failingGridLoadNamesTheStatement()
+    {
+        db::GridModel model;
+        model.setCols(1);
+        model.addRow({u"kept"_s});
+        db::TableModelSink sink(model);
+        const QString sql = u"SELECT nothing FROM NoSuchTable"_s;
+        QVERIFY(!db::FGLoad(sink, sql));
+        QVERIFY(model.redraw());
+        QCOMPARE(model.rows(), 1);
+        QCOMPARE(m_ui.boxes.size(), 1);
+        const QString expected = u"處理程序: (FGLoad\r\npvSQL:"_s + sql + u")\r\n"_s;
+        QVERIFY(m_ui.boxes.at(0).text.startsWith(expected));
+        QVERIFY(codepage::decode(errorLog()).contains(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookups)
+#include "tst_lookups.moc"
