@@ -321,7 +321,7 @@ private Q_SLOTS:
                 QCOMPARE(r.field(u"Amt"_s).number(), Decimal(0));
             } else if (qty.text() == u"3"_s) {
                 QCOMPARE(r.field(u"ITEMNAME"_s).text(), u"牛肉麵"_s);
-                QCOMPARE(r.field(u"amt"_s).number().toPlainString(), u"12345678.9875"_s);
+                QCOMPARE(r.field(u"amt"_s).text(), u"12345678.9875"_s);
                 QCOMPARE(r.field(1).number(), Decimal::fromUnits(123456789875));
             } else {
                 QCOMPARE(qty.text(), u"0"_s);
