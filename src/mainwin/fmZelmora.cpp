@@ -193,6 +193,7 @@ QWidget *fmZelmora::buildShiftPage()
 {
     auto *page = new QFrame;
     page->setObjectName(u"vsElastic1"_s);
+    page->setAutoFillBackground(true); // the window's grey, not the tab pane's white
     auto *grid = new QGridLayout(page);
 
     m_txtOPDateShift = dateField(u"txtOPDateShift"_s, 14.25);
@@ -239,6 +240,7 @@ QWidget *fmZelmora::buildDailyPage()
 {
     auto *page = new QFrame;
     page->setObjectName(u"vsElastic2"_s);
+    page->setAutoFillBackground(true); // the window's grey, not the tab pane's white
     auto *layout = new QGridLayout(page);
 
     // The daily field keeps the window's own font.
@@ -258,6 +260,7 @@ QWidget *fmZelmora::buildMonthlyPage()
 {
     auto *page = new QFrame;
     page->setObjectName(u"vsElastic3"_s);
+    page->setAutoFillBackground(true); // the window's grey, not the tab pane's white
     auto *layout = new QVBoxLayout(page);
 
     m_txtDateB = dateField(u"txtDateB"_s, 14.25);
