@@ -87,6 +87,9 @@ BatchSession::BatchSession()
 BatchSession::~BatchSession()
 {
     setUi(nullptr);
+    // The connections close while Qt's database registry still exists.
+    app().conn.shared.reset();
+    startup::closeMsgDB();
 }
 
 int BatchSession::start(const BatchArgs &args)

@@ -22,6 +22,7 @@ class BatchSession
 {
 public:
     BatchSession();
+    /// Closes the shared connection and the message catalogue.
     ~BatchSession();
     BatchSession(const BatchSession &) = delete;
     BatchSession &operator=(const BatchSession &) = delete;

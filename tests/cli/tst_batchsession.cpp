@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -148,15 +149,15 @@ private Q_SLOTS:
         const QString workingDir = QDir::currentPath();
 
         StreamCapture err(stderr, path(u"stderr.txt"_s));
-        cli::BatchSession session;
-        const int status = session.start(args);
+        auto session = std::make_unique<cli::BatchSession>();
+        const int status = session->start(args);
         const QString errors = err.finish();
 
         QCOMPARE(status, 0);
         // The missing catalogue is recorded, not reported.
         QCOMPARE(errors, QString());
-        QVERIFY(!session.recorder().boxes.isEmpty());
-        QVERIFY(session.recorder().boxes.first().text.startsWith(u"Error Open MSGDB:"_s));
+        QVERIFY(!session->recorder().boxes.isEmpty());
+        QVERIFY(session->recorder().boxes.first().text.startsWith(u"Error Open MSGDB:"_s));
 
         QCOMPARE(app().start.gCustName, u"本店"_s);
         QCOMPARE(app().start.gLogFile, path(u"conf/zelmora-report.LOG"_s));
@@ -169,6 +170,10 @@ private Q_SLOTS:
         QCOMPARE(app().report.ShiftReportByPOSID, u"Y"_s);
         QVERIFY(app().conn.shared && app().conn.shared->isOpen());
         QCOMPARE(QDir::currentPath(), workingDir);
+
+        // The connections close before the application object goes.
+        session.reset();
+        QVERIFY(!app().conn.shared);
     }
 
     void databaseThatCannotBeOpened_data()
