@@ -7,8 +7,10 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
+#include "output/frmVSPBlank.h"
 #include "pickers/FormDesign.h"
 #include "pickers/frmFgDate.h"
+#include "reports/DailyReport.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
 #include "startup/Error.h"
@@ -246,6 +248,7 @@ QWidget *fmZelmora::buildDailyPage()
     // The daily field keeps the window's own font.
     m_txtOPDate = dateField(u"txtOPDate"_s, 12);
     m_cmdPrintS = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
+    connect(m_cmdPrintS, &QPushButton::clicked, this, &fmZelmora::cmdPrintS_Click);
     layout->setRowStretch(0, 1);
     layout->addWidget(caption(u"Label3_0"_s, u"統計日期:"_s), 1, 1, Qt::AlignRight);
     layout->addWidget(m_txtOPDate, 1, 2);
@@ -451,6 +454,17 @@ void fmZelmora::fg0_Click()
         m_txtNewShiftName->setText(cellText(1));
     } catch (...) {
         startup::WriteErrMsg(u"fmZelmora_fg0_Click"_s);
+    }
+}
+
+void fmZelmora::cmdPrintS_Click()
+{
+    try {
+        output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+        if (reports::cmdPrintS_Click(m_txtOPDate->text(), preview.target()))
+            preview.exec();
+    } catch (...) {
+        startup::WriteErrMsg(u"fmZelmora_cmdPrintS_Click"_s);
     }
 }
 

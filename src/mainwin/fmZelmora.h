@@ -47,6 +47,7 @@ public Q_SLOTS:
     void cmdLeft_Click();
     void cmdRight_Click();
     void fg0_Click();
+    void cmdPrintS_Click();
     /// A double-click on a date field: choose its date in the calendar picker.
     void dateField_DblClick(QLineEdit *field);
 

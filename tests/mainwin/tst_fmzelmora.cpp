@@ -1,9 +1,12 @@
 #include "db/Connection.h"
+#include "db/DemoDb.h"
 #include "mainwin/ElaMsg.h"
 #include "mainwin/fmZelmora.h"
+#include "output/frmVSPBlank.h"
 #include "pickers/frmFgDate.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
+#include "startup/SettingsStore.h"
 #include "startup/UiServices.h"
 
 #include <QHeaderView>
@@ -40,10 +43,7 @@ private:
         QFile::remove(databaseFile());
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + databaseFile());
         db::Connection &c = *app().conn.shared;
-        c.executeUpdate(u"CREATE TABLE SHIFT (ShiftID VARCHAR(10) PRIMARY KEY, ShiftName VARCHAR(30), "
-                        u"TimeB VARCHAR(8), TimeE VARCHAR(8))"_s);
-        c.executeUpdate(u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), "
-                        u"UpdDate VARCHAR(40), FileDate VARCHAR(40))"_s);
+        db::createSchema(c.database());
         // Inserted out of order: the grid lists them by shift id.
         c.executeUpdate(u"INSERT INTO SHIFT VALUES ('2', '晚班', '16:00', '23:59')"_s);
         c.executeUpdate(u"INSERT INTO SHIFT VALUES ('1', '早班', '08:00', '16:00')"_s);
@@ -93,6 +93,11 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+    }
+
     void init()
     {
         app() = AppState{};
@@ -111,6 +116,7 @@ private Q_SLOTS:
         app().suite.opDate = u"2024/03/01"_s;
         QFile::remove(m_dir.filePath(g.exeName));
         createDatabase();
+        settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s);
         m_window = std::make_unique<fmZelmora>();
     }
     void cleanup()
@@ -322,6 +328,41 @@ private Q_SLOTS:
         m_ui.answers = {MsgResult::Yes};
         QTest::mouseClick(child<QPushButton>(u"cmdExit"_s), Qt::LeftButton);
         QVERIFY(!m_window->isVisible());
+    }
+
+    void dailyReportButtonShowsThePreview()
+    {
+        m_window->load();
+        child<QLineEdit>(u"txtOPDate"_s)->setText(u"2024/03/01"_s); // the business date: a report of zeros
+        bool shownModal = false;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+            shownModal = preview.isVisible() && preview.isModal();
+            if (preview.target().fgList.rowCount() > 0)
+                title = preview.target().fgList.row(0).join(QString());
+            preview.cmdExit_Click();
+        });
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintS"_s), Qt::LeftButton);
+        QVERIFY(shownModal);
+        QCOMPARE(title.trimmed(), u"營 業 日 報 表"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void dailyReportButtonWithoutDateShowsNoPreview()
+    {
+        m_window->load();
+        child<QLineEdit>(u"txtOPDate"_s)->setText(u"no date"_s);
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = output::frmVSPBlank::shared().isVisible();
+            if (shown)
+                output::frmVSPBlank::shared().cmdExit_Click();
+        });
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintS"_s), Qt::LeftButton);
+        QTest::qWait(0);
+        QVERIFY(!shown);
+        QVERIFY(boxNamed(u"fmZelmora_cmdPrintS_Click"_s));
     }
 
     void doubleClickPicksADate()
