@@ -3,6 +3,8 @@
 
 #include "db/ADODB.h"
 #include "db/Connection.h"
+#include "db/Dates.h"
+#include "db/DemoDb.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
@@ -822,6 +824,63 @@ private Q_SLOTS:
         QVERIFY(lines.contains(u"結帳總額##100"_s));
         QCOMPARE(lines.last(), u"營業日: 2024/05/31(五)"_s);
         QVERIFY(!target.vsp.isDocOpen());
+    }
+
+    void demoDatabaseReconciles_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("full view rate") << 100;
+        QTest::newRow("view rate 80") << 80;
+    }
+
+    void demoDatabaseReconciles()
+    {
+        QFETCH(int, rate);
+        const QString path = newDatabasePath();
+        db::DemoOptions options;
+        options.days = 20;
+        options.checksPerDay = 40;
+        const db::DemoSummary demo = db::writeDemoDatabase(path, options);
+        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::basADODB_SetDBType();
+        app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
+        app().report.viewRatePercent = rate;
+
+        const auto amount = [](const QString &text) { return Decimal::fromText(QString(text).remove(u',').trimmed()); };
+        int daysWithChecks = 0;
+        for (QDate day = demo.firstDay.addDays(-1); day <= demo.lastDay; day = day.addDays(1)) {
+            const QString name = day.toString(Qt::ISODate);
+            output::ReportTarget target;
+            reports::DailyReportFigures figures;
+            QVERIFY2(reports::cmdPrintS_Click(db::DBDateDisp(day), target, std::nullopt, &figures), qPrintable(name));
+            QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(name + u": "_s + m_ui.boxes.value(0).text));
+            QVERIFY(figures.failures.isEmpty());
+            if (day < demo.firstDay) {
+                QCOMPARE(target.fgList.rowCount(), 0);
+                continue;
+            }
+            ++daysWithChecks;
+            QVERIFY2(figures.summary.written && figures.payTypes.written, qPrintable(name));
+            QVERIFY2(figures.checkTotal > Decimal(0), qPrintable(name));
+
+            // The POS checkout total as the export has it.
+            const QStringList lines = mirror(target);
+            const QString pos = lineStartingWith(lines, u" POS結帳總額: "_s);
+            QVERIFY2(!pos.isEmpty(), qPrintable(name));
+            QCOMPARE(amount(pos.mid(pos.indexOf(u':') + 1)), figures.checkTotal - figures.summary.expenses);
+            QCOMPARE(figures.summary.posTotal + figures.summary.expenses, figures.checkTotal);
+
+            // The payment-type rows share out the same check total.
+            const qsizetype cash = lines.indexOf(lineStartingWith(lines, u"收銀現金#"_s));
+            const qsizetype total = lines.indexOf(lineStartingWith(lines, u"結帳總額##"_s));
+            QVERIFY2(cash > 0 && total > cash, qPrintable(name));
+            Decimal shared;
+            for (qsizetype i = cash; i < total; ++i)
+                shared += amount(lines.at(i).section(u'#', 2, 2));
+            QCOMPARE(shared, figures.checkTotal);
+            QCOMPARE(amount(lines.at(total).section(u'#', 2, 2)), figures.checkTotal);
+        }
+        QCOMPARE(daysWithChecks, 20);
     }
 
     void batchProgramWritesTheWindowsCsv()
