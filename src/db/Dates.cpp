@@ -62,15 +62,20 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString generalPattern(const QString &separators)
+{
+    return u"^(\\d{4})(["_s + separators +
+           u"])(\\d{1,2})\\2(\\d{1,2})"
+           u"(?:(?: +|T)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?$"_s;
+}
+
 // "YYYY/M/D" with "/" or "-" (or the extra separator), optionally followed by a time.
 QDateTime parseGeneral(const QString &text, const QString &extraSep = {})
 {
-    QString seps = u"/\\-"_s;
-    if (!extraSep.isEmpty() && extraSep != u"/"_s && extraSep != u"-"_s)
-        seps += QRegularExpression::escape(extraSep);
-    const QRegularExpression pattern(u"^(\\d{4})(["_s + seps
-                                     + u"])(\\d{1,2})\\2(\\d{1,2})"
-                                       u"(?:(?: +|T)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?$"_s);
+    static const QRegularExpression common(generalPattern(u"/\\-"_s));
+    const bool extra = !extraSep.isEmpty() && extraSep != u"/"_s && extraSep != u"-"_s;
+    const QRegularExpression pattern =
+        extra ? QRegularExpression(generalPattern(u"/\\-"_s + QRegularExpression::escape(extraSep))) : common;
     const auto m = pattern.match(text);
     if (!m.hasMatch())
         return {};
@@ -79,7 +84,8 @@ QDateTime parseGeneral(const QString &text, const QString &extraSep = {})
         return {};
     QTime time(0, 0);
     if (m.hasCaptured(5)) {
-        time = QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.hasCaptured(7) ? m.captured(7).toInt() : 0);
+        time =
+            QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.hasCaptured(7) ? m.captured(7).toInt() : 0);
         if (!time.isValid())
             return {};
     }

@@ -59,10 +59,8 @@ public:
     int between(int low, int high) { return low + below(high - low + 1); }
     bool chance(int percent) { return below(100) < percent; }
     bool permille(int perThousand) { return below(1000) < perThousand; }
-    template<typename T>
-    const T &pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
-    template<typename T>
-    void shuffle(QList<T> &list)
+    template <typename T> const T &pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
+    template <typename T> void shuffle(QList<T> &list)
     {
         for (qsizetype i = list.size() - 1; i > 0; --i)
             std::swap(list[i], list[below(int(i + 1))]);
@@ -116,19 +114,31 @@ struct MenuItem
 const QList<MenuItem> &menu()
 {
     static const QList<MenuItem> items = {
-        {u"A01"_s, u"宮保雞丁"_s, 220 * kWhole, u"1"_s},  {u"A02"_s, u"三杯雞"_s, 260 * kWhole, u"1"_s},
-        {u"A03"_s, u"炒青菜"_s, 120 * kWhole, u"1"_s},    {u"A04"_s, u"麻婆豆腐"_s, 160 * kWhole, u"1"_s},
-        {u"A05"_s, u"客家小炒"_s, 240 * kWhole, u"1"_s},  {u"B01"_s, u"清蒸鱸魚"_s, 480 * kWhole, u"2"_s},
-        {u"B02"_s, u"鹽酥蝦"_s, 320 * kWhole, u"2"_s},    {u"B03"_s, u"炒蛤蜊"_s, 220 * kWhole, u"2"_s},
-        {u"B09"_s, u"時價海鮮"_s, 0, u"2"_s, true},        {u"C01"_s, u"酸辣湯"_s, 150 * kWhole, u"3"_s},
-        {u"C02"_s, u"蛤蜊湯"_s, 180 * kWhole, u"3"_s},    {u"D01"_s, u"白飯"_s, 15 * kWhole, u"4"_s},
-        {u"D02"_s, u"蝦仁炒飯"_s, 150 * kWhole, u"4"_s},  {u"D03"_s, u"牛肉麵"_s, 180 * kWhole, u"4"_s},
-        {u"D04"_s, u"滷肉飯"_s, 45 * kWhole, u"4"_s},     {u"E01"_s, u"古早味紅茶"_s, 30 * kWhole, u"5"_s},
-        {u"E02"_s, u"檸檬汁"_s, 50 * kWhole, u"5"_s},     {u"E03"_s, u"可樂"_s, 35 * kWhole, u"5"_s},
-        {u"F01"_s, u"杏仁豆腐"_s, 60 * kWhole, u"6"_s},   {u"F02"_s, u"芋圓冰"_s, 70 * kWhole, u"6"_s},
-        {u"G01"_s, u"台灣啤酒"_s, 80 * kWhole, u"7"_s},   {u"G02"_s, u"紹興酒"_s, 350 * kWhole, u"7"_s},
+        {u"A01"_s, u"宮保雞丁"_s, 220 * kWhole, u"1"_s},
+        {u"A02"_s, u"三杯雞"_s, 260 * kWhole, u"1"_s},
+        {u"A03"_s, u"炒青菜"_s, 120 * kWhole, u"1"_s},
+        {u"A04"_s, u"麻婆豆腐"_s, 160 * kWhole, u"1"_s},
+        {u"A05"_s, u"客家小炒"_s, 240 * kWhole, u"1"_s},
+        {u"B01"_s, u"清蒸鱸魚"_s, 480 * kWhole, u"2"_s},
+        {u"B02"_s, u"鹽酥蝦"_s, 320 * kWhole, u"2"_s},
+        {u"B03"_s, u"炒蛤蜊"_s, 220 * kWhole, u"2"_s},
+        {u"B09"_s, u"時價海鮮"_s, 0, u"2"_s, true},
+        {u"C01"_s, u"酸辣湯"_s, 150 * kWhole, u"3"_s},
+        {u"C02"_s, u"蛤蜊湯"_s, 180 * kWhole, u"3"_s},
+        {u"D01"_s, u"白飯"_s, 15 * kWhole, u"4"_s},
+        {u"D02"_s, u"蝦仁炒飯"_s, 150 * kWhole, u"4"_s},
+        {u"D03"_s, u"牛肉麵"_s, 180 * kWhole, u"4"_s},
+        {u"D04"_s, u"滷肉飯"_s, 45 * kWhole, u"4"_s},
+        {u"E01"_s, u"古早味紅茶"_s, 30 * kWhole, u"5"_s},
+        {u"E02"_s, u"檸檬汁"_s, 50 * kWhole, u"5"_s},
+        {u"E03"_s, u"可樂"_s, 35 * kWhole, u"5"_s},
+        {u"F01"_s, u"杏仁豆腐"_s, 60 * kWhole, u"6"_s},
+        {u"F02"_s, u"芋圓冰"_s, 70 * kWhole, u"6"_s},
+        {u"G01"_s, u"台灣啤酒"_s, 80 * kWhole, u"7"_s},
+        {u"G02"_s, u"紹興酒"_s, 350 * kWhole, u"7"_s},
         {u"H01"_s, u"滷蛋"_s, 12 * kWhole + kWhole / 2, u"8"_s},
-        {u"H02"_s, u"涼拌小黃瓜"_s, 60 * kWhole, u"8"_s}, {u"Z01"_s, u"開瓶費"_s, 100 * kWhole, QString()},
+        {u"H02"_s, u"涼拌小黃瓜"_s, 60 * kWhole, u"8"_s},
+        {u"Z01"_s, u"開瓶費"_s, 100 * kWhole, QString()},
     };
     return items;
 }
@@ -153,12 +163,14 @@ struct Store
     QString custApp;
 };
 
-const QStringList kCashierNames = {u"陳美玲"_s, u"林志明"_s, u"王小華"_s, u"張雅婷"_s, u"李建宏"_s, u"黃淑芬"_s};
+const QStringList kCashierNames = {u"陳美玲"_s, u"林志明"_s, u"王小華"_s,
+                                   u"張雅婷"_s, u"李建宏"_s, u"黃淑芬"_s};
 
 Store makeStore(Rng &rng)
 {
     Store s;
-    s.name = rng.pick(QList<QString>{u"翠園小館"_s, u"福來餐廳"_s, u"好味道食堂"_s, u"老街麵館"_s, u"鼎香樓"_s});
+    s.name =
+        rng.pick(QList<QString>{u"翠園小館"_s, u"福來餐廳"_s, u"好味道食堂"_s, u"老街麵館"_s, u"鼎香樓"_s});
     const int working = rng.between(1, 3);
     if (working == 1)
         s.shifts = {{u"1"_s, u"全日班"_s, u"10:00"_s, u"23:00"_s}};
@@ -190,10 +202,7 @@ struct Item
     Units price = 0;
     int qty = 1;
     Units amt() const { return price * qty; }
-    bool isSale() const
-    {
-        return price >= 0 && dept != u"NI"_s && type != u"NI"_s;
-    }
+    bool isSale() const { return price >= 0 && dept != u"NI"_s && type != u"NI"_s; }
 };
 
 struct Check
@@ -356,7 +365,7 @@ private:
             type = u"5"_s;
         else {
             const int r = m_rng.below(100);
-            type = r < 55 ? QString()
+            type = r < 55   ? QString()
                    : r < 70 ? u"1"_s
                    : r < 80 ? u"2"_s
                    : r < 85 ? u"3"_s
@@ -487,43 +496,31 @@ private:
 class Writer
 {
 public:
-    explicit Writer(const QSqlDatabase &database)
-        : m_check(database), m_item(database)
+    explicit Writer(const QSqlDatabase &database) : m_check(database), m_item(database)
     {
         m_check.prepare(u"INSERT INTO OCHECK (CheckNo, OPDate, CheckDate, BillTime, ShiftID, POSID, UserID, "
                         u"CustTotal, OrderAmt, Service, Discount, Tax, DeductAmt, CheckAmt, CashAmt, "
                         u"PayAmt1, PayAmt2, PayAmt3, PayAmt4, PayType, DelMark, CustNo, VIPNo, Remark) "
                         u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        m_item.prepare(u"INSERT INTO ORDERI (RefCheckNo, SeqNo, OPDate, ItemID, ItemName, RefKPType, ItemType, "
-                       u"Price, Qty, Amt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        m_item.prepare(
+            u"INSERT INTO ORDERI (RefCheckNo, SeqNo, OPDate, ItemID, ItemName, RefKPType, ItemType, "
+            u"Price, Qty, Amt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     }
 
     void write(const Check &c)
     {
-        const QVariantList values = {text(c.no),
-                                     optionalText(c.opDate),
-                                     text(c.checkDate),
-                                     text(c.billTime),
-                                     text(c.shift),
-                                     text(c.pos),
-                                     text(c.user),
-                                     c.cust,
-                                     amount(c.orderAmt),
-                                     amount(c.service),
-                                     amount(c.discount),
-                                     amount(c.tax),
-                                     amount(c.deduct),
-                                     amount(c.checkAmt),
-                                     amount(c.cash),
-                                     amount(c.pay[0]),
-                                     amount(c.pay[1]),
-                                     amount(c.pay[2]),
-                                     amount(c.pay[3]),
-                                     text(c.payType),
-                                     text(c.delMark),
-                                     text(QString()),
-                                     text(c.vipNo),
-                                     text(c.remark)};
+        const QVariantList values = {text(c.no),         optionalText(c.opDate),
+                                     text(c.checkDate),  text(c.billTime),
+                                     text(c.shift),      text(c.pos),
+                                     text(c.user),       c.cust,
+                                     amount(c.orderAmt), amount(c.service),
+                                     amount(c.discount), amount(c.tax),
+                                     amount(c.deduct),   amount(c.checkAmt),
+                                     amount(c.cash),     amount(c.pay[0]),
+                                     amount(c.pay[1]),   amount(c.pay[2]),
+                                     amount(c.pay[3]),   text(c.payType),
+                                     text(c.delMark),    text(QString()),
+                                     text(c.vipNo),      text(c.remark)};
         for (int i = 0; i < values.size(); ++i)
             m_check.bindValue(i, values.at(i));
         exec(m_check);
@@ -573,12 +570,13 @@ void writeReferenceTables(const QSqlDatabase &database, const Store &store, cons
     for (const ShiftDef &s : store.shifts)
         shifts.append({s.id, s.name, s.timeB, s.timeE});
     shifts.append({store.sr.id, store.sr.name, store.sr.timeB, store.sr.timeE});
-    insertRows(database, u"INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE) VALUES (?, ?, ?, ?)"_s, shifts);
+    insertRows(database, u"INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE) VALUES (?, ?, ?, ?)"_s,
+               shifts);
 
     // Departments 7 and 8 are used by items but have no description.
-    QList<QVariantList> codes = {{u"KPTYPE"_s, u"1"_s, u"熱炒"_s},  {u"KPTYPE"_s, u"2"_s, u"海鮮"_s},
-                                 {u"KPTYPE"_s, u"3"_s, u"湯品"_s},  {u"KPTYPE"_s, u"4"_s, u"主食"_s},
-                                 {u"KPTYPE"_s, u"5"_s, u"飲料"_s},  {u"KPTYPE"_s, u"6"_s, u"甜點"_s},
+    QList<QVariantList> codes = {{u"KPTYPE"_s, u"1"_s, u"熱炒"_s},    {u"KPTYPE"_s, u"2"_s, u"海鮮"_s},
+                                 {u"KPTYPE"_s, u"3"_s, u"湯品"_s},    {u"KPTYPE"_s, u"4"_s, u"主食"_s},
+                                 {u"KPTYPE"_s, u"5"_s, u"飲料"_s},    {u"KPTYPE"_s, u"6"_s, u"甜點"_s},
                                  {u"PayType"_s, u"1"_s, u"信用卡"_s}, {u"PayType"_s, u"2"_s, u"悠遊卡"_s},
                                  {u"PayType"_s, u"3"_s, u"禮券"_s},   {u"PayType"_s, u"5"_s, u"簽帳"_s}};
     if (store.payType4)
@@ -597,14 +595,15 @@ void writeReferenceTables(const QSqlDatabase &database, const Store &store, cons
     }
     for (QVariantList &p : params)
         p << stamp << stamp;
-    insertRows(database, u"INSERT INTO xxPARAM (ParamID, ParamValue, UpdDate, FileDate) VALUES (?, ?, ?, ?)"_s,
-               params);
+    insertRows(database,
+               u"INSERT INTO xxPARAM (ParamID, ParamValue, UpdDate, FileDate) VALUES (?, ?, ?, ?)"_s, params);
 
     // The demo user may run the program; cashiers are refused by their group's run flag.
     QList<QVariantList> users = {{u"DEMO"_s, u"示範店長"_s, QString(), u"ADMIN"_s}};
     for (int i = 0; i < store.cashiers.size(); ++i)
         users.append({store.cashiers.at(i), kCashierNames.at(i), QString(), u"CASHIER"_s});
-    insertRows(database, u"INSERT INTO ID_User (UserID, UserName, UserPWD, GrpID) VALUES (?, ?, ?, ?)"_s, users);
+    insertRows(database, u"INSERT INTO ID_User (UserID, UserName, UserPWD, GrpID) VALUES (?, ?, ?, ?)"_s,
+               users);
     insertRows(database,
                u"INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) "
                u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
@@ -674,7 +673,8 @@ bool isDemoDatabase(const QString &path)
         database.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         if (database.open()) {
             QSqlQuery query(database);
-            demo = query.exec(u"PRAGMA application_id"_s) && query.next() && query.value(0).toInt() == kDemoApplicationId;
+            demo = query.exec(u"PRAGMA application_id"_s) && query.next() &&
+                   query.value(0).toInt() == kDemoApplicationId;
             query.finish();
             database.close();
         }
@@ -753,12 +753,14 @@ DemoSummary writeDemoDatabase(const QString &path, const DemoOptions &options)
     QSqlDatabase::removeDatabase(name);
 
     syncFile(tempPath);
-    QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(tempPath,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(tempPath).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), error);
     if (error)
-        throw Error(u"cannot rename "_s + tempPath + u" to "_s + path + u": "_s + QString::fromStdString(error.message()));
+        throw Error(u"cannot rename "_s + tempPath + u" to "_s + path + u": "_s +
+                    QString::fromStdString(error.message()));
     temp.setAutoRemove(false);
     return summary;
 }

@@ -51,12 +51,12 @@ bool SetParamValue(const QString &paramID, const QString &value)
 {
     try {
         const QString &dateFunc = app().conn.gDateFunc;
-        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + QuotStr(value) + u" , UpdDate = "_s + dateFunc
-                 + u" WHERE ParamID = "_s + QuotStr(paramID);
+        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + QuotStr(value) + u" , UpdDate = "_s +
+                 dateFunc + u" WHERE ParamID = "_s + QuotStr(paramID);
         if (shared().executeUpdate(gSQL()) >= 1)
             return true;
-        gSQL() = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s + QuotStr(paramID)
-                 + u" , "_s + QuotStr(value) + u" , "_s + dateFunc + u")"_s;
+        gSQL() = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
+                 QuotStr(paramID) + u" , "_s + QuotStr(value) + u" , "_s + dateFunc + u")"_s;
         return shared().executeUpdate(gSQL()) >= 1;
     } catch (...) {
         startup::WriteErrMsg(u"SetParamValue"_s);
@@ -67,8 +67,8 @@ bool SetParamValue(const QString &paramID, const QString &value)
 bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
 {
     try {
-        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + QuotStr(codeType)
-                 + u"   AND Code = "_s + QuotStr(code);
+        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + QuotStr(codeType) +
+                 u"   AND Code = "_s + QuotStr(code);
         return readFirst(u"Dscp"_s, dscp);
     } catch (...) {
         startup::WriteErrMsg(u"getCodeDscp"_s);
@@ -94,8 +94,8 @@ bool fdQN3_getMainPayType(QString &name1, QString &name2, QString &name3, QStrin
         name2.clear();
         name3.clear();
         QString local4;
-        gSQL() = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s
-                 + u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
+        gSQL() = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
+                 u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
         Result result = shared().execute(gSQL());
         while (!result.eof()) {
             const QString code = result.field(u"Code"_s).text();

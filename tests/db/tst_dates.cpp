@@ -38,8 +38,8 @@ private Q_SLOTS:
             << u"YYYY/MM/DD"_s << u"2024-5-3"_s << QDateTime(QDate(2024, 5, 3), QTime(0, 0), Qt::UTC);
         QTest::newRow("with time") << u"YYYY/MM/DD"_s << u"2024/05/31 13:45:07"_s
                                    << QDateTime(QDate(2024, 5, 31), QTime(13, 45, 7), Qt::UTC);
-        QTest::newRow("time without seconds") << u"YYYY/MM/DD"_s << u"2024/05/31 9:05"_s
-                                              << QDateTime(QDate(2024, 5, 31), QTime(9, 5), Qt::UTC);
+        QTest::newRow("time without seconds")
+            << u"YYYY/MM/DD"_s << u"2024/05/31 9:05"_s << QDateTime(QDate(2024, 5, 31), QTime(9, 5), Qt::UTC);
         QTest::newRow("ISO text of a server timestamp")
             << u"YYYY/MM/DD"_s << u"2024-05-31T13:45:07.000"_s
             << QDateTime(QDate(2024, 5, 31), QTime(13, 45, 7), Qt::UTC);
@@ -79,14 +79,15 @@ private Q_SLOTS:
         QTest::newRow("default with dashes") << may31 << u"YYYY/MM/DD"_s << u"-"_s << u"2024-05-31"_s;
         QTest::newRow("two-digit year") << may31 << u"YY/MM/DD"_s << u"/"_s << u"24/05/31"_s;
         QTest::newRow("ROC with dots") << may31 << u"CC/MM/DD"_s << u"."_s << u"113.05.31"_s;
-        QTest::newRow("ROC year padded to two digits") << QDate(1915, 1, 5) << u"CC/MM/DD"_s << u"/"_s << u"04/01/05"_s;
+        QTest::newRow("ROC year padded to two digits")
+            << QDate(1915, 1, 5) << u"CC/MM/DD"_s << u"/"_s << u"04/01/05"_s;
         QTest::newRow("ROC 89") << QDate(2000, 12, 12) << u"CC/MM/DD"_s << u"/"_s << u"89/12/12"_s;
         QTest::newRow("ROC without separators") << may31 << u"CCMMDD"_s << u"/"_s << u"1130531"_s;
         QTest::newRow("two-digit year without separators") << may31 << u"YYMMDD"_s << u"/"_s << u"240531"_s;
         QTest::newRow("year and month keep their slash") << may31 << u"YYYY/MM"_s << u"."_s << u"2024/05"_s;
         QTest::newRow("pattern") << may31 << u"YYYYMMDD"_s << u"/"_s << u"20240531"_s;
-        QTest::newRow("pattern with other characters") << QDate(2024, 1, 2) << u"DD.MM.YY 年"_s << u"/"_s
-                                                        << u"02.01.24 年"_s;
+        QTest::newRow("pattern with other characters")
+            << QDate(2024, 1, 2) << u"DD.MM.YY 年"_s << u"/"_s << u"02.01.24 年"_s;
         QTest::newRow("unset calendar is the default") << may31 << QString() << QString() << u"2024/05/31"_s;
         QTest::newRow("no date") << QDate() << u"YYYY/MM/DD"_s << u"/"_s << QString();
     }
@@ -116,23 +117,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stored form unchanged") << u"YYYY/MM/DD"_s << u"/"_s << u"2024/05/31"_s << u"2024/05/31"_s;
-        QTest::newRow("keeps its separators") << u"YYYY/MM/DD"_s << u"-"_s << u"2024-05-31"_s << u"2024-05-31"_s;
+        QTest::newRow("stored form unchanged")
+            << u"YYYY/MM/DD"_s << u"/"_s << u"2024/05/31"_s << u"2024/05/31"_s;
+        QTest::newRow("keeps its separators")
+            << u"YYYY/MM/DD"_s << u"-"_s << u"2024-05-31"_s << u"2024-05-31"_s;
         QTest::newRow("display separator") << u"YYYY/MM/DD"_s << u"."_s << u"2024.05.31"_s << u"2024.05.31"_s;
         QTest::newRow("30 February") << u"YYYY/MM/DD"_s << u"/"_s << u"2024/02/30"_s << QString();
         QTest::newRow("short form is not 10 long") << u"YYYY/MM/DD"_s << u"/"_s << u"2024/2/3"_s << QString();
-        QTest::newRow("trailing blank makes it 11 long") << u"YYYY/MM/DD"_s << u"/"_s << u"2024/05/31 "_s << QString();
+        QTest::newRow("trailing blank makes it 11 long")
+            << u"YYYY/MM/DD"_s << u"/"_s << u"2024/05/31 "_s << QString();
         QTest::newRow("ROC 89") << u"CC/MM/DD"_s << u"/"_s << u"89/12/12"_s << u"2000/12/12"_s;
         QTest::newRow("three-digit ROC year") << u"CC/MM/DD"_s << u"/"_s << u"113/05/31"_s << u"2024/05/31"_s;
-        QTest::newRow("ROC with display separator") << u"CC/MM/DD"_s << u"."_s << u"113.05.31"_s << u"2024/05/31"_s;
+        QTest::newRow("ROC with display separator")
+            << u"CC/MM/DD"_s << u"."_s << u"113.05.31"_s << u"2024/05/31"_s;
         QTest::newRow("ROC 100 is 2011") << u"CC/MM/DD"_s << u"/"_s << u"100/01/01"_s << u"2011/01/01"_s;
         QTest::newRow("ROC invalid day") << u"CC/MM/DD"_s << u"/"_s << u"113/02/30"_s << QString();
         QTest::newRow("ROC without separators") << u"CC/MM/DD"_s << u"/"_s << u"1130531"_s << QString();
         QTest::newRow("ROC separators out of place") << u"CC/MM/DD"_s << u"/"_s << u"113/5/31"_s << QString();
         QTest::newRow("ROC four-digit year") << u"CC/MM/DD"_s << u"/"_s << u"2024/05/31"_s << QString();
         QTest::newRow("two-digit year") << u"YY/MM/DD"_s << u"/"_s << u"24/05/31"_s << u"2024/05/31"_s;
-        QTest::newRow("two-digit year keeps separators") << u"YY/MM/DD"_s << u"."_s << u"24.05.31"_s << u"2024.05.31"_s;
-        QTest::newRow("two-digit year trimmed") << u"YY/MM/DD"_s << u"/"_s << u" 24/05/31 "_s << u"2024/05/31"_s;
+        QTest::newRow("two-digit year keeps separators")
+            << u"YY/MM/DD"_s << u"."_s << u"24.05.31"_s << u"2024.05.31"_s;
+        QTest::newRow("two-digit year trimmed")
+            << u"YY/MM/DD"_s << u"/"_s << u" 24/05/31 "_s << u"2024/05/31"_s;
         QTest::newRow("two-digit year invalid") << u"YY/MM/DD"_s << u"/"_s << u"24/02/30"_s << QString();
         QTest::newRow("no separators is no date") << u"YYMMDD"_s << u"/"_s << u"240531"_s << QString();
     }
@@ -159,8 +166,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, calendar);
         useCalendar(calendar);
-        for (const QDate &date : {QDate(2000, 12, 12), QDate(2010, 12, 31), QDate(2011, 1, 1), QDate(2024, 2, 29),
-                                  QDate(2024, 5, 31)}) {
+        for (const QDate &date : {QDate(2000, 12, 12), QDate(2010, 12, 31), QDate(2011, 1, 1),
+                                  QDate(2024, 2, 29), QDate(2024, 5, 31)}) {
             const QString shown = db::DBDateDisp(date);
             QCOMPARE(db::DBDateSave(shown), date.toString(u"yyyy/MM/dd"_s));
             QCOMPARE(db::readDate(shown), date);
@@ -173,19 +180,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("apostrophe dialects") << u"'"_s << QString() << u"2024/05/31"_s << u"'2024/05/31 00:00:00'"_s;
+        QTest::newRow("apostrophe dialects")
+            << u"'"_s << QString() << u"2024/05/31"_s << u"'2024/05/31 00:00:00'"_s;
         QTest::newRow("Access") << u"#"_s << QString() << u"2024/05/31"_s << u"#2024/05/31 00:00:00#"_s;
         QTest::newRow("Oracle dialect") << u"TO_DATE"_s << QString() << u"2024/05/31"_s
                                         << u"TO_DATE('2024/05/31 00:00:00','YYYY/MM/DD HH24:MI:SS')"_s;
         QTest::newRow("Oracle provider named") << u"'"_s << u"MSDAORA"_s << u"2024/05/31"_s
                                                << u"TO_DATE('2024/05/31 00:00:00','YYYY/MM/DD HH24:MI:SS')"_s;
-        QTest::newRow("other provider named") << u"#"_s << u"SQLOLEDB"_s << u"2024/05/31"_s
-                                              << u"#2024/05/31 00:00:00#"_s;
-        QTest::newRow("time kept") << u"'"_s << QString() << u"2024-5-3 7:08:09"_s << u"'2024/05/03 07:08:09'"_s;
+        QTest::newRow("other provider named")
+            << u"#"_s << u"SQLOLEDB"_s << u"2024/05/31"_s << u"#2024/05/31 00:00:00#"_s;
+        QTest::newRow("time kept") << u"'"_s << QString() << u"2024-5-3 7:08:09"_s
+                                   << u"'2024/05/03 07:08:09'"_s;
         QTest::newRow("no date is NULL unquoted") << u"'"_s << QString() << u"2024/13/01"_s << u"NULL"_s;
         QTest::newRow("empty is NULL") << u"#"_s << QString() << QString() << u"NULL"_s;
-        QTest::newRow("unset quote is the apostrophe") << QString() << QString() << u"2024/05/31"_s
-                                                       << u"'2024/05/31 00:00:00'"_s;
+        QTest::newRow("unset quote is the apostrophe")
+            << QString() << QString() << u"2024/05/31"_s << u"'2024/05/31 00:00:00'"_s;
     }
 
     void dateLiterals()

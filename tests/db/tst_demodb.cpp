@@ -4,11 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +17,7 @@ using namespace zelmora;
 
 namespace {
 
-const QStringList kTables = {u"OCHECK"_s, u"ORDERI"_s, u"SHIFT"_s,    u"xxCODE"_s,
+const QStringList kTables = {u"OCHECK"_s,  u"ORDERI"_s,  u"SHIFT"_s,    u"xxCODE"_s,
                              u"xxPARAM"_s, u"ID_User"_s, u"ID_Right"_s, u"Msg"_s};
 
 // Reads an SQLite file with plain Qt, independent of the program's database component.
@@ -110,13 +110,17 @@ private Q_SLOTS:
         const QStringList statements = db::schemaStatements();
         for (const QString &table : kTables) {
             QVERIFY2(std::any_of(statements.begin(), statements.end(),
-                                 [&](const QString &s) { return s.startsWith(u"CREATE TABLE "_s + table + u" ("_s); }),
+                                 [&](const QString &s) {
+                                     return s.startsWith(u"CREATE TABLE "_s + table + u" ("_s);
+                                 }),
                      qPrintable(table));
         }
-        for (const QString &index : {u"ON OCHECK (OPDate)"_s, u"ON OCHECK (ShiftID)"_s, u"ON ORDERI (OPDate)"_s,
-                                     u"ON ORDERI (RefCheckNo)"_s}) {
+        for (const QString &index : {u"ON OCHECK (OPDate)"_s, u"ON OCHECK (ShiftID)"_s,
+                                     u"ON ORDERI (OPDate)"_s, u"ON ORDERI (RefCheckNo)"_s}) {
             QVERIFY2(std::any_of(statements.begin(), statements.end(),
-                                 [&](const QString &s) { return s.startsWith(u"CREATE INDEX"_s) && s.endsWith(index); }),
+                                 [&](const QString &s) {
+                                     return s.startsWith(u"CREATE INDEX"_s) && s.endsWith(index);
+                                 }),
                      qPrintable(index));
         }
         QVERIFY(std::none_of(statements.begin(), statements.end(),
@@ -147,32 +151,39 @@ private Q_SLOTS:
         QTest::newRow("unsettled checks") << u"SELECT count(*) FROM OCHECK WHERE BillTime = ''"_s;
         QTest::newRow("undated checks of the business date")
             << u"SELECT count(*) FROM OCHECK WHERE OPDate IS NULL AND BillTime <> '' "
-               u"AND substr(CheckDate, 1, 10) || ' 00:00:00' = "_s
-                   + opDate;
-        QTest::newRow("several payment types") << u"SELECT count(*) FROM OCHECK WHERE PayType = 'X' AND "
-                                                  u"(PayAmt1 <> 0) + (PayAmt2 <> 0) + (PayAmt3 <> 0) + (PayAmt4 <> 0) >= 2"_s;
-        QTest::newRow("other payment way") << u"SELECT count(*) FROM OCHECK WHERE PayType = '5' AND CheckAmt > CashAmt"_s;
+               u"AND substr(CheckDate, 1, 10) || ' 00:00:00' = "_s +
+                   opDate;
+        QTest::newRow("several payment types")
+            << u"SELECT count(*) FROM OCHECK WHERE PayType = 'X' AND "
+               u"(PayAmt1 <> 0) + (PayAmt2 <> 0) + (PayAmt3 <> 0) + (PayAmt4 <> 0) >= 2"_s;
+        QTest::newRow("other payment way")
+            << u"SELECT count(*) FROM OCHECK WHERE PayType = '5' AND CheckAmt > CashAmt"_s;
         QTest::newRow("single payment type with cash part")
             << u"SELECT count(*) FROM OCHECK WHERE PayType IN ('1','2','3') AND CashAmt > 0"_s;
-        QTest::newRow("cash only") << u"SELECT count(*) FROM OCHECK WHERE PayType = '' AND CashAmt = CheckAmt "
-                                      u"AND CashAmt > 0"_s;
+        QTest::newRow("cash only")
+            << u"SELECT count(*) FROM OCHECK WHERE PayType = '' AND CashAmt = CheckAmt "
+               u"AND CashAmt > 0"_s;
         QTest::newRow("service charges") << u"SELECT count(*) FROM OCHECK WHERE Service > 0"_s;
         QTest::newRow("discounts") << u"SELECT count(*) FROM OCHECK WHERE Discount > 0"_s;
         QTest::newRow("overpayments") << u"SELECT count(*) FROM OCHECK WHERE Tax > 0"_s;
         QTest::newRow("check deductions") << u"SELECT count(*) FROM OCHECK WHERE DeductAmt > 0"_s;
-        QTest::newRow("half-dollar amounts") << u"SELECT count(*) FROM OCHECK WHERE CAST(CheckAmt * 10 AS INTEGER) % 10 = 5"_s;
+        QTest::newRow("half-dollar amounts")
+            << u"SELECT count(*) FROM OCHECK WHERE CAST(CheckAmt * 10 AS INTEGER) % 10 = 5"_s;
         QTest::newRow("markdowns") << u"SELECT count(*) FROM ORDERI WHERE Price < 0 AND RefKPType <> ''"_s;
         QTest::newRow("deductions without department")
             << u"SELECT count(*) FROM ORDERI WHERE Price < 0 AND (RefKPType IS NULL OR RefKPType = '') "
                u"AND substr(ItemName, 1, 2) <> '支出'"_s;
-        QTest::newRow("advance receipts by department") << u"SELECT count(*) FROM ORDERI WHERE RefKPType = 'NI'"_s;
-        QTest::newRow("advance receipts by item type") << u"SELECT count(*) FROM ORDERI WHERE ItemType = 'NI'"_s;
+        QTest::newRow("advance receipts by department")
+            << u"SELECT count(*) FROM ORDERI WHERE RefKPType = 'NI'"_s;
+        QTest::newRow("advance receipts by item type")
+            << u"SELECT count(*) FROM ORDERI WHERE ItemType = 'NI'"_s;
         QTest::newRow("expenses") << u"SELECT count(*) FROM ORDERI WHERE substr(ItemName, 1, 2) = '支出'"_s;
         QTest::newRow("items of unknown type") << u"SELECT count(*) FROM ORDERI WHERE ItemType IS NULL"_s;
         QTest::newRow("departments without description")
             << u"SELECT count(DISTINCT RefKPType) FROM ORDERI WHERE RefKPType NOT IN ('', 'NI') "
                u"AND RefKPType NOT IN (SELECT Code FROM xxCODE WHERE CodeType = 'KPTYPE')"_s;
-        QTest::newRow("department descriptions") << u"SELECT count(*) FROM xxCODE WHERE CodeType = 'KPTYPE'"_s;
+        QTest::newRow("department descriptions")
+            << u"SELECT count(*) FROM xxCODE WHERE CodeType = 'KPTYPE'"_s;
         QTest::newRow("payment type names")
             << u"SELECT count(*) FROM xxCODE WHERE CodeType = 'PayType' AND Code IN ('1','2','3') AND Dscp <> ''"_s;
         QTest::newRow("shift named SR") << u"SELECT count(*) FROM SHIFT WHERE ShiftName = 'SR'"_s;
@@ -183,13 +194,14 @@ private Q_SLOTS:
             << u"SELECT count(*) FROM OCHECK WHERE OPDate = "_s + opDate;
         QTest::newRow("store parameters")
             << u"SELECT count(*) = 4 FROM xxPARAM WHERE ParamID IN ('OPDATE', 'StoreID', 'StoreViewRate', 'CustApp')"_s;
-        QTest::newRow("view rate 100") << u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'StoreViewRate' AND ParamValue = '100'"_s;
+        QTest::newRow("view rate 100")
+            << u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'StoreViewRate' AND ParamValue = '100'"_s;
         QTest::newRow("demo user may run the program")
             << u"SELECT count(*) FROM ID_User u JOIN ID_Right r ON r.GrpID = u.GrpID WHERE u.UserID = 'DEMO' "
                u"AND r.APID = 'QN' AND r.ProgID = 'ZELMORA' AND r.RFlag = 'Y'"_s;
-        QTest::newRow("messages")
-            << u"SELECT count(*) = 5 FROM Msg WHERE MsgID IN ('ProgStopRun', 'ErrorNoUserRec', 'ErrorNoRightRec', "
-               u"'ErrorNoRunRight', 'Connect_IDMENU_Fail') AND MsgText <> ''"_s;
+        QTest::newRow("messages") << u"SELECT count(*) = 5 FROM Msg WHERE MsgID IN ('ProgStopRun', "
+                                     u"'ErrorNoUserRec', 'ErrorNoRightRec', "
+                                     u"'ErrorNoRunRight', 'Connect_IDMENU_Fail') AND MsgText <> ''"_s;
     }
 
     void kindsOfRows()
@@ -203,10 +215,11 @@ private Q_SLOTS:
     void checksAreConsistent_data()
     {
         QTest::addColumn<QString>("sql");
-        const QString items = u"(SELECT coalesce(sum(i.Amt), 0) FROM ORDERI i WHERE i.RefCheckNo = c.CheckNo)"_s;
+        const QString items =
+            u"(SELECT coalesce(sum(i.Amt), 0) FROM ORDERI i WHERE i.RefCheckNo = c.CheckNo)"_s;
         QTest::newRow("check amount is items + service - discount + overpayment")
-            << u"SELECT count(*) FROM OCHECK c WHERE abs(c.CheckAmt - ("_s + items
-                   + u" + c.Service - c.Discount + c.Tax)) > 0.00005"_s;
+            << u"SELECT count(*) FROM OCHECK c WHERE abs(c.CheckAmt - ("_s + items +
+                   u" + c.Service - c.Discount + c.Tax)) > 0.00005"_s;
         QTest::newRow("payments split the settled check")
             << u"SELECT count(*) FROM OCHECK WHERE BillTime <> '' AND PayType <> '5' AND "
                u"abs(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4) > 0.00005"_s;
@@ -224,7 +237,8 @@ private Q_SLOTS:
         QTest::newRow("every item belongs to a check")
             << u"SELECT count(*) FROM ORDERI WHERE RefCheckNo NOT IN (SELECT CheckNo FROM OCHECK)"_s;
         QTest::newRow("check deduction is its deduction items")
-            << u"SELECT count(*) FROM OCHECK c WHERE abs(c.DeductAmt + (SELECT coalesce(sum(i.Amt), 0) FROM ORDERI i "
+            << u"SELECT count(*) FROM OCHECK c WHERE abs(c.DeductAmt + (SELECT coalesce(sum(i.Amt), 0) FROM "
+               u"ORDERI i "
                u"WHERE i.RefCheckNo = c.CheckNo AND i.Price < 0 AND coalesce(i.RefKPType, '') = '' "
                u"AND substr(i.ItemName, 1, 2) <> '支出')) > 0.00005"_s;
         QTest::newRow("amount is price times quantity")
@@ -262,11 +276,13 @@ private Q_SLOTS:
             const int tills = r.one(u"SELECT count(DISTINCT POSID) FROM OCHECK"_s).toInt();
             QVERIFY(tills >= 2 && tills <= 4);
             tillCounts.insert(QString::number(tills));
-            const QString has4 = r.one(u"SELECT count(*) FROM xxCODE WHERE CodeType = 'PayType' AND Code = '4'"_s);
+            const QString has4 =
+                r.one(u"SELECT count(*) FROM xxCODE WHERE CodeType = 'PayType' AND Code = '4'"_s);
             payType4.insert(has4);
             if (has4 == u"0"_s)
                 QCOMPARE(r.one(u"SELECT count(*) FROM OCHECK WHERE PayType = '4' OR PayAmt4 <> 0"_s), u"0"_s);
-            signatures.insert(r.one(u"SELECT count(*) FROM xxPARAM WHERE ParamID IN ('Sign0301', 'Sign0213')"_s));
+            signatures.insert(
+                r.one(u"SELECT count(*) FROM xxPARAM WHERE ParamID IN ('Sign0301', 'Sign0213')"_s));
         }
         QCOMPARE(shiftCounts.size(), 3);
         QVERIFY(tillCounts.size() >= 2);

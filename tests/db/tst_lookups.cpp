@@ -114,8 +114,8 @@ private Q_SLOTS:
     void setParamUpdatesExistingRow()
     {
         QVERIFY(db::SetParamValue(u"OPDATE"_s, u"2024/06/01"_s));
-        QCOMPARE(app().conn.gSQL, u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s
-                                      + app().conn.gDateFunc + u" WHERE ParamID = 'OPDATE'"_s);
+        QCOMPARE(app().conn.gSQL, u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
+                                      app().conn.gDateFunc + u" WHERE ParamID = 'OPDATE'"_s);
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"1"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"2024/06/01"_s);
         QVERIFY(!one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'OPDATE'"_s).isEmpty());
@@ -125,8 +125,9 @@ private Q_SLOTS:
     void setParamInsertsNewRow()
     {
         QVERIFY(db::SetParamValue(u"ABC"_s, u"1"_s));
-        QCOMPARE(app().conn.gSQL, u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , "_s
-                                      + app().conn.gDateFunc + u")"_s);
+        QCOMPARE(app().conn.gSQL,
+                 u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , "_s +
+                     app().conn.gDateFunc + u")"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
         QVERIFY(!one(u"SELECT FileDate FROM xxPARAM WHERE ParamID = 'ABC'"_s).isEmpty());
         QCOMPARE(one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'ABC'"_s), QString());
