@@ -5,12 +5,6 @@ using namespace Qt::StringLiterals;
 namespace zelmora::cli {
 
 // The report commands arrive with their own changes.
-int runShift(const BatchArgs &)
-{
-    printError(u"shift is not available in this build"_s);
-    return 1;
-}
-
 int runMonthly(const BatchArgs &)
 {
     printError(u"monthly reports are not available in this build"_s);

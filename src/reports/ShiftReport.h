@@ -22,11 +22,11 @@ struct ShiftTillRow
     Decimal amount;
 };
 
-/// What the shift summary computed and printed, all scaled. complete is
-/// false when the section stopped early (no data, or a failure).
+/// What the shift summary computed and printed, all scaled.
 struct ShiftSummaryFigures
 {
-    bool complete = false;
+    bool complete = false; ///< the section ran to its last line
+    bool failed = false;   ///< a failure was logged under "ShiftSummary"
     QList<ShiftTillRow> tills;
     Decimal service;
     Decimal discount;
