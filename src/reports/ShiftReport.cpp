@@ -346,6 +346,7 @@ bool readShiftList(const QString &businessDate, const QString &shiftID, const QS
     }
     checks.close();
 
+    totals.checkTotalRead = checkTotal;
     totals.checkTotal = scaled(checkTotal);
     totals.cash = totals.checkTotal;
     for (int i = 0; i < 4; ++i) {

@@ -51,6 +51,7 @@ struct ShiftListTotals
 {
     int count = 0;
     Decimal customers;
+    Decimal checkTotalRead; ///< the check total as read, before scaling
     Decimal checkTotal;
     std::array<Decimal, 4> amounts;
     Decimal other;

@@ -1,6 +1,7 @@
 #include "db/ADODB.h"
 #include "db/Connection.h"
 #include "db/DemoDb.h"
+#include "db/Lookups.h"
 #include "output/Devices.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
@@ -823,6 +824,75 @@ private Q_SLOTS:
         QFile expected(QStringLiteral(ZELMORA_TEST_DATA_DIR) + u"/shift/two-tills/expected.txt"_s);
         QVERIFY(expected.open(QIODevice::ReadOnly));
         QCOMPARE(output::receiptText(window.vsp), QString::fromUtf8(expected.readAll()));
+    }
+
+    // Every shift of every day of a demo database: the till table adds up to
+    // the shift's check total, and the shifts share out the day's settled
+    // checks. Scaling each shift on its own loses less than one unit a shift.
+    void demoDatabaseShiftsAddUp_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("full view rate") << 100;
+        QTest::newRow("view rate 80") << 80;
+    }
+
+    void demoDatabaseShiftsAddUp()
+    {
+        QFETCH(int, rate);
+        m_db.reset();
+        const QString path = m_dir->filePath(u"demo.db"_s);
+        db::DemoOptions options;
+        options.days = 14;
+        options.checksPerDay = 40;
+        const db::DemoSummary demo = db::writeDemoDatabase(path, options);
+        app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
+        db::basADODB_SetDBType();
+        app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
+        app().report.viewRatePercent = rate;
+
+        QStringList shifts;
+        for (db::Result r = db::shared().execute(u"SELECT ShiftID FROM SHIFT ORDER BY ShiftID"_s); !r.eof(); r.next())
+            shifts.append(r.field(0).text());
+        QVERIFY(shifts.size() >= 2);
+
+        int reports = 0;
+        for (QDate day = demo.firstDay; day <= demo.lastDay; day = day.addDays(1)) {
+            const QString date = day.toString(u"yyyy/MM/dd"_s);
+            QString where = u" WHERE BillTime <> '' AND (OPDate = '"_s + date + u" 00:00:00'"_s;
+            if (day == demo.lastDay)
+                where += u" OR OPDate IS NULL"_s;
+            const Decimal dayTotal =
+                db::shared().execute(u"SELECT Sum(CheckAmt) FROM OCHECK"_s + where + u")"_s).field(0).number();
+
+            Decimal readSum;
+            Decimal scaledSum;
+            int shiftsWithChecks = 0;
+            for (const QString &shift : shifts) {
+                QString name;
+                db::getShiftName(shift, name);
+                output::ReportTarget window;
+                reports::ShiftReportFigures figures;
+                const QString what = date + u" shift "_s + shift;
+                if (!reports::PrintShiftRptS(date, shift, QString(), name, window, output::kPdfDevice, &figures)) {
+                    QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
+                    continue;
+                }
+                ++reports;
+                ++shiftsWithChecks;
+                QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(what + u": "_s + m_ui.boxes.value(0).text));
+                QVERIFY2(figures.summary.complete, qPrintable(what));
+                QCOMPARE(sumOfTills(figures.summary), figures.list.checkTotal);
+                QCOMPARE(figures.list.checkTotal, figures.list.checkTotalRead.scaled(rate, false));
+                readSum += figures.list.checkTotalRead;
+                scaledSum += figures.list.checkTotal;
+            }
+            QVERIFY2(shiftsWithChecks >= 2, qPrintable(date));
+            QCOMPARE(readSum, dayTotal);
+            const Decimal lost = dayTotal.scaled(rate, false) - scaledSum;
+            QVERIFY2(lost >= Decimal(0) && lost < Decimal(shiftsWithChecks), qPrintable(date));
+        }
+        QVERIFY(reports >= 2 * options.days);
+        QVERIFY(m_ui.messages.isEmpty());
     }
 
     // Nothing of this report is mirrored, and its window is never reset.
