@@ -11,6 +11,7 @@
 #include "pickers/FormDesign.h"
 #include "pickers/frmFgDate.h"
 #include "reports/DailyReport.h"
+#include "reports/ShiftReport.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
 #include "startup/Error.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -223,6 +225,7 @@ QWidget *fmZelmora::buildShiftPage()
     grid->addWidget(m_fg0, 2, 0, 1, 3);
 
     m_cmdPrintShiftRpt = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
+    connect(m_cmdPrintShiftRpt, &QPushButton::clicked, this, &fmZelmora::cmdPrintShiftRpt_Click);
     m_cmdCasher = reportButton(u"cmdCasher"_s, u"設定收銀員"_s, false);
     m_cmdCasher->hide();
     m_txtCasher = shiftField(u"txtCasher"_s);
@@ -465,6 +468,31 @@ void fmZelmora::cmdPrintS_Click()
             preview.exec();
     } catch (...) {
         startup::WriteErrMsg(u"fmZelmora_cmdPrintS_Click"_s);
+    }
+}
+
+void fmZelmora::cmdPrintShiftRpt_Click()
+{
+    QPointer<output::frmVSPBlank> preview;
+    try {
+        reports::ShiftInputs inputs;
+        if (!reports::checkShiftInputs(m_txtOPDateShift->text(), m_txtNewShiftID->text(), inputs)) {
+            m_cmdPrintShiftRpt->setEnabled(true);
+            return;
+        }
+        m_cmdPrintShiftRpt->setEnabled(false);
+        const QString cashier = m_txtCasher->isVisible() ? m_txtCasher->text() : QString();
+        // Every run has a preview of its own; the shared one stays as it is.
+        preview = new output::frmVSPBlank(this);
+        if (reports::PrintShiftRptS(inputs.businessDate, inputs.shiftID, cashier, m_txtNewShiftName->text(),
+                                    preview->target()))
+            preview->exec();
+        delete preview.data();
+        m_cmdPrintShiftRpt->setEnabled(true);
+    } catch (...) {
+        startup::WriteErrMsg(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
+        delete preview.data();
+        m_cmdPrintShiftRpt->setEnabled(true);
     }
 }
 

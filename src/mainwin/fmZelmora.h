@@ -48,6 +48,7 @@ public Q_SLOTS:
     void cmdRight_Click();
     void fg0_Click();
     void cmdPrintS_Click();
+    void cmdPrintShiftRpt_Click();
     /// A double-click on a date field: choose its date in the calendar picker.
     void dateField_DblClick(QLineEdit *field);
 

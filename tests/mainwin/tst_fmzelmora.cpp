@@ -9,7 +9,9 @@
 #include "startup/SettingsStore.h"
 #include "startup/UiServices.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -363,6 +365,56 @@ private Q_SLOTS:
         QTest::qWait(0);
         QVERIFY(!shown);
         QVERIFY(boxNamed(u"fmZelmora_cmdPrintS_Click"_s));
+    }
+
+    void shiftReportButtonUsesAPreviewOfItsOwn()
+    {
+        app().conn.shared->executeUpdate(
+            u"INSERT INTO OCHECK (CheckNo, OPDate, CheckDate, BillTime, ShiftID, CustTotal, OrderAmt, CheckAmt, CashAmt) "
+            u"VALUES ('A0001', '2024/03/01 00:00:00', '2024/03/01 12:00:00', '2024/03/01 12:30:00', '1', 2, 500, 500, 500)"_s);
+        m_window->load();
+        clickShiftRow(1);
+        output::frmVSPBlank *shared = &output::frmVSPBlank::shared();
+        QPointer<output::frmVSPBlank> runPreview;
+        bool buttonDisabled = false;
+        bool runIsShared = true;
+        int pages = 0;
+        QTimer::singleShot(0, this, [&] {
+            runPreview = qobject_cast<output::frmVSPBlank *>(QApplication::activeModalWidget());
+            buttonDisabled = !child<QPushButton>(u"cmdPrintShiftRpt"_s)->isEnabled();
+            if (runPreview) {
+                runIsShared = runPreview->isShared();
+                pages = runPreview->target().vsp.PageCount();
+                runPreview->cmdExit_Click();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintShiftRpt"_s), Qt::LeftButton);
+        QVERIFY(m_ui.boxes.isEmpty());
+        QVERIFY(buttonDisabled);
+        QVERIFY(child<QPushButton>(u"cmdPrintShiftRpt"_s)->isEnabled());
+        QVERIFY(!runIsShared);
+        QVERIFY(pages >= 1);
+        QVERIFY(runPreview.isNull()); // gone with its run
+        QCOMPARE(&output::frmVSPBlank::shared(), shared);
+        QVERIFY(!shared->isVisible());
+    }
+
+    void shiftReportButtonWithoutShift()
+    {
+        m_window->load();
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                shown = true;
+                modal->close();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintShiftRpt"_s), Qt::LeftButton);
+        QTest::qWait(0);
+        QVERIFY(!shown);
+        QCOMPARE(m_ui.progress.caption(), u"請選擇班別"_s);
+        QVERIFY(child<QPushButton>(u"cmdPrintShiftRpt"_s)->isEnabled());
+        QVERIFY(m_window->findChildren<output::frmVSPBlank *>().isEmpty());
     }
 
     void doubleClickPicksADate()
