@@ -298,7 +298,7 @@ public:
         }
 
         if (item.origin == ItemOrigin::Paragraph && item.align != Align::Left) {
-            const QStringList pieces = wrapColumns(item.text.trimmed(), room);
+            const QStringList pieces = wrapColumns(trimmedRight(item.text), room);
             for (qsizetype i = 0; i < pieces.size(); ++i) {
                 const int w = textColumns(pieces.at(i));
                 const bool centred = item.align == Align::Center;
