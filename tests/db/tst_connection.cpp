@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/DemoDb.h"
 #include "db/SqliteDialect.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
@@ -87,19 +88,26 @@ private:
         return cs.isEmpty() ? nullptr : Connection::open(cs);
     }
 
-    static void createSales(Connection &c)
+    // The embedded schema, run unchanged, with a few checks and items. On a
+    // server its tables are the session's own (pg_temp), so that tests running
+    // side by side do not meet.
+    static void createSales(Connection &c, const QString &backend)
     {
-        c.executeUpdate(u"CREATE TEMP TABLE OCHECK (CheckNo VARCHAR(20), OPDate VARCHAR(19), BillTime VARCHAR(19), "
-                        u"CheckAmt NUMERIC(18,4), CashAmt NUMERIC(18,4), DelMark VARCHAR(1))"_s);
-        c.executeUpdate(u"CREATE TEMP TABLE ORDERI (RefCheckNo VARCHAR(20), OPDate VARCHAR(19), ItemName VARCHAR(60), "
-                        u"RefKPType VARCHAR(10), ItemType VARCHAR(10), Price NUMERIC(18,4), Qty NUMERIC(18,4), "
-                        u"Amt NUMERIC(18,4))"_s);
+        if (backend != u"sqlite"_s)
+            c.executeUpdate(u"SET search_path TO pg_temp"_s);
+        for (const QString &statement : schemaStatements())
+            c.executeUpdate(statement);
         const QString d = u"'2024/05/31 00:00:00'"_s;
-        c.executeUpdate(u"INSERT INTO OCHECK VALUES ('C1', "_s + d + u", '12:00', 100.5, 100.5, '')"_s);
-        c.executeUpdate(u"INSERT INTO OCHECK VALUES ('C2', "_s + d + u", '', 50, 0, '')"_s);
-        c.executeUpdate(u"INSERT INTO OCHECK VALUES ('C3', "_s + d + u", NULL, 70, 0, '')"_s);
-        c.executeUpdate(u"INSERT INTO OCHECK VALUES ('C4', '2024/05/30 00:00:00', '13:00', 30, 30, 'X')"_s);
-        c.executeUpdate(u"INSERT INTO OCHECK VALUES ('C5', NULL, '14:00', 20, 20, '')"_s);
+        const QStringList checks = {
+            u"('C1', %1, '12:00', 100.5, 100.5, '')"_s.arg(d),
+            u"('C2', %1, '', 50, 0, '')"_s.arg(d),
+            u"('C3', %1, NULL, 70, 0, '')"_s.arg(d),
+            u"('C4', '2024/05/30 00:00:00', '13:00', 30, 30, 'X')"_s,
+            u"('C5', NULL, '14:00', 20, 20, '')"_s,
+        };
+        for (const QString &check : checks)
+            c.executeUpdate(u"INSERT INTO OCHECK (CheckNo, OPDate, BillTime, CheckAmt, CashAmt, DelMark) VALUES "_s
+                            + check);
         const QStringList items = {
             u"('C1', %1, '牛肉麵', '1', '', 80, 1, 80)"_s,
             u"('C1', %1, '滷蛋', NULL, NULL, 20.5, 1, 20.5)"_s,
@@ -111,7 +119,9 @@ private:
             u"('', %1, '孤兒', '1', '', -3, 1, -3)"_s,
         };
         for (const QString &item : items)
-            c.executeUpdate(u"INSERT INTO ORDERI VALUES "_s + item.arg(d));
+            c.executeUpdate(u"INSERT INTO ORDERI (RefCheckNo, OPDate, ItemName, RefKPType, ItemType, Price, Qty, Amt) "
+                            u"VALUES "_s
+                            + item.arg(d));
     }
 
 private Q_SLOTS:
@@ -532,7 +542,7 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         QFETCH(QString, sql);
         OPEN_BACKEND(c);
-        createSales(*c);
+        createSales(*c, backend);
         QTEST(rowsOf(c->execute(sql)), "expected");
     }
 
