@@ -1,3 +1,6 @@
+#include "BatchArgs.h"
+#include "Commands.h"
+
 #include "db/ADODB.h"
 #include "db/Connection.h"
 #include "db/DemoDb.h"
@@ -893,6 +896,46 @@ private Q_SLOTS:
         }
         QVERIFY(reports >= 2 * options.days);
         QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    // The batch command writes what the preview shows; it refuses --csv, and
+    // a shift without checks or a missing printer writes nothing.
+    void batchCommand()
+    {
+        m_db->setParam(u"OPDATE"_s, kToday);
+        m_db->setParam(u"StoreID"_s, u"好味餐廳"_s);
+        m_db->add(Check{.checkNo = u"CLI1"_s, .checkAmt = u"300"_s, .cashAmt = u"300"_s});
+        m_db->add(Item{.checkNo = u"CLI1"_s, .kpType = u"1"_s, .amt = u"300"_s});
+        output::ReportTarget window;
+        QVERIFY(print(window));
+        const QString fromWindow = output::receiptText(window.vsp);
+        const QString dbPath = m_dir->filePath(u"sales.db"_s);
+        m_db.reset();
+        app() = AppState{};
+
+        const auto run = [&](const QStringList &arguments) {
+            const cli::ParseResult parsed = cli::parseArgs(arguments);
+            if (!parsed.args)
+                return -1;
+            const int status = cli::runShift(*parsed.args);
+            setUi(&m_ui);
+            return status;
+        };
+        const QString ini = m_dir->filePath(u"IDPARAM.INI"_s);
+        const QString text = m_dir->filePath(u"shift.txt"_s);
+        const QStringList common = {u"--db"_s, dbPath, u"--ini"_s, ini, u"shift"_s, u"--date"_s, u"2024-05-31"_s};
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--text"_s, text}), 0);
+        QFile written(text);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), fromWindow);
+        written.close();
+
+        QVERIFY(QFile::remove(text));
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--csv"_s, m_dir->filePath(u"x.csv"_s)}), 2);
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"8"_s, u"--text"_s, text}), 1);
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--print"_s, u"TM88-不存在"_s, u"--text"_s, text}), 1);
+        QVERIFY(!QFile::exists(text));
+        QVERIFY(!QFile::exists(m_dir->filePath(u"x.csv"_s)));
     }
 
     // Nothing of this report is mirrored, and its window is never reset.
