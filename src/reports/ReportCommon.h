@@ -34,6 +34,14 @@ Decimal readSum(const QString &sql, const QString &column);
 /// text is no date.
 QDate readDisplayDate(const QString &display);
 
+/// Statements the daily summary and the monthly reports share, for one date
+/// (a SQL date literal). Sale items of the date's settled checks:
+QString sqlDepartmentTotal(const QString &date);
+/// Negative-price items of the date that carry a department:
+QString sqlMarkdownTotal(const QString &date);
+/// Items whose name begins with "支出" on checks of the date, whatever their state:
+QString sqlExpenses(const QString &date);
+
 /// The program's title, for the caption of the reports' message boxes.
 QString programTitle();
 

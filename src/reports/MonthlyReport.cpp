@@ -1,0 +1,442 @@
+#include "MonthlyReport.h"
+
+#include "ReportCommon.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "db/Decimal.h"
+#include "db/Lookups.h"
+#include "output/Devices.h"
+#include "output/ProgressLine.h"
+#include "output/ReportTarget.h"
+#include "startup/AppState.h"
+#include "startup/Error.h"
+#include "startup/Logs.h"
+
+#include <QColor>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+namespace {
+
+const QColor kYellow = output::vbColor(65535);
+
+enum Column { DateColumn = 0, NetColumn = 1, CustomersColumn = 2, AverageColumn = 3, ExpensesColumn = 4 };
+
+const QString kDayTag = u"D"_s;
+const QString kTotalTag = u"Total"_s;
+
+// The two sales reports differ only in these.
+struct SalesLayout
+{
+    QString title;
+    QString columnTitles;
+    QString titleFormat;
+    QString rowFormat;
+    int fourthColumn;
+    bool averageRow;
+    bool resetBeforeStart;
+    bool doneMessage;
+    QString logName;
+};
+
+const SalesLayout kReportF{.title = u"TM88月報表 (F)"_s,
+                           .columnTitles = u"日期|營業淨額|客數|支出;"_s,
+                           .titleFormat = u"^900|>1100|>600|>700;"_s,
+                           .rowFormat = u"<900|>1100|>600|>700;"_s,
+                           .fourthColumn = ExpensesColumn,
+                           .averageRow = false,
+                           .resetBeforeStart = false,
+                           .doneMessage = true,
+                           .logName = u"fmZelmora_cmdPrintF_Click"_s};
+const SalesLayout kReportH{.title = u"TM88月報表 (H)"_s,
+                           .columnTitles = u"日期|營業淨額|客數|客單價;"_s,
+                           .titleFormat = u"^900|>1100|>600|>800;"_s,
+                           .rowFormat = u"<900|>1100|>600|>800;"_s,
+                           .fourthColumn = AverageColumn,
+                           .averageRow = true,
+                           .resetBeforeStart = true,
+                           .doneMessage = false,
+                           .logName = u"fmZelmora_cmdPrintH_Click"_s};
+
+void showProgress(const QString &text)
+{
+    app().start.gMsg = text;
+    output::DispElaMsg(ui().progressLine(), app().start.gMsg);
+}
+
+// Keeps a long range's window painted and its flood bar moving.
+void dayDone(int day, int days, const DayProgress &progress)
+{
+    ui().progressLine().setFlood(int(qint64(day) * 100 / days));
+    ui().processEvents();
+    if (progress)
+        progress(day, days);
+}
+
+int daysOf(const QDate &begin, const QDate &end)
+{
+    return end < begin ? 0 : int(begin.daysTo(end)) + 1;
+}
+
+QDate mustReadDate(const QString &text)
+{
+    const QDate date = db::readDate(text);
+    if (!date.isValid())
+        throw Error(u"型態不符合"_s, 13);
+    return date;
+}
+
+QDate mustReadDisplayDate(const QString &text)
+{
+    const QDate date = readDisplayDate(text);
+    if (!date.isValid())
+        throw Error(u"型態不符合"_s, 13);
+    return date;
+}
+
+// A work-grid number in the amount format; an empty cell stays empty.
+QString formatCell(const QString &cell)
+{
+    return cell.isEmpty() ? QString() : Format(Decimal::fromText(cell));
+}
+
+struct MonthDay
+{
+    Decimal customers;
+    Decimal net;
+    Decimal average;
+    Decimal expenses;
+};
+
+MonthDay queryMonthDay(const QDate &t)
+{
+    const QString date = db::QuotDate(t);
+    MonthDay day;
+    Decimal service;
+    Decimal discount;
+    {
+        db::Result sums = db::shared().execute(sqlMonthCheckSums(date));
+        if (!sums.eof()) {
+            day.customers = sums.field(u"CheckCustTotal"_s).number();
+            service = scaled(sums.field(u"ServiceAmt"_s).number());
+            discount = scaled(sums.field(u"DiscountAmt"_s).number());
+        }
+        sums.close();
+    }
+    const Decimal departments = scaled(readSum(sqlDepartmentTotal(date), u"SumAmt"_s));
+    const Decimal markdowns = scaled(readSum(sqlMarkdownTotal(date), u"SumAmt"_s));
+    day.net = departments + service + markdowns - discount;
+    day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
+    day.expenses = scaled(readSum(sqlExpenses(date), u"SumAmt"_s));
+    return day;
+}
+
+bool printSales(const SalesLayout &layout, const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+                output::ReportTarget &window, MonthlyRun *run)
+{
+    try {
+        const QDate begin = mustReadDisplayDate(txtDateB);
+        const QDate end = mustReadDisplayDate(txtDateE);
+        if (end < begin) {
+            showProgress(u"結束日期比開始日期大, 請檢查"_s);
+            ui().setBusy(false);
+            return false;
+        }
+
+        showProgress(u"資料統計中, 請稍候.."_s);
+        ui().setBusy(true);
+        if (!QryMonthRPT(txtDateB, txtDateE, fgTmp, run ? run->progress : DayProgress()) && run)
+            run->failures.append(u"QryMonthRPT"_s);
+
+        output::ReportPage &vsp = window.vsp;
+        const QString name = run && run->printerName ? *run->printerName : receiptPrinterName();
+        if (output::IsPrinterInstalled(name))
+            vsp.setDeviceName(name);
+        else
+            showProgress(u"帳單印表機未安裝:"_s + name);
+
+        ui().setBusy(true);
+        if (layout.resetBeforeStart) {
+            window.ResetPage(4);
+            vsp.StartDoc();
+        } else {
+            vsp.StartDoc();
+            window.ResetPage(4);
+        }
+
+        vsp.setMarginLeft(400);
+        vsp.setMarginTop(700);
+        vsp.setFontName(u"細明體"_s);
+        vsp.setFontBold(true);
+        vsp.setFontSize(12);
+        vsp.setSpacing(100, 20);
+
+        vsp.setTextAlign(7);
+        vsp.Paragraph(layout.title);
+        vsp.setTextAlign(0);
+
+        const QString storeLine = u"店名: "_s + app().suite.storeName;
+        vsp.Paragraph(storeLine);
+        vsp.Paragraph(u"期間: "_s + txtDateB);
+        vsp.Paragraph(u"    - "_s + txtDateE);
+
+        vsp.setTableSeparators(u"|;"_s);
+        window.fvHeader = layout.title;
+
+        window.AddFGLine(layout.title);
+        window.AddFGLine(storeLine);
+        window.AddFGLine(u"期間: "_s + txtDateB + u"-"_s + txtDateE);
+
+        down(vsp, 200);
+        vsp.setFontBold(false);
+        vsp.setFontSize(10);
+        vsp.setMarginLeft(350);
+
+        vsp.AddTable(layout.titleFormat, QString(), layout.columnTitles, std::nullopt, kYellow);
+        window.AddFGLine(layout.columnTitles);
+        down(vsp, 10);
+
+        int days = 0;
+        Decimal netSum;
+        Decimal customerSum;
+        for (int r = 1; r < fgTmp.rowCount(); ++r) {
+            const WorkGrid::Row &row = fgTmp.row(r);
+            const QString line =
+                row.cells.value(DateColumn) + u"|"_s + formatCell(row.cells.value(NetColumn)) + u"|"_s +
+                row.cells.value(CustomersColumn) + u"|"_s + row.cells.value(layout.fourthColumn) + u";"_s;
+            if (row.tag == kDayTag) {
+                down(vsp, 20);
+                vsp.AddTable(layout.rowFormat, layout.columnTitles, line, kYellow, std::nullopt, true);
+                window.AddFGLine(line);
+                const Decimal net = Decimal::fromText(row.cells.value(NetColumn));
+                customerSum += Decimal::fromText(row.cells.value(CustomersColumn));
+                netSum += net;
+                if (!net.isZero())
+                    ++days;
+            } else if (row.tag == kTotalTag) {
+                vsp.AddTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
+                window.AddFGLine(line);
+            }
+        }
+
+        if (layout.averageRow) {
+            Decimal averageNet;
+            Decimal averageCustomers;
+            if (days > 0) {
+                averageNet = netSum.divRoundHalfUp(Decimal(days));
+                averageCustomers = customerSum.divRoundHalfUp(Decimal(days));
+            }
+            const Decimal perCustomer =
+                averageCustomers.isZero() ? Decimal() : averageNet.divRoundHalfUp(averageCustomers);
+            const QString line = u"平均|"_s + Format(averageNet) + u"|"_s + averageCustomers.toPlainString() +
+                                 u"|"_s + perCustomer.toPlainString() + u";"_s;
+            vsp.AddTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
+            window.AddFGLine(line);
+        }
+
+        vsp.EndDoc();
+        ui().setBusy(false);
+        if (layout.doneMessage)
+            showProgress(u"資料統計完成"_s);
+        return true;
+    } catch (...) {
+        if (run)
+            run->failures.append(layout.logName);
+        startup::WriteErrMsg(layout.logName);
+        return false;
+    }
+}
+
+} // namespace
+
+QString sqlMonthCheckSums(const QString &date)
+{
+    return u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s +
+           u"   , Sum(OrderAmt) as CheckOrderAmt"_s + u"   , Sum(Service) as ServiceAmt"_s +
+           u"   , Sum(Discount) as DiscountAmt"_s + u"   , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK"_s +
+           u" Where OPDate = "_s + date + u"   AND BillTime <> '' "_s;
+}
+
+QString sqlCashierDay(const QString &date)
+{
+    return u" Select Count(CheckNo) as CountCheck, Sum(CustTotal) as CustTotal"_s +
+           u"  , Sum(CashAmt) as CashAmt"_s + u"  , Sum(PayAmt1) as PayAmt1"_s +
+           u"  , Sum(PayAmt2) as PayAmt2"_s + u"  , Sum(PayAmt3) as PayAmt3"_s +
+           u"  , Sum(PayAmt4) as PayAmt4"_s +
+           u"  , Sum(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4 ) as OtherAmt"_s +
+           u"  , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK Where OPDate = "_s + date +
+           u"   AND DelMark <> 'X' "_s;
+}
+
+bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+                 const DayProgress &progress)
+{
+    try {
+        fgTmp.clear();
+        const QDate b = mustReadDate(db::DBDateSave(txtDateB));
+        const QString eText = db::DBDateSave(txtDateE);
+        fgTmp.addRow(
+            {QString::number(b.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s, u"支出"_s});
+
+        const QDate e = mustReadDate(eText);
+        const int days = daysOf(b, e);
+        int k = 0;
+        for (QDate t = b; t <= e; t = t.addDays(1)) {
+            const MonthDay day = queryMonthDay(t);
+            const QString label =
+                QString::number(t.day()).rightJustified(2, u' ') + u"("_s + db::basBase_CWeekDay(t) + u")"_s;
+            fgTmp.addRow({label, day.net.toPlainString(), day.customers.toPlainString(),
+                          day.average.toPlainString(), day.expenses.toPlainString()},
+                         kDayTag);
+            dayDone(++k, days, progress);
+        }
+        if (days > 0)
+            ui().progressLine().setFlood(0);
+
+        fgTmp.addRow({u"總合計"_s, QString(), QString(), QString(), QString()}, kTotalTag);
+        const int totalRow = fgTmp.rowCount() - 1;
+        QStringList &total = fgTmp.row(totalRow).cells;
+        for (int r = 1; r < totalRow; ++r) {
+            const WorkGrid::Row &row = fgTmp.row(r);
+            if (row.tag != kDayTag)
+                continue;
+            for (int c = NetColumn; c <= ExpensesColumn; ++c)
+                total[c] =
+                    (Decimal::fromText(total.at(c)) + Decimal::fromText(row.cells.value(c))).toPlainString();
+        }
+        const Decimal customers = Decimal::fromText(total.at(CustomersColumn));
+        total[AverageColumn] =
+            customers <= Decimal(0)
+                ? QString()
+                : Decimal::fromText(total.at(NetColumn)).divFloor(customers).toPlainString();
+        return true;
+    } catch (...) {
+        startup::WriteErrMsg(u"QryMonthRPT"_s);
+        return false;
+    }
+}
+
+bool cmdPrintF_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+                     output::ReportTarget &window, MonthlyRun *run)
+{
+    return printSales(kReportF, txtDateB, txtDateE, fgTmp, window, run);
+}
+
+bool cmdPrintH_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+                     output::ReportTarget &window, MonthlyRun *run)
+{
+    return printSales(kReportH, txtDateB, txtDateE, fgTmp, window, run);
+}
+
+bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
+                         MonthlyRun *run)
+{
+    try {
+        output::ReportPage &vsp = window.vsp;
+        const QString name = run && run->printerName ? *run->printerName : receiptPrinterName();
+        if (output::IsPrinterInstalled(name))
+            vsp.setDeviceName(name);
+        else
+            showProgress(u"帳單印表機未安裝:"_s + name);
+
+        const QString bText = db::DBDateSave(txtDateB);
+        const QString eText = db::DBDateSave(txtDateE);
+        const QDate b = mustReadDate(bText);
+        // A range that starts on the 1st is named by its month, wherever it ends.
+        const bool byMonth = b.day() == 1;
+        const QString month = QString::number(b.month());
+        window.fvHeader = byMonth ? u"TM88收銀月報表(P)"_s + month + u"月份"_s
+                                  : u"TM88收銀月報表(P)"_s + bText + u" 至 "_s + eText;
+
+        window.ResetPage(10);
+        const QDate e = mustReadDate(eText);
+
+        vsp.StartDoc();
+        vsp.setTableSeparators(u"|;"_s);
+        down(vsp, 200);
+
+        vsp.setTextAlign(7);
+        vsp.setFontBold(true);
+        vsp.setFontSize(12);
+        writeMirrored(window, u"TM88收銀月報表(P)"_s);
+        vsp.setFontSize(9.75);
+        vsp.setFontBold(false);
+        writeMirrored(window, byMonth ? u"統計期間: "_s + month + u"月份"_s
+                                      : u"統計期間: "_s + bText + u" 至 "_s + eText);
+
+        down(vsp, 200);
+        vsp.setTextAlign(7);
+
+        const QString format = u"<950|>900|>900|>900;"_s;
+        std::array<QString, 4> names;
+        if (!db::fdQN3_getMainPayType(names[0], names[1], names[2], &names[3]) && run)
+            run->failures.append(u"fdQN3_getMainPayType"_s);
+        const QString header = u"日期|現金|"_s + names[0] + u" |結帳額;"_s;
+        vsp.AddTable(format, header, QString(), kYellow);
+        window.AddFGLine(header);
+
+        Decimal cashSum;
+        std::array<Decimal, 4> paySums;
+        Decimal otherSum;
+        Decimal totalSum;
+        const int days = daysOf(b, e);
+        int k = 0;
+        for (QDate t = b; t <= e; t = t.addDays(1)) {
+            const QString weekday = db::basBase_CWeekDay(t);
+            std::array<Decimal, 4> pay;
+            Decimal other;
+            Decimal total;
+            {
+                db::Result sums = db::shared().execute(sqlCashierDay(db::QuotDate(t)));
+                if (!sums.eof()) {
+                    for (int i = 0; i < 4; ++i)
+                        pay[i] = scaled(sums.field(u"PayAmt%1"_s.arg(i + 1)).number());
+                    other = scaled(sums.field(u"OtherAmt"_s).number());
+                    total = scaled(sums.field(u"CheckAmt"_s).number());
+                }
+                sums.close();
+            }
+            // Cash is what the scaled payments leave of the scaled total.
+            const Decimal cash = total - pay[0] - pay[1] - pay[2] - pay[3] - other;
+            cashSum += cash;
+            for (int i = 0; i < 4; ++i)
+                paySums[i] += pay[i];
+            otherSum += other;
+            totalSum += total;
+
+            const QString line = t.toString(u"MM/dd"_s) + u"("_s + weekday + u")|"_s + Format(cash) + u"|"_s +
+                                 Format(pay[0]) + u"|"_s + Format(total) + u";"_s;
+            vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
+            window.AddFGLine(line);
+            dayDone(++k, days, run ? run->progress : DayProgress());
+        }
+        if (days > 0)
+            ui().progressLine().setFlood(0);
+
+        const QString totalLine = u"合計"_s + u"|"_s + Format(cashSum) + u"|"_s + Format(paySums[0]) +
+                                  u"|"_s + Format(totalSum) + u";"_s;
+        vsp.AddTable(format, header, totalLine, std::nullopt, std::nullopt, true);
+        window.AddFGLine(totalLine);
+
+        vsp.Paragraph(QString());
+        vsp.setFontSize(11);
+        vsp.setTextAlign(3);
+        for (int i = 1; i < 4; ++i)
+            writeMirrored(window, names[i] + u":"_s + paySums[i].format(u"#,##0"_s));
+        writeMirrored(window, u"其它"_s + u":"_s + otherSum.format(u"#,##0"_s));
+
+        vsp.EndDoc();
+        return true;
+    } catch (...) {
+        if (run)
+            run->failures.append(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        startup::WriteErrMsg(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        return false;
+    }
+}
+
+} // namespace zelmora::reports

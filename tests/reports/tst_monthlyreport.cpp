@@ -1,0 +1,737 @@
+#include "BatchArgs.h"
+#include "Commands.h"
+
+#include "db/ADODB.h"
+#include "db/Connection.h"
+#include "db/DemoDb.h"
+#include "output/Renderers.h"
+#include "output/ReportTarget.h"
+#include "reports/DailyReport.h"
+#include "reports/MonthlyReport.h"
+#include "startup/AppState.h"
+#include "startup/Clock.h"
+#include "startup/SettingsStore.h"
+#include "startup/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+namespace {
+
+const QString kBusinessDate = u"2024/06/03"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray golden(const QString &name)
+{
+    return readFile(QStringLiteral(ZELMORA_TEST_DATA_DIR) + u"/monthly/"_s + name + u"/expected.csv"_s);
+}
+
+} // namespace
+
+/// Sales tables of the embedded schema on a temporary SQLite file, opened as
+/// the shared connection.
+class Fixture
+{
+public:
+    explicit Fixture(const QString &path)
+    {
+        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::basADODB_SetDBType();
+        db::createSchema(app().conn.shared->database());
+    }
+
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(app().conn.shared->database());
+        QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+
+    /// A settled check of the day unless the fields say otherwise.
+    void check(const QString &no, const QString &day, const QVariantHash &fields = {})
+    {
+        QVariantHash row{
+            {u"CheckNo"_s, no}, {u"OPDate"_s, day + u" 00:00:00"_s}, {u"BillTime"_s, day + u" 12:00:00"_s}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            row.insert(it.key(), it.value());
+        QStringList marks;
+        QVariantList values;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            marks.append(u"?"_s);
+            values.append(it.value());
+        }
+        exec(u"INSERT INTO OCHECK (%1) VALUES (%2)"_s.arg(row.keys().join(u", "_s), marks.join(u", "_s)),
+             values);
+    }
+
+    /// An item "department|item type|name|price|qty|amount" of a check.
+    void item(const QString &checkNo, const QString &day, const QString &encoded)
+    {
+        const QStringList f = encoded.split(u'|');
+        QCOMPARE(f.size(), 6);
+        exec(u"INSERT INTO ORDERI (RefCheckNo, OPDate, RefKPType, ItemType, ItemName, Price, Qty, Amt)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+             {checkNo, day + u" 00:00:00"_s, f[0], f[1], f[2], f[3], f[4], f[5]});
+    }
+
+    void payTypeNames(const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (!names.at(i).isEmpty())
+                exec(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', ?, ?)"_s,
+                     {QString::number(i + 1), names.at(i)});
+    }
+
+    void param(const QString &id, const QString &value)
+    {
+        exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s, {id, value});
+    }
+
+    /// Four days from Thursday 30 May to Sunday 2 June 2024, the days the
+    /// golden files were worked out for.
+    void fourDays()
+    {
+        payTypeNames({u"信用卡"_s, u"禮券"_s, QString(), u"行動支付"_s});
+        const QString may30 = u"2024/05/30"_s;
+        check(u"C1"_s, may30,
+              {{u"CustTotal"_s, 3},
+               {u"Service"_s, 50},
+               {u"Discount"_s, 20},
+               {u"CheckAmt"_s, 1000},
+               {u"CashAmt"_s, 400},
+               {u"PayAmt1"_s, 600}});
+        item(u"C1"_s, may30, u"1||紅茶|100|2|200"_s);
+        item(u"C1"_s, may30, u"2||牛排|400|1|400"_s);
+        item(u"C1"_s, may30, u"2||折價券|-30|1|-30"_s);
+        item(u"C1"_s, may30, u"||支出-雜支|-60|1|-60"_s);
+        // Unsettled: its markdown and expense count, its sale and customers do not.
+        check(u"C2"_s, may30,
+              {{u"BillTime"_s, u""_s},
+               {u"CustTotal"_s, 2},
+               {u"CheckAmt"_s, 150},
+               {u"CashAmt"_s, 100},
+               {u"PayAmt3"_s, 20}});
+        item(u"C2"_s, may30, u"1||咖啡|150|1|150"_s);
+        item(u"C2"_s, may30, u"1||折價|-10|1|-10"_s);
+        item(u"C2"_s, may30, u"||支出-代購|25|1|25"_s);
+
+        const QString june1 = u"2024/06/01"_s;
+        check(u"C3"_s, june1, {{u"CustTotal"_s, 4}, {u"CheckAmt"_s, 1234.5}, {u"CashAmt"_s, 1234.5}});
+        item(u"C3"_s, june1, u"1||便當|1234.5|1|1234.5"_s);
+        // Voided: counted by the sales reports, not by the cashier report.
+        check(u"C4"_s, june1,
+              {{u"CustTotal"_s, 1}, {u"CheckAmt"_s, 100}, {u"CashAmt"_s, 100}, {u"DelMark"_s, u"X"_s}});
+        item(u"C4"_s, june1, u"2||湯|100|1|100"_s);
+
+        const QString june2 = u"2024/06/02"_s;
+        check(u"C5"_s, june2, {{u"CheckAmt"_s, 500}, {u"PayAmt2"_s, 200}, {u"PayAmt4"_s, 300}});
+        item(u"C5"_s, june2, u"2||套餐|500|1|500"_s);
+    }
+};
+
+class TestMonthlyReport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+    int m_run = 0;
+
+    QString newDatabasePath() { return m_dir.filePath(u"sales%1.db"_s.arg(++m_run)); }
+
+    static QStringList mirror(const output::ReportTarget &target)
+    {
+        QStringList lines;
+        for (int i = 0; i < target.fgList.rowCount(); ++i)
+            lines.append(target.fgList.row(i).join(u'|'));
+        return lines;
+    }
+
+    static QStringList gridRows(const reports::WorkGrid &grid)
+    {
+        QStringList rows;
+        for (int i = 0; i < grid.rowCount(); ++i)
+            rows.append(grid.row(i).cells.join(u'|') + u"#"_s + grid.row(i).tag);
+        return rows;
+    }
+
+    static void compareCsv(const QByteArray &actual, const QByteArray &expected)
+    {
+        QVERIFY(!expected.isEmpty());
+        if (actual != expected) {
+            const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+            for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+                QCOMPARE(QString::fromUtf8(a.value(i)), QString::fromUtf8(e.value(i)));
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    static bool runSales(const QString &report, const QString &from, const QString &to,
+                         reports::WorkGrid &grid, output::ReportTarget &target,
+                         reports::MonthlyRun *run = nullptr)
+    {
+        return report == u"F"_s ? reports::cmdPrintF_Click(from, to, grid, target, run)
+                                : reports::cmdPrintH_Click(from, to, grid, target, run);
+    }
+
+    int runBatch(const QStringList &arguments)
+    {
+        const cli::ParseResult parsed = cli::parseArgs(arguments);
+        if (!parsed.args)
+            return -1;
+        const int status = cli::runMonthly(*parsed.args);
+        setUi(&m_ui);
+        return status;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toUtf8());
+    }
+
+    void init()
+    {
+        app() = AppState{};
+        app().start.gAmtFmt = u"#,##0"_s;
+        app().start.gCalendar = u"YYYY/MM/DD"_s;
+        app().start.gDateSep = u"/"_s;
+        app().start.exeName = u"ZELMORA"_s;
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().suite.opDate = kBusinessDate;
+        app().suite.storeName = u"測試店"_s;
+        QFile::remove(settings::storeFile());
+        QFile::remove(app().start.gErrFile);
+        settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s);
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        setFixedNow(QDateTime(QDate(2024, 6, 3), QTime(9, 30)));
+    }
+
+    void cleanup()
+    {
+        setUi(nullptr);
+        clearFixedNow();
+        app() = AppState{};
+    }
+
+    void workGrid_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QStringList>("rows");
+
+        const QString head5 = u"5月  |營業淨額|客數|客單價|支出#"_s;
+        QTest::newRow("four days across the month end") << u"2024/05/30"_s << u"2024/06/02"_s << 100
+                                                        << QStringList{head5,
+                                                                       u"30(四)|590|3|196.67|-35#D"_s,
+                                                                       u"31(五)|0|0|0|0#D"_s,
+                                                                       u" 1(六)|1334|5|266.8|0#D"_s,
+                                                                       u" 2(日)|500|0|0|0#D"_s,
+                                                                       u"總合計|2424|8|303|-35#Total"_s};
+        QTest::newRow("begin equal to end: the total's average has no decimals")
+            << u"2024/05/30"_s << u"2024/05/30"_s << 100
+            << QStringList{head5, u"30(四)|590|3|196.67|-35#D"_s, u"總合計|590|3|196|-35#Total"_s};
+        QTest::newRow("a day without checks: zeros, no total average")
+            << u"2024/05/31"_s << u"2024/05/31"_s << 100
+            << QStringList{head5, u"31(五)|0|0|0|0#D"_s, u"總合計|0|0||0#Total"_s};
+        QTest::newRow("at 80% customers stay and the average falls")
+            << u"2024/05/30"_s << u"2024/05/30"_s << 80
+            << QStringList{head5, u"30(四)|472|3|157.33|-28#D"_s, u"總合計|472|3|157|-28#Total"_s};
+        QTest::newRow("days 1 to 9 with a leading blank; the month of the begin date")
+            << u"2024/06/01"_s << u"2024/06/02"_s << 100
+            << QStringList{u"6月  |營業淨額|客數|客單價|支出#"_s, u" 1(六)|1334|5|266.8|0#D"_s,
+                           u" 2(日)|500|0|0|0#D"_s, u"總合計|1834|5|366|0#Total"_s};
+    }
+
+    void workGrid()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, rate);
+        QFETCH(QStringList, rows);
+        app().report.viewRatePercent = rate;
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+
+        reports::WorkGrid grid;
+        grid.addRow({u"前一次"_s}, u"D"_s);
+        QVERIFY(reports::QryMonthRPT(from, to, grid));
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(gridRows(grid), rows);
+    }
+
+    void goldenF()
+    {
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        reports::MonthlyRun run;
+        QVERIFY(reports::cmdPrintF_Click(u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
+        QVERIFY(run.failures.isEmpty());
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(target.fvHeader, u"TM88月報表 (F)"_s);
+        QVERIFY(target.saveVisible());
+        QCOMPARE(target.fgList.columnCount(), 4);
+        QCOMPARE(target.vsp.deviceName(), u"PDF"_s);
+        QVERIFY(!target.vsp.isDocOpen());
+        compareCsv(target.fgList.toCsv(), golden(u"f-four-days"_s));
+
+        // The page writes the period on two lines, the mirror on one.
+        const QString text = output::receiptText(target.vsp);
+        QVERIFY(text.contains(u"期間: 2024/05/30"_s));
+        QVERIFY(text.contains(u"    - 2024/06/02"_s));
+        QCOMPARE(target.vsp.marginLeft(), 350);
+    }
+
+    void reportH()
+    {
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        QVERIFY(reports::cmdPrintH_Click(u"2024/05/30"_s, u"2024/06/02"_s, grid, target));
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(target.fvHeader, u"TM88月報表 (H)"_s);
+        QCOMPARE(target.fgList.columnCount(), 4);
+        // Three days with sales: 2424 / 3 = 808, 8 / 3 rounds to 3, 808 / 3 to 269.
+        QCOMPARE(mirror(target),
+                 QStringList({u"TM88月報表 (H)"_s, u"店名: 測試店"_s, u"期間: 2024/05/30-2024/06/02"_s,
+                              u"日期|營業淨額|客數|客單價"_s, u"30(四)|590|3|196.67"_s, u"31(五)|0|0|0"_s,
+                              u" 1(六)|1,334|5|266.8"_s, u" 2(日)|500|0|0"_s, u"總合計|2,424|8|303"_s,
+                              u"平均|808|3|269"_s}));
+    }
+
+    void averageRowRoundsHalvesUp()
+    {
+        Fixture fx(newDatabasePath());
+        fx.check(u"A"_s, u"2024/07/01"_s, {{u"CustTotal"_s, 3}});
+        fx.item(u"A"_s, u"2024/07/01"_s, u"1||飯|502|1|502"_s);
+        fx.check(u"B"_s, u"2024/07/03"_s, {{u"CustTotal"_s, 4}});
+        fx.item(u"B"_s, u"2024/07/03"_s, u"1||麵|503|1|503"_s);
+
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        QVERIFY(reports::cmdPrintH_Click(u"2024/07/01"_s, u"2024/07/03"_s, grid, target));
+        // 1005 over 2 days is 503, 7 customers over 2 days 4; 503 / 4 = 125.75 gives 126.
+        QCOMPARE(mirror(target).mid(4),
+                 QStringList({u" 1(一)|502|3|167.33"_s, u" 2(二)|0|0|0"_s, u" 3(三)|503|4|125.75"_s,
+                              u"總合計|1,005|7|143"_s, u"平均|503|4|126"_s}));
+    }
+
+    void averageRowWithoutSales()
+    {
+        Fixture fx(newDatabasePath());
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        QVERIFY(reports::cmdPrintH_Click(u"2024/07/01"_s, u"2024/07/01"_s, grid, target));
+        QCOMPARE(mirror(target).mid(4), QStringList({u" 1(一)|0|0|0"_s, u"總合計|0|0|"_s, u"平均|0|0|0"_s}));
+    }
+
+    void progressLine_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QStringList>("captions");
+
+        const QString busy = u"資料統計中, 請稍候.."_s;
+        const QString missing = u"帳單印表機未安裝:TM88-不存在"_s;
+        QTest::newRow("F") << u"F"_s << u"PDF"_s << QStringList{busy, u"資料統計完成"_s};
+        QTest::newRow("H leaves the line as it was") << u"H"_s << u"PDF"_s << QStringList{busy};
+        QTest::newRow("F without its printer")
+            << u"F"_s << u"TM88-不存在"_s << QStringList{busy, missing, u"資料統計完成"_s};
+        QTest::newRow("H without its printer") << u"H"_s << u"TM88-不存在"_s << QStringList{busy, missing};
+    }
+
+    void progressLine()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, printer);
+        QFETCH(QStringList, captions);
+        settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, printer);
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+
+        output::ReportTarget target;
+        const QString deviceBefore = target.vsp.deviceName();
+        reports::WorkGrid grid;
+        reports::MonthlyRun run;
+        QList<std::pair<int, int>> told;
+        run.progress = [&told](int day, int days) { told.append({day, days}); };
+        QVERIFY(runSales(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
+
+        QCOMPARE(m_ui.progress.captions, captions);
+        QCOMPARE(app().start.gMsg, captions.last());
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(m_ui.busyStates, QList<bool>({true, true, false}));
+        QCOMPARE(target.vsp.deviceName(), printer == u"PDF"_s ? printer : deviceBefore);
+        QCOMPARE(target.fgList.rowCount(), report == u"F"_s ? 9 : 10); // still written
+
+        // Each day moves the flood bar and lets the window paint.
+        QCOMPARE(told, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+        for (int percent : {25, 50, 75, 100})
+            QVERIFY(m_ui.progress.floods.contains(percent));
+        QCOMPARE(m_ui.progress.flood(), 0);
+        QVERIFY(m_ui.eventRuns >= 4);
+    }
+
+    void endBeforeBegin_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("F") << u"F"_s;
+        QTest::newRow("H") << u"H"_s;
+    }
+
+    void endBeforeBegin()
+    {
+        QFETCH(QString, report);
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        target.fvHeader = u"前一份報表"_s;
+        reports::WorkGrid grid;
+        grid.addRow({u"前一次"_s}, u"D"_s);
+        QVERIFY(!runSales(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target));
+
+        QCOMPARE(m_ui.progress.captions, QStringList{u"結束日期比開始日期大, 請檢查"_s});
+        QCOMPARE(m_ui.busyStates, QList<bool>{false});
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(gridRows(grid), QStringList{u"前一次#D"_s}); // nothing queried
+        QCOMPARE(target.fgList.rowCount(), 0);
+        QCOMPARE(target.fvHeader, u"前一份報表"_s);
+    }
+
+    void beginThatIsNoDate_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("F") << u"F"_s << u"fmZelmora_cmdPrintF_Click"_s;
+        QTest::newRow("H") << u"H"_s << u"fmZelmora_cmdPrintH_Click"_s;
+        QTest::newRow("P") << u"P"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
+    }
+
+    void beginThatIsNoDate()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, logged);
+        Fixture fx(newDatabasePath());
+        output::ReportTarget target;
+        target.fvHeader = u"前一份報表"_s;
+        reports::WorkGrid grid;
+        reports::MonthlyRun run;
+        const bool shown = report == u"P"_s
+                               ? reports::cmdPrintTM88J_Click(u"2024/02/30"_s, u"2024/05/31"_s, target, &run)
+                               : runSales(report, u"2024/02/30"_s, u"2024/05/31"_s, grid, target, &run);
+        QVERIFY(!shown);
+        QCOMPARE(run.failures, QStringList{logged});
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY(m_ui.boxes.first().text.contains(logged));
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QCOMPARE(target.fgList.rowCount(), 0);
+        QCOMPARE(target.fvHeader, u"前一份報表"_s);
+        QVERIFY(QFile::exists(app().start.gErrFile));
+    }
+
+    void failureInsideTheWorkGrid_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("dropItemsAfterFirstDay");
+        QTest::addColumn<QStringList>("printed");
+        // A text the general date reading takes but DBDateSave does not (not 10 characters).
+        QTest::newRow("an end date DBDateSave cannot read")
+            << u"2024/6/2"_s << false << QStringList{u"日期|營業淨額|客數|支出"_s};
+        QTest::newRow("a database error on the second day")
+            << u"2024/06/02"_s << true << QStringList{u"日期|營業淨額|客數|支出"_s, u"30(四)|590|3|-35"_s};
+    }
+
+    void failureInsideTheWorkGrid()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, dropItemsAfterFirstDay);
+        QFETCH(QStringList, printed);
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        reports::MonthlyRun run;
+        if (dropItemsAfterFirstDay)
+            run.progress = [&fx](int day, int) {
+                if (day == 1)
+                    fx.exec(u"DROP TABLE ORDERI"_s);
+            };
+        // The handler goes on and prints the rows written so far, without a total row.
+        QVERIFY(reports::cmdPrintF_Click(u"2024/05/30"_s, to, grid, target, &run));
+        QCOMPARE(run.failures, QStringList{u"QryMonthRPT"_s});
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
+        QCOMPARE(mirror(target).mid(3), printed);
+        QCOMPARE(grid.row(grid.rowCount() - 1).tag, grid.rowCount() == 1 ? QString() : u"D"_s);
+    }
+
+    void goldenP()
+    {
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        reports::MonthlyRun run;
+        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/30"_s, u"2024/06/02"_s, target, &run));
+        QVERIFY(run.failures.isEmpty());
+        QVERIFY(m_ui.boxes.isEmpty());
+        QVERIFY(m_ui.progress.captions.isEmpty());
+        QVERIFY(m_ui.busyStates.isEmpty());
+        QCOMPARE(target.fvHeader, u"TM88收銀月報表(P)2024/05/30 至 2024/06/02"_s);
+        QCOMPARE(target.fgList.columnCount(), 10);
+        QCOMPARE(target.vsp.deviceName(), u"PDF"_s);
+        QVERIFY(!target.vsp.isDocOpen());
+        compareCsv(target.fgList.toCsv(), golden(u"p-four-days"_s));
+    }
+
+    void cashierFigures_data()
+    {
+        QTest::addColumn<int>("rate");
+        // day|CheckAmt|CashAmt|PayAmt1|PayAmt2|PayAmt3|PayAmt4|DelMark|BillTime
+        QTest::addColumn<QStringList>("checks");
+        // Everything after the header: day rows, 合計, the four lines.
+        QTest::addColumn<QStringList>("lines");
+
+        const QStringList zeroDay2{u"05/03(五)|0|0|0"_s};
+        QTest::newRow("1000 paid 400 in cash and 600 by card")
+            << 100 << QStringList{u"02|1000|400|600|0|0|0||12:00"_s}
+            << QStringList{u"05/02(四)|400|600|1,000"_s,
+                           zeroDay2[0],
+                           u"合計|400|600|1,000"_s,
+                           u"禮券:0"_s,
+                           u"餐券:0"_s,
+                           u"行動支付:0"_s,
+                           u"其它:0"_s};
+        QTest::newRow("at 80%, 1001 paid 500 in cash and 501 by card")
+            << 80 << QStringList{u"02|1001|500|501|0|0|0||12:00"_s}
+            << QStringList{u"05/02(四)|400|400|800"_s,
+                           zeroDay2[0],
+                           u"合計|400|400|800"_s,
+                           u"禮券:0"_s,
+                           u"餐券:0"_s,
+                           u"行動支付:0"_s,
+                           u"其它:0"_s};
+        QTest::newRow("range sums add the scaled days")
+            << 80 << QStringList{u"02|1001|500|501|0|0|0||12:00"_s, u"03|1001|500|501|0|0|0||12:00"_s}
+            << QStringList{u"05/02(四)|400|400|800"_s,
+                           u"05/03(五)|400|400|800"_s,
+                           u"合計|800|800|1,600"_s,
+                           u"禮券:0"_s,
+                           u"餐券:0"_s,
+                           u"行動支付:0"_s,
+                           u"其它:0"_s};
+        QTest::newRow("voided checks count nowhere, unsettled ones do")
+            << 100 << QStringList{u"02|300|300|0|0|0|0|X|12:00"_s, u"02|200|200|0|0|0|0||"_s}
+            << QStringList{
+                   u"05/02(四)|200|0|200"_s, zeroDay2[0], u"合計|200|0|200"_s, u"禮券:0"_s, u"餐券:0"_s,
+                   u"行動支付:0"_s,          u"其它:0"_s};
+        QTest::newRow("cash is what the other payments leave")
+            << 100 << QStringList{u"02|1000|300|200|100|50|25||12:00"_s}
+            << QStringList{u"05/02(四)|300|200|1,000"_s,
+                           zeroDay2[0],
+                           u"合計|300|200|1,000"_s,
+                           u"禮券:100"_s,
+                           u"餐券:50"_s,
+                           u"行動支付:25"_s,
+                           u"其它:325"_s};
+        QTest::newRow("the lines below keep whole numbers in one-decimal mode")
+            << -1 << QStringList{u"02|2000.5|766|0|1234.5|0|0||12:00"_s}
+            << QStringList{u"05/02(四)|766|0|2000.5"_s,
+                           zeroDay2[0],
+                           u"合計|766|0|2000.5"_s,
+                           u"禮券:1,235"_s,
+                           u"餐券:0"_s,
+                           u"行動支付:0"_s,
+                           u"其它:0"_s};
+    }
+
+    void cashierFigures()
+    {
+        QFETCH(int, rate);
+        QFETCH(QStringList, checks);
+        QFETCH(QStringList, lines);
+        if (rate < 0) {
+            app().start.gAmtFmt = u"General Number"_s;
+            app().report.oneDecimal = 1;
+        } else {
+            app().report.viewRatePercent = rate;
+        }
+        Fixture fx(newDatabasePath());
+        fx.payTypeNames({u"信用卡"_s, u"禮券"_s, u"餐券"_s, u"行動支付"_s});
+        int no = 0;
+        for (const QString &check : std::as_const(checks)) {
+            const QStringList f = check.split(u'|');
+            fx.check(u"C%1"_s.arg(++no), u"2024/05/"_s + f[0],
+                     {{u"CheckAmt"_s, f[1]},
+                      {u"CashAmt"_s, f[2]},
+                      {u"PayAmt1"_s, f[3]},
+                      {u"PayAmt2"_s, f[4]},
+                      {u"PayAmt3"_s, f[5]},
+                      {u"PayAmt4"_s, f[6]},
+                      {u"DelMark"_s, f[7]},
+                      {u"BillTime"_s, f[8]}});
+        }
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/02"_s, u"2024/05/03"_s, target));
+        QVERIFY(m_ui.boxes.isEmpty());
+        const QStringList rows = mirror(target);
+        QCOMPARE(rows.mid(0, 3), QStringList({u"TM88收銀月報表(P)"_s, u"統計期間: 2024/05/02 至 2024/05/03"_s,
+                                              u"日期|現金|信用卡 |結帳額"_s}));
+        QCOMPARE(rows.mid(3), lines);
+    }
+
+    void cashierTitle_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("from the 1st of May into June")
+            << u"2024/05/01"_s << u"2024/06/10"_s << u"TM88收銀月報表(P)5月份"_s << u"統計期間: 5月份"_s;
+        QTest::newRow("from another day: both stored dates")
+            << u"2024/05/02"_s << u"2024/05/31"_s << u"TM88收銀月報表(P)2024/05/02 至 2024/05/31"_s
+            << u"統計期間: 2024/05/02 至 2024/05/31"_s;
+    }
+
+    void cashierTitle()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, header);
+        QFETCH(QString, period);
+        Fixture fx(newDatabasePath());
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintTM88J_Click(from, to, target));
+        QCOMPARE(target.fvHeader, header);
+        const QStringList rows = mirror(target);
+        QCOMPARE(rows.at(0), u"TM88收銀月報表(P)"_s);
+        QCOMPARE(rows.at(1), period);
+        const qint64 days =
+            QDate::fromString(from, u"yyyy/MM/dd"_s).daysTo(QDate::fromString(to, u"yyyy/MM/dd"_s)) + 1;
+        QCOMPARE(rows.size(), 3 + int(days) + 1 + 4);
+    }
+
+    void cashierEndBeforeBegin()
+    {
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/06/02"_s, u"2024/05/30"_s, target));
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(mirror(target).mid(2), QStringList({u"日期|現金|信用卡 |結帳額"_s, u"合計|0|0|0"_s,
+                                                     u"禮券:0"_s, u":0"_s, u"行動支付:0"_s, u"其它:0"_s}));
+    }
+
+    void cashierUnconfiguredPayTypes()
+    {
+        Fixture fx(newDatabasePath());
+        settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"TM88-不存在"_s);
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/02"_s, u"2024/05/02"_s, target));
+        QCOMPARE(m_ui.progress.captions, QStringList{u"帳單印表機未安裝:TM88-不存在"_s});
+        QCOMPARE(target.fgList.row(2), QStringList({u"日期"_s, u"現金"_s, u" "_s, u"結帳額"_s}));
+        QCOMPARE(mirror(target).mid(3), QStringList({u"05/02(四)|0|0|0"_s, u"合計|0|0|0"_s, u":0"_s, u":0"_s,
+                                                     u":0"_s, u"其它:0"_s}));
+    }
+
+    void netSalesMatchTheDailyReport()
+    {
+        const QString path = m_dir.filePath(u"demo.db"_s);
+        db::DemoOptions options;
+        options.seed = 11;
+        options.days = 31;
+        options.checksPerDay = 25;
+        options.lastDay = QDate(2024, 5, 31);
+        db::writeDemoDatabase(path, options);
+        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::basADODB_SetDBType();
+        app().suite.opDate = u"2024/06/01"_s;
+        app().report.viewRatePercent = 80;
+
+        output::ReportTarget monthly;
+        reports::WorkGrid grid;
+        QVERIFY(reports::cmdPrintF_Click(u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly));
+        QCOMPARE(grid.rowCount(), 33);
+        int daysWithSales = 0;
+        for (int day = 1; day <= 31; ++day) {
+            const QString date = QDate(2024, 5, day).toString(u"yyyy/MM/dd"_s);
+            output::ReportTarget daily;
+            reports::DailyReportFigures figures;
+            QVERIFY(reports::cmdPrintS_Click(date, daily, std::nullopt, &figures));
+            QVERIFY(figures.summary.written);
+            QCOMPARE(grid.row(day).cells.at(1), figures.summary.net.toPlainString());
+            if (!figures.summary.net.isZero())
+                ++daysWithSales;
+        }
+        QCOMPARE(daysWithSales, 31);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void batchProgram()
+    {
+        const QString dbPath = newDatabasePath();
+        {
+            Fixture fx(dbPath);
+            fx.fourDays();
+            fx.param(u"OPDATE"_s, kBusinessDate);
+            fx.param(u"StoreID"_s, u"測試店"_s);
+        }
+        app() = AppState{};
+        const QString ini = m_dir.filePath(u"IDPARAM.INI"_s);
+        const QString csv = m_dir.filePath(u"monthly-f.csv"_s);
+        const QString text = m_dir.filePath(u"monthly-f.txt"_s);
+        QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, u"monthly-f"_s, u"--from"_s, u"2024-05-30"_s,
+                           u"--to"_s, u"2024/06/02"_s, u"--csv"_s, csv, u"--text"_s, text}),
+                 0);
+        compareCsv(readFile(csv), golden(u"f-four-days"_s));
+        QVERIFY(QString::fromUtf8(readFile(text)).contains(u"TM88月報表 (F)"_s));
+
+        // A folder given to --csv gets the file named after the title, its
+        // slashes kept out of the path.
+        const QString folder = m_dir.filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, u"monthly-p"_s, u"--from"_s, u"2024/05/30"_s,
+                           u"--to"_s, u"2024/06/02"_s, u"--csv"_s, folder}),
+                 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList{u"TM88收銀月報表(P)2024-05-30 至 2024-06-02.csv"_s});
+        compareCsv(readFile(QDir(folder).filePath(u"TM88收銀月報表(P)2024-05-30 至 2024-06-02.csv"_s)),
+                   golden(u"p-four-days"_s));
+
+        QFile::remove(csv);
+        const auto monthly = [&](const QString &command, const QString &from, const QString &to) {
+            return runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, command, u"--from"_s, from, u"--to"_s, to,
+                             u"--csv"_s, csv});
+        };
+        QCOMPARE(monthly(u"monthly-h"_s, u"2024/02/30"_s, u"2024/06/02"_s), 1);
+        QCOMPARE(monthly(u"monthly-h"_s, u"2024/05/30"_s, u"yesterday"_s), 1);
+        QCOMPARE(monthly(u"monthly-f"_s, u"2024/06/02"_s, u"2024/05/30"_s), 1);
+        QVERIFY(!QFile::exists(csv));
+        // The cashier report does not check the order of the dates.
+        QCOMPARE(monthly(u"monthly-p"_s, u"2024/06/02"_s, u"2024/05/30"_s), 0);
+        QVERIFY(QFile::exists(csv));
+    }
+};
+
+QTEST_MAIN(TestMonthlyReport)
+#include "tst_monthlyreport.moc"
