@@ -69,11 +69,7 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
         vsp.setFontBold(false);
         down(vsp, 100);
 
-        sql = u"SELECT Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i Left Join Ocheck c "_s
-              + u"    on i.RefCheckNo = c.CheckNo"_s + u" Where c.OPDate = "_s + date + u"   AND c.BillTime <> '' "_s
-              + u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s
-              + u"   AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "_s + u"   AND i.Price >= 0 "_s;
-        const Decimal total = scaled(readSum(sql, u"SumAmt"_s));
+        const Decimal total = scaled(readSum(sqlDepartmentTotal(date), u"SumAmt"_s));
         out.departmentTotal = total;
 
         sql = u"SELECT i.RefKPType as KPType, Sum(i.Qty) as SumQty, Sum(i.Amt) as SumAmt "_s
@@ -137,9 +133,7 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
         window.AddFGLine(QString());
         vsp.setFontBold(false);
 
-        sql = u"SELECT  Sum(Qty) as SumQty , Sum(Amt) as SumAmt From ORDERI"_s + u" Where OPDate = "_s + date
-              + u"   AND RefCheckNo <> '' "_s + u"   AND Price < 0 "_s + u"   AND RefKPType <> '' "_s;
-        out.markdown = scaled(readSum(sql, u"SumAmt"_s));
+        out.markdown = scaled(readSum(sqlMarkdownTotal(date), u"SumAmt"_s));
 
         vsp.setFontSize(11);
         vsp.setFontBold(true);
@@ -176,10 +170,7 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
               + u"   AND (RefKPType is NULL or RefKPType = '' ) "_s + u"   AND left(ItemName, 2) <> '支出' "_s;
         out.deduction = scaled(readSum(sql, u"SumAmt"_s));
 
-        sql = u"SELECT  sum(i.Amt) as SumAmt"_s + u"  FROM ORDERI i LEFT JOIN OCHECK c "_s
-              + u"    ON i.RefCheckNo = c.CheckNo "_s + u"  Where c.OPDate = "_s + date
-              + u"  AND left(i.ItemName, 2) = '支出' "_s;
-        out.expenses = scaled(readSum(sql, u"SumAmt"_s));
+        out.expenses = scaled(readSum(sqlExpenses(date), u"SumAmt"_s));
 
         sql = u"SELECT  Sum(i.Qty) as SumQty, Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i "_s
               + u" Where i.OPDate = "_s + date + u"   AND i.RefCheckNo <> ''"_s
