@@ -1,7 +1,7 @@
 #include "Devices.h"
 
 #include "Document.h"
-#include "EscPosDevice.h"
+#include "EscPos.h"
 #include "Renderers.h"
 #include "ReportPage.h"
 #include "startup/Clock.h"

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zelmora::output {
+
+class ReportPage;
+
+/// Receipt printers driven straight in their own command language (ESC/POS,
+/// Epson TM-T88 class), without a system driver. Such a device is named
+/// "escpos:" followed by its address, so that the receipt-printer setting can
+/// hold it beside the names of system printers:
+///   escpos:/dev/usb/lp0            a device file
+///   escpos:tcp://HOST[:PORT]       a network printer on its raw port (9100 by default)
+///   escpos:file:PATH               a file, for tests and for sending later
+namespace escpos {
+
+/// Where a receipt-printer device sends its bytes.
+struct Address
+{
+    enum class Kind { Invalid, DeviceFile, Network, File };
+    Kind kind = Kind::Invalid;
+    QString path;       ///< DeviceFile and File
+    QString host;       ///< Network
+    quint16 port = 9100; ///< Network
+};
+
+/// How long a network printer has to accept a connection.
+constexpr int kConnectTimeoutMs = 1500;
+
+bool isEscPosDevice(const QString &device);
+/// The address of an "escpos:" device; Kind::Invalid when the name is not one.
+Address parseDevice(const QString &device);
+
+/// Columns of font A on the receipt printer: settings store "Zelmora",
+/// "Receipt", "Columns" (42 on a 512-dot line, 48 on a 576-dot one); 42 when
+/// the setting is absent or not a number of at least 2.
+int receiptColumns();
+
+/// The pages first to last (1-based; 0 and 0 for all) as one ESC/POS stream:
+/// initialise, Chinese mode, the receipt lines of the page in the code page
+/// (bold, double size and centring where the page has them, rules as a line
+/// of box-drawing characters), Chinese mode off, feed and partial cut. No
+/// line passes the column count. Empty when the range holds no page.
+QByteArray render(const ReportPage &page, int columns, int firstPage = 0, int lastPage = 0);
+
+/// Whether the device can take a document now: a device file that exists and
+/// is writable, a network printer that accepts a connection within
+/// kConnectTimeoutMs, a file whose folder is writable.
+bool isInstalled(const QString &device);
+
+/// Sends a finished stream in one go: a file is written under a temporary
+/// name and renamed; a device file gets one write whose count is checked; a
+/// network printer gets one connection that ends only after the printer took
+/// every byte and stayed connected. Never retried. False with the reason in
+/// error.
+bool send(const QByteArray &bytes, const QString &device, QString *error = nullptr);
+
+/// Renders pages first to last with receiptColumns() and sends them.
+bool print(const ReportPage &page, const QString &device, int firstPage, int lastPage, QString *error = nullptr);
+
+} // namespace escpos
+} // namespace zelmora::output
