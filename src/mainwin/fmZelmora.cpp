@@ -11,6 +11,7 @@
 #include "pickers/FormDesign.h"
 #include "pickers/frmFgDate.h"
 #include "reports/DailyReport.h"
+#include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
 #include "startup/AppState.h"
 #include "startup/Clock.h"
@@ -45,6 +46,15 @@ using pickers::twips;
 using pickers::vbColor;
 
 namespace {
+
+// The shared preview may still be open without blocking (report P); it is
+// shown again, this time modally, for the report just written.
+void showModally(output::frmVSPBlank &preview)
+{
+    if (preview.isVisible())
+        preview.hide();
+    preview.exec();
+}
 
 constexpr QColor kWindowGrey = vbColor(0x00E0E0E0);
 constexpr QColor kLightGreen = vbColor(0x00C0FFC0);
@@ -297,6 +307,9 @@ QWidget *fmZelmora::buildMonthlyPage()
     m_cmdPrintH = reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false);
     m_cmdPrintF = reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true);
     m_cmdPrintTM88J = reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false);
+    connect(m_cmdPrintH, &QPushButton::clicked, this, &fmZelmora::cmdPrintH_Click);
+    connect(m_cmdPrintF, &QPushButton::clicked, this, &fmZelmora::cmdPrintF_Click);
+    connect(m_cmdPrintTM88J, &QPushButton::clicked, this, &fmZelmora::cmdPrintTM88J_Click);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cmdPrintH);
@@ -465,7 +478,7 @@ void fmZelmora::cmdPrintS_Click()
     try {
         output::frmVSPBlank &preview = output::frmVSPBlank::shared();
         if (reports::cmdPrintS_Click(m_txtOPDate->text(), preview.target()))
-            preview.exec();
+            showModally(preview);
     } catch (...) {
         startup::WriteErrMsg(u"fmZelmora_cmdPrintS_Click"_s);
     }
@@ -493,6 +506,48 @@ void fmZelmora::cmdPrintShiftRpt_Click()
         startup::WriteErrMsg(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
         delete preview.data();
         m_cmdPrintShiftRpt->setEnabled(true);
+    }
+}
+
+void fmZelmora::printMonthly(MonthlyReport report, const QString &logName)
+{
+    try {
+        output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+        if (report(m_txtDateB->text(), m_txtDateE->text(), fgTmp, preview.target(), nullptr)) {
+            showModally(preview);
+            ui().setBusy(false);
+        }
+    } catch (...) {
+        startup::WriteErrMsg(logName);
+    }
+}
+
+void fmZelmora::cmdPrintF_Click()
+{
+    printMonthly(&reports::cmdPrintF_Click, u"fmZelmora_cmdPrintF_Click"_s);
+}
+
+void fmZelmora::cmdPrintH_Click()
+{
+    printMonthly(&reports::cmdPrintH_Click, u"fmZelmora_cmdPrintH_Click"_s);
+}
+
+void fmZelmora::cmdPrintTM88J_Click()
+{
+    try {
+        output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+        if (!reports::cmdPrintTM88J_Click(m_txtDateB->text(), m_txtDateE->text(), preview.target()))
+            return;
+        // The only preview that leaves the main window usable; pressing the
+        // button again rebuilds the report in the window already open.
+        if (preview.isVisible())
+            preview.refreshPage();
+        else
+            preview.show();
+        preview.raise();
+        preview.activateWindow();
+    } catch (...) {
+        startup::WriteErrMsg(u"fmZelmora_cmdPrintTM88J_Click"_s);
     }
 }
 

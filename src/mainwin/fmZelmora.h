@@ -12,6 +12,10 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
+namespace zelmora::output {
+class ReportTarget;
+}
+
 namespace zelmora::mainwin {
 
 class ElaMsg;
@@ -49,6 +53,9 @@ public Q_SLOTS:
     void fg0_Click();
     void cmdPrintS_Click();
     void cmdPrintShiftRpt_Click();
+    void cmdPrintF_Click();
+    void cmdPrintH_Click();
+    void cmdPrintTM88J_Click();
     /// A double-click on a date field: choose its date in the calendar picker.
     void dateField_DblClick(QLineEdit *field);
 
@@ -66,6 +73,9 @@ private:
     QLabel *caption(const QString &name, const QString &text);
     QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
     void stepMonth(int step, const QString &logName);
+    using MonthlyReport = bool (*)(const QString &, const QString &, reports::WorkGrid &, output::ReportTarget &,
+                                   reports::MonthlyRun *);
+    void printMonthly(MonthlyReport report, const QString &logName);
 
     bool m_loaded = false;
 

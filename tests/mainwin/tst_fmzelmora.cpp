@@ -417,6 +417,64 @@ private Q_SLOTS:
         QVERIFY(m_window->findChildren<output::frmVSPBlank *>().isEmpty());
     }
 
+    void monthlyReportButtonsShowTheSharedPreviewModally_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("F") << u"cmdPrintF"_s << u"TM88月報表 (F)"_s;
+        QTest::newRow("H") << u"cmdPrintH"_s << u"TM88月報表 (H)"_s;
+    }
+    void monthlyReportButtonsShowTheSharedPreviewModally()
+    {
+        QFETCH(QString, button);
+        m_window->load(); // range 2024/02/01 to 2024/02/29
+        bool shownModal = false;
+        QString firstRow;
+        QTimer::singleShot(0, this, [&] {
+            output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+            shownModal = preview.isVisible() && QApplication::activeModalWidget() == &preview;
+            if (preview.target().fgList.rowCount() > 0)
+                firstRow = preview.target().fgList.row(0).join(QString());
+            preview.cmdExit_Click();
+        });
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(shownModal);
+        QTEST(firstRow, "title");
+        // The work grid: the title row, 29 days and the total row.
+        QCOMPARE(m_window->fgTmp.rowCount(), 31);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void cashierReportButtonLeavesTheWindowUsable()
+    {
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"2024/05/01"_s);
+        child<QLineEdit>(u"txtDateE"_s)->setText(u"2024/05/03"_s);
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintTM88J"_s), Qt::LeftButton);
+        output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+        QVERIFY(preview.isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(preview.fvHeader, u"TM88收銀月報表(P)5月份"_s);
+
+        // Pressed again, the report is rebuilt in the window already open.
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"2024/04/02"_s);
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintTM88J"_s), Qt::LeftButton);
+        QCOMPARE(&output::frmVSPBlank::shared(), &preview);
+        QVERIFY(preview.isVisible());
+        QCOMPARE(preview.fvHeader, u"TM88收銀月報表(P)2024/04/02 至 2024/05/03"_s);
+
+        // A modal report while it is open shows the same window modally.
+        bool shownModal = false;
+        QTimer::singleShot(0, this, [&] {
+            shownModal = QApplication::activeModalWidget() == &preview;
+            preview.cmdExit_Click();
+        });
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintF"_s), Qt::LeftButton);
+        QVERIFY(shownModal);
+        QVERIFY(!preview.isVisible());
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
     void doubleClickPicksADate()
     {
         m_window->load();
