@@ -676,7 +676,7 @@ private Q_SLOTS:
         page.EndDoc();
         QString error;
         QVERIFY(!output::printDocument(page, device, 0, 0, &error));
-        QVERIFY2(error.startsWith(reason) || error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY2(error.contains(device), qPrintable(error));
         // A missing device never turns into a new file.
         QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
