@@ -15,7 +15,8 @@ namespace {
 // The percentage rounded half up to a whole number, as the reports scale with it.
 int wholePercent(const Decimal &percent)
 {
-    const std::int64_t whole = (percent + Decimal::fromUnits(Decimal::kUnit / 2)).floor().units() / Decimal::kUnit;
+    const std::int64_t whole =
+        (percent + Decimal::fromUnits(Decimal::kUnit / 2)).floor().units() / Decimal::kUnit;
     if (whole < std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     return int(whole);
@@ -35,7 +36,8 @@ void loadReportSettings()
 
     ReportSettings &report = app().report;
     QString byPosId;
-    report.ShiftReportByPOSID = db::getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
+    report.ShiftReportByPOSID =
+        db::getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
     report.viewRatePercent = wholePercent(percent);
     report.oneDecimal = app().start.gAmtFmt.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
 }

@@ -80,7 +80,8 @@ QString executablePath()
 QString generalDate(const QDateTime &value)
 {
     const QLocale locale = QLocale::system();
-    return locale.toString(value.date(), QLocale::ShortFormat) + u" "_s + value.time().toString(u"HH:mm:ss"_s);
+    return locale.toString(value.date(), QLocale::ShortFormat) + u" "_s +
+           value.time().toString(u"HH:mm:ss"_s);
 }
 
 // A field's text read as a date: the stored form and the display form both read.
@@ -376,8 +377,8 @@ void fmZelmora::Form_Load()
         const QString exe = executablePath();
         if (startup::ChkFile(exe))
             m_lblHead[0]->setToolTip(u"檔案日期:"_s + generalDate(QFileInfo(exe).lastModified()));
-        m_lblHead[1]->setToolTip(u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(
-            ZELMORA_VERSION_PATCH));
+        m_lblHead[1]->setToolTip(
+            u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
         m_lblHead[2]->setText(db::DBDateDisp(today()));
         m_lblStatus->setText(app().start.gUserID);
         m_lblStatus->setToolTip(db::shared().dataSource());
@@ -412,7 +413,8 @@ void fmZelmora::InitForm()
         m_fg0->setColumnCount(4);
         m_fg0->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
         TableGridSink sink(m_fg0);
-        db::FGLoad(sink, u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
+        db::FGLoad(sink,
+                   u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
         // The grid's own display setting: a click marks the whole shift row.
         m_fg0->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_tabPage->setCurrentIndex(0);

@@ -73,8 +73,8 @@ private:
     QLabel *caption(const QString &name, const QString &text);
     QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
     void stepMonth(int step, const QString &logName);
-    using MonthlyReport = bool (*)(const QString &, const QString &, reports::WorkGrid &, output::ReportTarget &,
-                                   reports::MonthlyRun *);
+    using MonthlyReport = bool (*)(const QString &, const QString &, reports::WorkGrid &,
+                                   output::ReportTarget &, reports::MonthlyRun *);
     void printMonthly(MonthlyReport report, const QString &logName);
 
     bool m_loaded = false;

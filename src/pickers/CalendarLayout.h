@@ -32,7 +32,10 @@ struct CalendarLayout
     /// The week rows share the grid's height below the header row by 5 when
     /// the month ends in row 5 or above, by 6 when it reaches row 6.
     int weekRowDivisor() const { return lastRow >= kWeekRows ? kWeekRows : kWeekRows - 1; }
-    int weekRowHeight(int gridHeight, int headerHeight) const { return (gridHeight - headerHeight) / weekRowDivisor(); }
+    int weekRowHeight(int gridHeight, int headerHeight) const
+    {
+        return (gridHeight - headerHeight) / weekRowDivisor();
+    }
 };
 
 /// The header captions "週日" to "週六".

@@ -49,7 +49,8 @@ frmFgDate &frmFgDate::instance()
 }
 
 frmFgDate::frmFgDate(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(u"frmFgDate"_s);
     setWindowTitle(u"選取日期"_s);

@@ -39,10 +39,14 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("newBegin");
         QTest::addColumn<QDate>("newEnd");
         QTest::newRow("first, forward") << QDate(2024, 3, 1) << 1 << QDate(2024, 4, 1) << QDate(2024, 4, 30);
-        QTest::newRow("first, back into leap February") << QDate(2024, 3, 1) << -1 << QDate(2024, 2, 1) << QDate(2024, 2, 29);
-        QTest::newRow("31st, forward clamps to the 29th") << QDate(2024, 1, 31) << 1 << QDate(2024, 2, 29) << QDate(2024, 3, 28);
-        QTest::newRow("31st, back across the year") << QDate(2024, 1, 31) << -1 << QDate(2023, 12, 31) << QDate(2024, 1, 30);
-        QTest::newRow("non-leap February end") << QDate(2023, 1, 30) << 1 << QDate(2023, 2, 28) << QDate(2023, 3, 27);
+        QTest::newRow("first, back into leap February")
+            << QDate(2024, 3, 1) << -1 << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+        QTest::newRow("31st, forward clamps to the 29th")
+            << QDate(2024, 1, 31) << 1 << QDate(2024, 2, 29) << QDate(2024, 3, 28);
+        QTest::newRow("31st, back across the year")
+            << QDate(2024, 1, 31) << -1 << QDate(2023, 12, 31) << QDate(2024, 1, 30);
+        QTest::newRow("non-leap February end")
+            << QDate(2023, 1, 30) << 1 << QDate(2023, 2, 28) << QDate(2023, 3, 27);
     }
     void stepMonth()
     {

@@ -11,9 +11,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -53,8 +53,7 @@ private:
         c.executeUpdate(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ShiftReportByPOSID', 'y')"_s);
     }
 
-    template<typename T>
-    T *child(const QString &name) const
+    template <typename T> T *child(const QString &name) const
     {
         T *found = m_window->findChild<T *>(name);
         if (!found)
@@ -95,10 +94,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
-    }
+    void initTestCase() { qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit()); }
 
     void init()
     {
@@ -160,9 +156,11 @@ private Q_SLOTS:
         m_window->load();
 
         const QString fileDate = child<QLabel>(u"lblHead0"_s)->toolTip();
-        QVERIFY2(fileDate.startsWith(u"檔案日期:"_s) && fileDate.endsWith(u"14:05:06"_s), qPrintable(fileDate));
-        QCOMPARE(child<QLabel>(u"lblHead1"_s)->toolTip(),
-                 u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
+        QVERIFY2(fileDate.startsWith(u"檔案日期:"_s) && fileDate.endsWith(u"14:05:06"_s),
+                 qPrintable(fileDate));
+        QCOMPARE(
+            child<QLabel>(u"lblHead1"_s)->toolTip(),
+            u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
         QCOMPARE(label(u"lblHead2"_s), u"營業日:2024/03/01"_s);
         QCOMPARE(label(u"lblStatus"_s), u"CASHIER01"_s);
         QCOMPARE(child<QLabel>(u"lblStatus"_s)->toolTip(), databaseFile());
@@ -232,8 +230,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QString>("newBegin");
         QTest::addColumn<QString>("newEnd");
-        QTest::newRow("right from the first") << u"2024/03/01"_s << true << u"2024/04/01"_s << u"2024/04/30"_s;
-        QTest::newRow("left from the first") << u"2024/03/01"_s << false << u"2024/02/01"_s << u"2024/02/29"_s;
+        QTest::newRow("right from the first")
+            << u"2024/03/01"_s << true << u"2024/04/01"_s << u"2024/04/30"_s;
+        QTest::newRow("left from the first")
+            << u"2024/03/01"_s << false << u"2024/02/01"_s << u"2024/02/29"_s;
         QTest::newRow("right from the 31st") << u"2024/01/31"_s << true << u"2024/02/29"_s << u"2024/03/28"_s;
         QTest::newRow("left from the 31st") << u"2024/01/31"_s << false << u"2023/12/31"_s << u"2024/01/30"_s;
     }
@@ -286,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(text(u"txtNewShiftName"_s).isEmpty());
 
         QHeaderView *header = fg0()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 5, 5));
         QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
         QVERIFY(text(u"txtNewShiftName"_s).isEmpty());
 
@@ -370,7 +371,8 @@ private Q_SLOTS:
     void shiftReportButtonUsesAPreviewOfItsOwn()
     {
         app().conn.shared->executeUpdate(
-            u"INSERT INTO OCHECK (CheckNo, OPDate, CheckDate, BillTime, ShiftID, CustTotal, OrderAmt, CheckAmt, CashAmt) "
+            u"INSERT INTO OCHECK (CheckNo, OPDate, CheckDate, BillTime, ShiftID, CustTotal, OrderAmt, "
+            u"CheckAmt, CashAmt) "
             u"VALUES ('A0001', '2024/03/01 00:00:00', '2024/03/01 12:00:00', '2024/03/01 12:30:00', '1', 2, 500, 500, 500)"_s);
         m_window->load();
         clickShiftRow(1);

@@ -19,7 +19,8 @@ private:
 
     void setParam(const QString &id, const QString &value)
     {
-        app().conn.shared->executePrepared(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s, {id, value});
+        app().conn.shared->executePrepared(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s,
+                                           {id, value});
     }
 
 private Q_SLOTS:

@@ -76,7 +76,8 @@ private Q_SLOTS:
     void headerRow()
     {
         const pickers::CalendarLayout layout = pickers::layoutMonth(QDate(2024, 3, 1));
-        const QStringList expected{u"週日"_s, u"週一"_s, u"週二"_s, u"週三"_s, u"週四"_s, u"週五"_s, u"週六"_s};
+        const QStringList expected{u"週日"_s, u"週一"_s, u"週二"_s, u"週三"_s,
+                                   u"週四"_s, u"週五"_s, u"週六"_s};
         for (int column = 0; column < 7; ++column)
             QCOMPARE(layout.cells[0][column], expected.at(column));
     }

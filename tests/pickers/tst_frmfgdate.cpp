@@ -136,17 +136,17 @@ private Q_SLOTS:
     {
         bool openAfterEmptyCell = false;
         bool openAfterHeader = false;
-        const bool picked = pickWhile([] { return picker().PickDate(QDate(2024, 3, 15)); },
-                                      [&] {
-                                          clickCell(1, 0); // before 1 March
-                                          openAfterEmptyCell = picker().isVisible() && picker().tag().isEmpty();
-                                          QHeaderView *header = grid()->horizontalHeader();
-                                          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                                                            QPoint(header->sectionViewportPosition(3) + 5, 5));
-                                          openAfterHeader = picker().isVisible() && picker().tag().isEmpty();
-                                          QTest::mouseClick(picker().findChild<QPushButton *>(u"cmdExit"_s),
-                                                            Qt::LeftButton);
-                                      });
+        const bool picked =
+            pickWhile([] { return picker().PickDate(QDate(2024, 3, 15)); },
+                      [&] {
+                          clickCell(1, 0); // before 1 March
+                          openAfterEmptyCell = picker().isVisible() && picker().tag().isEmpty();
+                          QHeaderView *header = grid()->horizontalHeader();
+                          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                            QPoint(header->sectionViewportPosition(3) + 5, 5));
+                          openAfterHeader = picker().isVisible() && picker().tag().isEmpty();
+                          QTest::mouseClick(picker().findChild<QPushButton *>(u"cmdExit"_s), Qt::LeftButton);
+                      });
         QVERIFY(openAfterEmptyCell);
         QVERIFY(openAfterHeader);
         QVERIFY(!picked);
