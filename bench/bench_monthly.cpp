@@ -1,6 +1,6 @@
 // Report H over a year of days, against the time its statements take alone.
 //
-//   bench_monthly [--runs N]
+//   bench_monthly [--runs N]   (best and median of N runs, default 5)
 //
 // The data, a year of 1,000 checks a day from the demo generator, is written
 // once to bench/results/monthly-365x1000.db and reused. With
@@ -160,8 +160,10 @@ void loadIntoServer(const QString &sqlitePath, db::Connection &server)
         flush();
         target.commit();
     }
-    QSqlQuery analyze(target);
-    analyze.exec(u"ANALYZE"_s);
+    for (const QString &table : tables) {
+        QSqlQuery analyze(target);
+        analyze.exec(u"ANALYZE "_s + table);
+    }
     say(u"server: loaded in %1 s"_s.arg(timer.elapsed() / 1000.0, 0, 'f', 1));
 }
 
@@ -209,10 +211,16 @@ double statementsMs()
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(QList<double> values)
+struct Spread
+{
+    double best;
+    double median;
+};
+
+Spread spread(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return {values.first(), values.at(values.size() / 2)};
 }
 
 void measure(const QString &name, int runs)
@@ -222,24 +230,30 @@ void measure(const QString &name, int runs)
     reportMs(&totals);
     statementsMs();
 
+    // Interleaved, so that a busy spell of the machine touches both alike.
     QList<double> report;
     QList<double> statements;
     for (int i = 0; i < runs; ++i) {
         report.append(reportMs(&totals));
         statements.append(statementsMs());
     }
-    const double r = median(report);
-    const double s = median(statements);
-    say(u"%1: report H over %2 days: %3 ms (%4 ms a day); its %5 statements alone: %6 ms; ratio %7"_s
-            .arg(name)
+    const Spread r = spread(report);
+    const Spread s = spread(statements);
+    say(u"%1: report H over %2 days: best %3 ms, median %4 ms (%5 ms a day)"_s.arg(name)
             .arg(kDays)
-            .arg(r, 0, 'f', 1)
-            .arg(r / kDays, 0, 'f', 2)
+            .arg(r.best, 0, 'f', 1)
+            .arg(r.median, 0, 'f', 1)
+            .arg(r.best / kDays, 0, 'f', 2));
+    say(u"%1: its %2 statements alone:  best %3 ms, median %4 ms"_s.arg(name)
             .arg(kDays * 4)
-            .arg(s, 0, 'f', 1)
-            .arg(r / s, 0, 'f', 3));
-    say(u"%1: total net sales %2, customers %3; median of %4 runs"_s.arg(name, totals.net, totals.customers)
-            .arg(runs));
+            .arg(s.best, 0, 'f', 1)
+            .arg(s.median, 0, 'f', 1));
+    say(u"%1: ratio report / statements: %2 (best), %3 (median); %4 runs; total net sales %5, customers %6"_s
+            .arg(name)
+            .arg(r.best / s.best, 0, 'f', 3)
+            .arg(r.median / s.median, 0, 'f', 3)
+            .arg(runs)
+            .arg(totals.net, totals.customers));
 }
 
 void setUpReportSettings()
@@ -259,7 +273,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    int runs = 3;
+    int runs = 5;
     const QStringList arguments = QGuiApplication::arguments();
     if (const qsizetype i = arguments.indexOf(u"--runs"_s); i >= 0 && i + 1 < arguments.size())
         runs = std::max(1, arguments.at(i + 1).toInt());
