@@ -531,6 +531,15 @@ private Q_SLOTS:
                            u"餐券:0"_s,
                            u"行動支付:0"_s,
                            u"其它:0"_s};
+        QTest::newRow("cash is the remainder of the scaled figures, not the scaled cash amount")
+            << 80 << QStringList{u"02|1003|502|501|0|0|0||12:00"_s}
+            << QStringList{u"05/02(四)|402|400|802"_s,
+                           zeroDay2[0],
+                           u"合計|402|400|802"_s,
+                           u"禮券:0"_s,
+                           u"餐券:0"_s,
+                           u"行動支付:0"_s,
+                           u"其它:0"_s};
         QTest::newRow("range sums add the scaled days")
             << 80 << QStringList{u"02|1001|500|501|0|0|0||12:00"_s, u"03|1001|500|501|0|0|0||12:00"_s}
             << QStringList{u"05/02(四)|400|400|800"_s,
