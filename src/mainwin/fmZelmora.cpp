@@ -8,7 +8,8 @@
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/frmVSPBlank.h"
-#include "pickers/FormDesign.h"
+#include "output/ReportPage.h"
+#include "startup/FormDesign.h"
 #include "pickers/frmFgDate.h"
 #include "reports/DailyReport.h"
 #include "reports/MonthlyReport.h"
@@ -41,9 +42,9 @@ using namespace Qt::StringLiterals;
 
 namespace zelmora::mainwin {
 
-using pickers::designFont;
-using pickers::twips;
-using pickers::vbColor;
+using startup::designFont;
+using startup::twips;
+using output::vbColor;
 
 namespace {
 
@@ -56,12 +57,12 @@ void showModally(output::frmVSPBlank &preview)
     preview.exec();
 }
 
-constexpr QColor kWindowGrey = vbColor(0x00E0E0E0);
-constexpr QColor kLightGreen = vbColor(0x00C0FFC0);
-constexpr QColor kGreen = vbColor(0x0080FF80);
-constexpr QColor kLightCyan = vbColor(0x00FFFF80);
-constexpr QColor kLightYellow = vbColor(0x0080FFFF);
-constexpr QColor kYellow = vbColor(0x0000FFFF);
+const QColor kWindowGrey = vbColor(0x00E0E0E0);
+const QColor kLightGreen = vbColor(0x00C0FFC0);
+const QColor kGreen = vbColor(0x0080FF80);
+const QColor kLightCyan = vbColor(0x00FFFF80);
+const QColor kLightYellow = vbColor(0x0080FFFF);
+const QColor kYellow = vbColor(0x0000FFFF);
 
 const QString kDesignDate = u"89/12/12"_s;
 
@@ -153,12 +154,12 @@ void fmZelmora::buildHeader()
     m_lblHead[1]->setText(u"Zelmora"_s);
     m_lblHead[1]->setFont(designFont(u"MS Sans Serif"_s, 18));
     m_lblHead[1]->setAlignment(Qt::AlignCenter);
-    pickers::setBackground(m_lblHead[1], kLightGreen);
+    startup::setBackground(m_lblHead[1], kLightGreen);
 
     m_lblHead[2]->setText(u"營業日:"_s);
     m_lblHead[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lblHead[2]->setMinimumWidth(twips(3000, this));
-    pickers::setBackground(m_lblHead[2], kGreen);
+    startup::setBackground(m_lblHead[2], kGreen);
 
     layout->addWidget(m_lblHead[0]);
     layout->addWidget(m_lblHead[1], 1);
@@ -172,7 +173,7 @@ QLineEdit *fmZelmora::dateField(const QString &name, qreal pointSize)
     field->setFont(designFont(u"新細明體"_s, pointSize));
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setFixedWidth(twips(2100, this));
-    pickers::setBackground(field, kLightCyan);
+    startup::setBackground(field, kLightCyan);
     field->installEventFilter(this);
     return field;
 }
@@ -183,7 +184,7 @@ QLineEdit *fmZelmora::shiftField(const QString &name)
     field->setObjectName(name);
     field->setReadOnly(true);
     field->setFont(designFont(u"細明體"_s, 12));
-    pickers::setBackground(field, kLightYellow);
+    startup::setBackground(field, kLightYellow);
     return field;
 }
 
@@ -200,7 +201,7 @@ QPushButton *fmZelmora::reportButton(const QString &name, const QString &text, b
     button->setObjectName(name);
     button->setMinimumSize(twips(2700, this), twips(600, this));
     if (yellow)
-        pickers::setBackground(button, kYellow);
+        startup::setBackground(button, kYellow);
     return button;
 }
 

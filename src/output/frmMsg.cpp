@@ -1,6 +1,7 @@
 #include "frmMsg.h"
 
 #include "startup/AppState.h"
+#include "startup/FormDesign.h"
 #include "startup/Logs.h"
 #include "startup/WidgetUiServices.h"
 
@@ -22,38 +23,13 @@ const QColor kLightCyan(0x80, 0xFF, 0xFF);
 const QColor kDarkRed(0xC0, 0x00, 0x00);
 const QColor kLightYellow(0xFF, 0xFF, 0xC0);
 
-int px(const QWidget *widget, int twips)
-{
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
-}
-
-QRect twipsRect(const QWidget *widget, int left, int top, int width, int height)
-{
-    return {px(widget, left), px(widget, top), px(widget, width), px(widget, height)};
-}
-
-QFont makeFont(const QString &family, double points, bool bold)
-{
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 frmMsg::frmMsg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(u"frmMsg"_s);
-    setFixedSize(px(this, 7065), px(this, 4320));
+    setFixedSize(startup::twips(7065, this), startup::twips(4320, this));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBlue);
@@ -67,25 +43,25 @@ frmMsg::frmMsg(QWidget *parent)
 
     m_lblCustName = new QLabel(m_frame);
     m_lblCustName->setObjectName(u"lblCustName"_s);
-    m_lblCustName->setGeometry(twipsRect(this, 150, 210, 2625, 375));
-    m_lblCustName->setFont(makeFont(u"Arial"_s, 14.25, false));
-    setTextColour(m_lblCustName, kLightCyan);
+    m_lblCustName->setGeometry(startup::twipsRect(this, 150, 210, 2625, 375));
+    m_lblCustName->setFont(startup::designFont(u"Arial"_s, 14.25, false));
+    startup::setForeground(m_lblCustName, kLightCyan);
     m_lblCustName->setText(app().start.gCustName);
 
     m_lblMsg = new QLabel(m_frame);
     m_lblMsg->setObjectName(u"lblMsg"_s);
-    m_lblMsg->setFont(makeFont(u"Times New Roman"_s, 18, true));
+    m_lblMsg->setFont(startup::designFont(u"Times New Roman"_s, 18, true));
     m_lblMsg->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    setTextColour(m_lblMsg, kLightCyan);
+    startup::setForeground(m_lblMsg, kLightCyan);
     m_lblMsg->setText(kFileDescription);
     m_lblMsg->adjustSize();
     // Sized to its text from the right part of the top row, kept inside the window.
-    const int msgLeft = std::min(px(this, 5670), width() - px(this, 150) - m_lblMsg->width());
-    m_lblMsg->move(std::max(0, msgLeft), px(this, 150));
+    const int msgLeft = std::min(startup::twips(5670, this), width() - startup::twips(150, this) - m_lblMsg->width());
+    m_lblMsg->move(std::max(0, msgLeft), startup::twips(150, this));
 
     m_imgLogo = new QLabel(m_frame);
     m_imgLogo->setObjectName(u"imgLogo"_s);
-    m_imgLogo->setGeometry(twipsRect(this, 180, 750, 615, 585));
+    m_imgLogo->setGeometry(startup::twipsRect(this, 180, 750, 615, 585));
     m_imgLogo->setScaledContents(true);
     if (!app().start.gLogoFile.isEmpty()) {
         const QPixmap logo(app().start.gLogoFile);
@@ -95,9 +71,9 @@ frmMsg::frmMsg(QWidget *parent)
 
     m_txtMsg = new QPlainTextEdit(m_frame);
     m_txtMsg->setObjectName(u"txtMsg"_s);
-    m_txtMsg->setGeometry(twipsRect(this, 780, 600, 5445, 3195));
+    m_txtMsg->setGeometry(startup::twipsRect(this, 780, 600, 5445, 3195));
     m_txtMsg->setReadOnly(true);
-    m_txtMsg->setFont(makeFont(u"Times New Roman"_s, 15.75, true));
+    m_txtMsg->setFont(startup::designFont(u"Times New Roman"_s, 15.75, true));
     QPalette textPalette = m_txtMsg->palette();
     textPalette.setColor(QPalette::Base, kLightYellow);
     textPalette.setColor(QPalette::Text, kDarkRed);

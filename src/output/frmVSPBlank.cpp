@@ -1,5 +1,7 @@
 #include "frmVSPBlank.h"
 
+#include "startup/FormDesign.h"
+
 #include "Devices.h"
 #include "Renderers.h"
 
@@ -34,11 +36,6 @@ namespace {
 
 const QColor kDarkBlue(0x00, 0x00, 0x80);
 constexpr int kPageMarginPx = 12;
-
-int px(const QWidget *widget, int twips)
-{
-    return qRound(twips * widget->logicalDpiX() / 1440.0);
-}
 
 QPointer<frmVSPBlank> &sharedWindow()
 {
@@ -172,7 +169,7 @@ frmVSPBlank::frmVSPBlank(bool shared, QWidget *parent)
 
     auto *bar = new QFrame(this);
     bar->setObjectName(u"buttonBar"_s);
-    bar->setFixedHeight(px(this, 600));
+    bar->setFixedHeight(startup::twips(600, this));
     bar->setAutoFillBackground(true);
     bar->setPalette(QApplication::palette());
     bar->installEventFilter(this);

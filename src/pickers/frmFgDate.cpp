@@ -1,6 +1,7 @@
 #include "frmFgDate.h"
 
-#include "FormDesign.h"
+#include "output/ReportPage.h"
+#include "startup/FormDesign.h"
 #include "db/Dates.h"
 #include "startup/Clock.h"
 #include "startup/Error.h"
@@ -15,6 +16,11 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using zelmora::startup::designFont;
+using zelmora::startup::setBackground;
+using zelmora::startup::setForeground;
+using zelmora::startup::twips;
+using zelmora::output::vbColor;
 
 namespace zelmora::pickers {
 

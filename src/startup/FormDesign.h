@@ -2,20 +2,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 class QWidget;
 
-namespace zelmora::pickers {
+namespace zelmora::startup {
 
 /// Pixels for a length in twips at the widget's screen resolution.
 int twips(int value, const QWidget *widget);
-
-/// A colour written as the suite's forms write it, &H00BBGGRR.
-constexpr QColor vbColor(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
+/// A rectangle given in twips, in pixels.
+QRect twipsRect(const QWidget *widget, int left, int top, int width, int height);
 
 /// The font a form names, with an installed font that has the same look and
 /// every Chinese glyph behind it where the named one is missing.
@@ -26,4 +23,4 @@ void setBackground(QWidget *widget, const QColor &colour);
 /// Sets the text colour of a widget.
 void setForeground(QWidget *widget, const QColor &colour);
 
-} // namespace zelmora::pickers
+} // namespace zelmora::startup

@@ -5,12 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zelmora::pickers {
+namespace zelmora::startup {
 
 int twips(int value, const QWidget *widget)
 {
     const int dpi = widget ? widget->logicalDpiY() : 96;
     return qRound(double(value) * dpi / 1440.0);
+}
+
+QRect twipsRect(const QWidget *widget, int left, int top, int width, int height)
+{
+    return {twips(left, widget), twips(top, widget), twips(width, widget), twips(height, widget)};
 }
 
 QFont designFont(const QString &family, qreal pointSize, bool bold)
@@ -45,4 +50,4 @@ void setForeground(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-} // namespace zelmora::pickers
+} // namespace zelmora::startup
