@@ -1,6 +1,7 @@
 #include "mainwin/ElaMsg.h"
 #include "mainwin/fmZelmora.h"
 #include "output/frmMsg.h"
+#include "output/frmVSPBlank.h"
 #include "startup/AppState.h"
 #include "startup/FormPos.h"
 #include "startup/MsgCatalogue.h"
@@ -9,10 +10,28 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+// Development aids, off unless their environment variable is set:
+//
+//   ZELMORA_AUTOANSWER=1    Message boxes are not shown. Each one is written to
+//                           standard error as one line,
+//                             zelmora: message box (ICON, BUTTONS): TEXT
+//                           with CR, LF and backslash in TEXT written as \r, \n
+//                           and \\, and answered OK (Yes for a question). A start
+//                           that ends with a box then runs unattended.
+//   ZELMORA_SCREENSHOT=DIR  Once the main window is shown, saves pictures of its
+//                           three tabs (tab-shift.png, tab-daily.png,
+//                           tab-monthly.png) and of the preview of the daily
+//                           report of the daily tab's date (preview.png) into
+//                           DIR, then ends; exit status 1 when a picture could
+//                           not be made.
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -47,21 +66,83 @@ private:
     std::unique_ptr<mainwin::fmZelmora> m_window;
 };
 
-// Development aid: saves a picture of each tab of the main window.
-bool saveTabPictures(mainwin::fmZelmora &window, const QString &directory)
+// Development aid: boxes go to standard error instead of the screen.
+class AutoAnsweringUi : public WidgetUiServices
+{
+public:
+    MsgResult messageBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &) override
+    {
+        static const char *const icons[] = {"None", "Information", "Warning", "Error", "Question"};
+        QString escaped = text;
+        escaped.replace(u'\\', u"\\\\"_s).replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);
+        std::fprintf(stderr, "zelmora: message box (%s, %s): %s\n", icons[int(icon)],
+                     buttons == MsgButtons::YesNo ? "YesNo" : "Ok", escaped.toUtf8().constData());
+        std::fflush(stderr);
+        return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+    }
+};
+
+bool saveTabPictures(mainwin::fmZelmora &window, const QDir &directory)
 {
     auto *tabs = window.findChild<QTabWidget *>(u"tabPage"_s);
-    if (!tabs || !QDir().mkpath(directory))
+    if (!tabs)
         return false;
     const QStringList names{u"tab-shift.png"_s, u"tab-daily.png"_s, u"tab-monthly.png"_s};
     bool saved = true;
     for (int i = 0; i < tabs->count() && i < names.size(); ++i) {
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
-        saved = window.grab().save(QDir(directory).filePath(names.at(i))) && saved;
+        saved = window.grab().save(directory.filePath(names.at(i))) && saved;
     }
     tabs->setCurrentIndex(0);
     return saved;
+}
+
+// Presses the daily report button and grabs its preview once it is shown; the
+// preview is modal, so the grab runs from a timer inside its event loop. Any
+// other modal window (a box of a failed report) is closed and counts as failure.
+bool savePreviewPicture(mainwin::fmZelmora &window, const QString &file)
+{
+    auto *tabs = window.findChild<QTabWidget *>(u"tabPage"_s);
+    auto *button = window.findChild<QPushButton *>(u"cmdPrintS"_s);
+    if (!tabs || !button)
+        return false;
+    tabs->setCurrentIndex(1);
+    bool saved = false;
+    bool placed = false;
+    QTimer poll;
+    poll.setInterval(200);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (qobject_cast<output::frmVSPBlank *>(modal)) {
+            // The preview opens maximized; without a window manager (a bare X
+            // server) nobody sizes it, so give it the screen as one would.
+            if (!placed) {
+                placed = true;
+                if (modal->screen())
+                    modal->setGeometry(modal->screen()->availableGeometry());
+                return;
+            }
+            saved = modal->grab().save(file);
+        }
+        modal->hide();
+    });
+    poll.start();
+    button->click();
+    poll.stop();
+    tabs->setCurrentIndex(0);
+    return saved;
+}
+
+bool saveScreenshots(mainwin::fmZelmora &window, const QString &directory)
+{
+    if (!window.isVisible() || !QDir().mkpath(directory))
+        return false;
+    const QDir dir(directory);
+    const bool tabsSaved = saveTabPictures(window, dir);
+    return savePreviewPicture(window, dir.filePath(u"preview.png"_s)) && tabsSaved;
 }
 
 } // namespace
@@ -71,27 +152,26 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Zelmora"_s);
 
-    QString screenshotDir;
-    const QStringList arguments = QApplication::arguments();
-    if (const qsizetype at = arguments.indexOf(u"--screenshot"_s); at >= 0 && at + 1 < arguments.size())
-        screenshotDir = arguments.at(at + 1);
+    const QString screenshotDir = qEnvironmentVariable("ZELMORA_SCREENSHOT");
 
     startup::initProgramLocation();
     const auto lock = startup::InstanceLock::acquire(app().start.exeName);
     if (!lock)
         return 0; // another instance runs: end silently
 
-    WidgetUiServices services;
-    output::installMessageWindow(services);
-    setUi(&services);
+    std::unique_ptr<WidgetUiServices> services = qEnvironmentVariable("ZELMORA_AUTOANSWER") == u"1"_s
+                                                     ? std::make_unique<AutoAnsweringUi>()
+                                                     : std::make_unique<WidgetUiServices>();
+    output::installMessageWindow(*services);
+    setUi(services.get());
     int status = 0;
     {
-        ReportWindowHost host(services);
+        ReportWindowHost host(*services);
         if (startup::sub_Main(host)) {
             if (!screenshotDir.isEmpty()) {
-                const bool saved = saveTabPictures(*host.window(), screenshotDir);
+                const bool saved = saveScreenshots(*host.window(), screenshotDir);
                 if (!saved)
-                    std::fputs("zelmora: could not save the tab pictures\n", stderr);
+                    std::fputs("zelmora: could not save the pictures\n", stderr);
                 status = saved ? 0 : 1;
             } else {
                 status = QApplication::exec();
