@@ -69,7 +69,8 @@ bool writeText(const QString &path, const QString &text, QString *error)
 {
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // commit() loses an error of its own last flush: flush first and look.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -129,8 +130,12 @@ int BatchSession::start(const BatchArgs &args)
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 {
     QString error;
-    if (!args.csv.isEmpty() && !output::saveCsv(target.fgList, args.csv, &error)) {
-        printError(u"cannot write %1: %2"_s.arg(args.csv, error));
+    // A --csv that names a folder gets the file name the preview's save proposes.
+    QString csv = args.csv;
+    if (!csv.isEmpty() && (QFileInfo(csv).isDir() || csv.endsWith(u'/')))
+        csv = QDir(csv).filePath(target.defaultCsvName(app().start.exeName) + u".csv"_s);
+    if (!csv.isEmpty() && !output::saveCsv(target.fgList, csv, &error)) {
+        printError(u"cannot write %1: %2"_s.arg(csv, error));
         return 1;
     }
     if (!args.pdf.isEmpty() && !output::writePdf(target.vsp, args.pdf, &error)) {

@@ -6,8 +6,6 @@
 #include "reports/MonthlyReport.h"
 #include "startup/UiServices.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -28,22 +26,6 @@ bool stderrIsTerminal()
 #else
     return false;
 #endif
-}
-
-// The file --csv names; when it names a folder, the file in it is named after
-// the report's title, as the preview's save dialog proposes.
-QString csvPath(const QString &argument, const QString &fvHeader)
-{
-    if (argument.isEmpty())
-        return {};
-    if (!QFileInfo(argument).isDir() && !argument.endsWith(u'/'))
-        return argument;
-    // A title such as "TM88收銀月報表(P)2024/05/02 至 2024/05/31" holds
-    // slashes, which must not lead the file out of the folder.
-    QString name = fvHeader;
-    name.replace(u'/', u'-');
-    name.replace(u'\\', u'-');
-    return QDir(argument).filePath(name + u".csv"_s);
 }
 
 // "\r資料統計中 k/n" on a terminal, ended by a line break once the last day is
@@ -123,9 +105,7 @@ int runMonthly(const BatchArgs &args)
         return 1;
     }
 
-    BatchArgs outputs = args;
-    outputs.csv = csvPath(args.csv, target.fvHeader);
-    return writeOutputs(target, outputs);
+    return writeOutputs(target, args);
 }
 
 } // namespace zelmora::cli

@@ -58,7 +58,9 @@ bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error)
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     const QByteArray bytes = grid.toCsv();
-    if (file.write(bytes) != bytes.size()) {
+    // commit() loses an error of its own last flush (a full disk would then
+    // replace the old file with a cut one): flush first and look.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return fail(why);
@@ -117,6 +119,14 @@ void ReportTarget::AddFGLine(const QString &pvLine)
     } catch (...) {
         startup::WriteErrMsg(u"AddFGLine"_s);
     }
+}
+
+QString ReportTarget::defaultCsvName(const QString &programName) const
+{
+    QString name = fvHeader.isEmpty() ? programName + u"報表輸出"_s : fvHeader;
+    name.replace(u'/', u'-');
+    name.replace(u'\\', u'-');
+    return name;
 }
 
 } // namespace zelmora::output

@@ -51,6 +51,11 @@ public:
     static constexpr int kActualSize = 0;
     static constexpr int kFitWidth = 3;
 
+    /// The CSV file name a save proposes: fvHeader, or programName + "報表輸出"
+    /// when it is empty, with path separators replaced by "-" so that a title
+    /// holding dates ("…2024/05/02 至 2024/05/31") stays one file name.
+    QString defaultCsvName(const QString &programName) const;
+
     /// Whether "存檔" is offered: only after ResetPage was given a column count.
     bool saveVisible() const { return m_saveVisible; }
 

@@ -261,12 +261,10 @@ void frmVSPBlank::ResetPage(std::optional<int> pvFGCols)
 
 QString frmVSPBlank::defaultSaveName() const
 {
-    if (!m_target.fvHeader.isEmpty())
-        return m_target.fvHeader;
     QString exeName = app().start.exeName;
     if (exeName.isEmpty())
         exeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return exeName + u"報表輸出"_s;
+    return m_target.defaultCsvName(exeName);
 }
 
 void frmVSPBlank::refreshPage()
