@@ -25,10 +25,10 @@ const QStringList kPictures = {u"tab-shift.png"_s, u"tab-daily.png"_s, u"tab-mon
 const QStringList kHandOverKeys = {u"IDMENUCNTSTR"_s, u"GrpID"_s, u"UserID"_s};
 const QString kStop = u"程式停止執行!"_s;
 
-// One box the program answered: "ICON|TEXT".
+// One box the program answered, "ICON, BUTTONS|TEXT"; every box of a start has an OK button.
 QString box(const QString &icon, const QString &text)
 {
-    return icon + u'|' + text;
+    return icon + u", Ok|"_s + text;
 }
 
 QString unescape(const QString &text)
@@ -125,11 +125,11 @@ public:
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.stderrText = QString::fromUtf8(process.readAllStandardError());
-        static const QRegularExpression line(u"^zelmora: message box \\((\\w+), \\w+\\): (.*)$"_s,
+        static const QRegularExpression line(u"^zelmora: message box \\((\\w+, \\w+)\\): (.*)$"_s,
                                              QRegularExpression::MultilineOption);
         for (auto it = line.globalMatch(run.stderrText); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            run.boxes.append(box(match.captured(1), unescape(match.captured(2))));
+            run.boxes.append(match.captured(1) + u'|' + unescape(match.captured(2)));
         }
         return run;
     }
