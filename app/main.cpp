@@ -31,7 +31,8 @@
 //                           tab-monthly.png) and of the preview of the daily
 //                           report of the daily tab's date (preview.png) into
 //                           DIR, then ends; exit status 1 when a picture could
-//                           not be made.
+//                           not be made. The report needs a receipt printer
+//                           ("PDF" will do) in the settings store.
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
