@@ -70,7 +70,8 @@ bool writeText(const QString &path, const QString &text, QString *error)
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     // commit() loses an error of its own last flush: flush first and look.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         *error = file.errorString();
         return false;
     }

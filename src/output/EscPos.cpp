@@ -98,7 +98,8 @@ bool writeFile(const QByteArray &bytes, const QString &path, const QString &devi
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, u"無法寫入收據印表機 "_s + device + u": "_s + file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // commit() loses an error of its own last flush: flush first and look.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return fail(error, u"無法寫入收據印表機 "_s + device + u": "_s + why);

@@ -121,6 +121,12 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
             }
             painter.end();
         }
+        // commit() loses an error of its own last flush: flush first and look.
+        if (!file.flush()) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            return fail(why);
+        }
         if (!file.commit())
             return fail(file.errorString());
     } catch (const Error &e) {

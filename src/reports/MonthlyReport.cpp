@@ -346,6 +346,9 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
         const QString bText = db::DBDateSave(txtDateB);
         const QString eText = db::DBDateSave(txtDateE);
         const QDate b = mustReadDate(bText);
+        // Both dates are read before the shared preview is touched: it may be
+        // open from the last run, and a rubbish end date must leave it whole.
+        const QDate e = mustReadDate(eText);
         // A range that starts on the 1st is named by its month, wherever it ends.
         const bool byMonth = b.day() == 1;
         const QString month = QString::number(b.month());
@@ -353,7 +356,6 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
                                   : u"TM88收銀月報表(P)"_s + bText + u" 至 "_s + eText;
 
         window.ResetPage(10);
-        const QDate e = mustReadDate(eText);
 
         vsp.StartDoc();
         vsp.setTableSeparators(u"|;"_s);
