@@ -254,6 +254,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("report title") << u"日報表20240531"_s << u"日報表20240531"_s;
         QTest::newRow("empty title: program name") << QString() << u"zelmora報表輸出"_s;
+        QTest::newRow("title with dates stays one file name")
+            << u"TM88收銀月報表(P)2024/05/02 至 2024/05/31"_s << u"TM88收銀月報表(P)2024-05-02 至 2024-05-31"_s;
     }
 
     void defaultSaveName()
