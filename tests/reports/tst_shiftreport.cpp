@@ -31,14 +31,14 @@ const QString kYesterday = u"2024/05/30"_s;
 
 struct Check
 {
-    QString checkNo;
+    QString checkNo = {};
     QString opDate = kToday; ///< stored form; empty for NULL
     QString shift = u"1"_s;
     QString pos = u"WS01"_s;
     QString user = u"U1"_s;
     QString checkAmt = u"0"_s;
     QString cashAmt = u"0"_s;
-    QString payType;
+    QString payType = {};
     QStringList payAmts = {u"0"_s, u"0"_s, u"0"_s, u"0"_s};
     QString custTotal = u"1"_s;
     QString service = u"0"_s;
@@ -46,7 +46,7 @@ struct Check
     QString tax = u"0"_s;
     QString deduct = u"0"_s;
     QString billTime = u"12:00"_s;
-    QString delMark;
+    QString delMark = {};
 };
 
 struct Item
@@ -54,7 +54,7 @@ struct Item
     QString checkNo;
     QString kpType; ///< department; "<null>" for NULL
     QString amt;
-    QString price; ///< the amount when empty
+    QString price = {}; ///< the amount when empty
     QString itemType = u""_s;
     QString name = u"品項"_s;
 };
