@@ -245,7 +245,8 @@ END $$)"_s);
         c.executeUpdate(u"ALTER TABLE %1 RENAME TO %1_rows"_s.arg(table));
         // The uncorrelated subquery runs once per use of the table in a statement.
         c.executeUpdate(
-            u"CREATE VIEW %1 AS SELECT * FROM %1_rows WHERE (SELECT pg_temp.zelmora_gate())"_s.arg(table));
+            u"CREATE TEMP VIEW %1 AS SELECT * FROM %1_rows WHERE (SELECT pg_temp.zelmora_gate())"_s.arg(
+                table));
     }
 }
 
