@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zelmora and runs the whole test suite.
+# Installs what is missing, builds Zelmora and runs the whole test suite, then
+# builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/, Debug, no benchmarks) and runs the suite once more under them.
+# ZELMORA_SKIP_ASAN=1 leaves the second run out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 
 # The database tests run their server cases against a throwaway PostgreSQL
-# cluster, natively and through ODBC; without one they skip those cases.
+# cluster, natively and through ODBC; without one they skip those cases. One
+# cluster serves both runs.
 root=$(pwd)
 if pg_env=$(bash scripts/pg-test-cluster.sh start); then
     eval "$pg_env"
@@ -18,5 +22,15 @@ else
     echo "run-tests: no PostgreSQL test cluster; its cases will be skipped" >&2
 fi
 
-cd build
-ctest --output-on-failure -j "$(nproc)"
+(cd build && ctest --output-on-failure -j "$(nproc)")
+
+[[ ${ZELMORA_SKIP_ASAN:-} == 1 ]] && exit 0
+
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_BUILD_BENCH=OFF
+
+# Leaks are reported, but for the one-time allocations of the libraries that
+# scripts/lsan.supp names; a leak of our own code still fails its test.
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j "$(nproc)")

@@ -160,7 +160,8 @@ QString formatWithPattern(const QDate &date, const QString &pattern)
 QDateTime readDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    const QDateTime general = parseGeneral(t);
+    // With the date separator too: DBDateSave keeps the separators it was given.
+    const QDateTime general = parseGeneral(t, dateSep());
     if (general.isValid())
         return general;
     const QDate display = parseDisplay(t);

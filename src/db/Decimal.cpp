@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace zelmora {
@@ -20,12 +22,13 @@ i128 floorDiv(i128 a, i128 b)
     return q;
 }
 
+// Symmetric, so that every amount can be negated (a negative format section does).
 std::int64_t clampUnits(i128 v)
 {
     if (v > i128(INT64_MAX))
         return INT64_MAX;
-    if (v < i128(INT64_MIN))
-        return INT64_MIN;
+    if (v < -i128(INT64_MAX))
+        return -INT64_MAX;
     return std::int64_t(v);
 }
 
@@ -102,13 +105,17 @@ QString formatSection(const Decimal &value, const QString &section, bool showMin
     const int minFrac = int(fracPart.count(QLatin1Char('0')));
     const int maxFrac = int(fracPart.count(QLatin1Char('0')) + fracPart.count(QLatin1Char('#')));
 
-    const i128 scaledValue = roundedTo(value.units(), maxFrac);
+    // Places past the amount's own four are zeros; computing them would
+    // overflow for a long run of placeholders.
+    const int places = std::min(maxFrac, int(Decimal::kScale));
+    const i128 scaledValue = roundedTo(value.units(), places);
     const i128 mag = scaledValue < 0 ? -scaledValue : scaledValue;
-    const i128 p = pow10(maxFrac);
+    const i128 p = pow10(places);
     QString intDigits = i128ToString(mag / p);
     QString fracDigits;
     if (maxFrac > 0) {
-        fracDigits = i128ToString(mag % p).rightJustified(maxFrac, QLatin1Char('0'));
+        fracDigits = i128ToString(mag % p).rightJustified(places, QLatin1Char('0'))
+                     + QString(maxFrac - places, QLatin1Char('0'));
         while (fracDigits.size() > minFrac && fracDigits.endsWith(QLatin1Char('0')))
             fracDigits.chop(1);
     }
@@ -182,7 +189,8 @@ Decimal Decimal::parse(const QString &text, bool *ok)
         return {};
     i128 units = intValue * kUnit + frac * pow10(kScale - fracDigits);
     if (exponent > 0) {
-        for (int k = 0; k < exponent && units < i128(kMaxUnits); ++k)
+        // Past the largest amount the value saturates (clampUnits below).
+        for (int k = 0; k < exponent && units <= i128(INT64_MAX); ++k)
             units *= 10;
     } else {
         for (int k = 0; k < -exponent && units != 0; ++k)

@@ -152,6 +152,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         useCalendar(calendar, sep);
         QCOMPARE(db::DBDateSave(text), expected);
+        // The reports read the stored form back, whatever separators it kept.
+        if (!expected.isEmpty())
+            QCOMPARE(db::readDate(expected),
+                     QDate::fromString(QString(expected).replace(sep, u"/"_s), u"yyyy/MM/dd"_s));
     }
 
     void displayReadsBackToStoredForm_data()

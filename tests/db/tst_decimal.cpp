@@ -25,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("point only") << u".5"_s << u"0.5"_s;
         QTest::newRow("exponent") << u"1.5E3"_s << u"1500"_s;
         QTest::newRow("trailing zeros") << u"100.0000"_s << u"100"_s;
+        QTest::newRow("past the largest amount") << u"1e30"_s << u"922337203685477.5807"_s;
+        QTest::newRow("past the smallest amount") << u"-99999999999999999999"_s << u"-922337203685477.5807"_s;
     }
 
     void leadingNumericPart()
@@ -75,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("two digits of 100") << u"100"_s << u"00"_s << u"100"_s;
         QTest::newRow("two decimals") << u"1234.5"_s << u"#,##0.00"_s << u"1,234.50"_s;
         QTest::newRow("negative section") << u"-5"_s << u"#,##0;(#,##0)"_s << u"(5)"_s;
+        QTest::newRow("negative section of the smallest amount")
+            << u"-99999999999999999999"_s << u"#,##0;(#,##0)"_s << u"(922,337,203,685,478)"_s;
+        QTest::newRow("more places than an amount keeps")
+            << u"-1.5"_s << u"0."_s + QString(40, u'0') << u"-1.5"_s + QString(39, u'0');
     }
 
     void formats()
