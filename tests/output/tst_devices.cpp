@@ -18,6 +18,10 @@ class TestDevices : public QObject
 private:
     QTemporaryDir m_dir;
 
+    // A device file in a folder that nothing creates, so that no printer
+    // plugged into the test machine changes the outcome.
+    QString missingDeviceFile() const { return u"escpos:"_s + m_dir.filePath(u"no-such-folder/lp0"_s); }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -41,7 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("installed");
         QTest::newRow("empty name") << QString() << false;
         QTest::newRow("built-in PDF") << u"PDF"_s << true;
-        QTest::newRow("receipt printer without driver") << u"escpos:/dev/usb/lp0"_s << false;
+        QTest::newRow("receipt printer device file that does not exist") << missingDeviceFile() << false;
         QTest::newRow("unknown printer") << u"櫃台印表機-不存在"_s << false;
     }
 
@@ -103,8 +107,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("unknown printer") << u"櫃台印表機-不存在"_s << true << 0 << u"櫃台印表機-不存在"_s;
         QTest::newRow("no device") << QString() << true << 0 << u"未安裝"_s;
-        QTest::newRow("receipt printer without driver") << u"escpos:/dev/usb/lp0"_s << true << 0
-                                                        << u"escpos:/dev/usb/lp0"_s;
+        QTest::newRow("receipt printer device file that does not exist")
+            << missingDeviceFile() << true << 0 << missingDeviceFile();
         QTest::newRow("document without pages") << u"PDF"_s << false << 0 << u"沒有可列印的頁面"_s;
         QTest::newRow("page past the end") << u"PDF"_s << true << 3 << u"沒有可列印的頁面"_s;
     }
