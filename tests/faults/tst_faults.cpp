@@ -481,27 +481,28 @@ private Q_SLOTS:
             }
         }
 
-        // The program goes on: the same report runs again.
+        // The program goes on. Where the connection comes back (SQLite) the
+        // next run is whole again; on the server nothing reconnects, and the
+        // next run fails in its own procedures as well.
         resetUi();
+        if (sqlite)
+            cut->cutAt(0);
         auto again = std::make_unique<output::ReportTarget>();
         bool shownAgain = false;
         try {
             shownAgain = runReport(report, *again);
         } catch (...) {
-            QFAIL("an exception left the report run on the dropped connection");
+            QFAIL("an exception left the report run after the connection dropped");
         }
         if (sqlite) {
-            cut->cutAt(0);
-            shownAgain = runReport(report, *again);
-            QCOMPARE(shownAgain, true);
+            QVERIFY(shownAgain);
+            QVERIFY(records().isEmpty());
             QCOMPARE(mirrorRows(*again), full.rows);
             QCOMPARE(pageTexts(again->vsp), full.texts);
         } else {
-            // Nothing reconnects: the next run fails in its own procedures.
             QVERIFY(!records().isEmpty());
             for (const ErrRecord &r : records())
                 QVERIFY2(allowed.contains(r.name), qPrintable(r.name));
-            Q_UNUSED(shownAgain);
         }
     }
 
