@@ -36,12 +36,16 @@ struct Span
     qsizetype valueEnd = 0;
     // Past the closing quote of a quoted value; valueEnd otherwise.
     qsizetype quotedEnd = 0;
+    // A quoted value whose closing quote is missing runs to the end.
+    bool unclosed = false;
 };
 
 // Reads a quoted value whose opening character is at i; a doubled closing
-// character stands for itself. Returns the index past the closing character.
-qsizetype readQuoted(const QString &s, qsizetype i, QChar close, QString &value)
+// character stands for itself. Returns the index past the closing character,
+// or the end of the text with unclosed set.
+qsizetype readQuoted(const QString &s, qsizetype i, QChar close, QString &value, bool &unclosed)
 {
+    unclosed = false;
     for (++i; i < s.size(); ++i) {
         if (s.at(i) == close) {
             if (i + 1 < s.size() && s.at(i + 1) == close) {
@@ -53,6 +57,7 @@ qsizetype readQuoted(const QString &s, qsizetype i, QChar close, QString &value)
         }
         value += s.at(i);
     }
+    unclosed = true;
     return s.size();
 }
 
@@ -89,7 +94,7 @@ QList<Span> parseSpans(const QString &s)
         span.valueStart = i;
         if (i < n && (s.at(i) == u'\'' || s.at(i) == u'"' || s.at(i) == u'{')) {
             const QChar close = s.at(i) == u'{' ? u'}' : s.at(i);
-            i = readQuoted(s, i, close, span.value);
+            i = readQuoted(s, i, close, span.value, span.unclosed);
             span.quotedEnd = i;
             while (i < n && s.at(i) != u';')
                 ++i;
@@ -301,9 +306,11 @@ QString maskPassword(const QString &connectionString)
         }
         const qsizetype length = it->quotedEnd - it->valueStart;
         if (it->value.contains(u'=') && length > it->value.size()) {
-            // A quoted value holding a string of its own (Extended Properties).
-            const QString inner = masked.mid(it->valueStart + 1, length - 2);
-            masked.replace(it->valueStart + 1, length - 2, maskPassword(inner));
+            // A quoted value holding a string of its own (Extended Properties),
+            // between its quotes, or to the end when the closing one is missing.
+            const qsizetype innerLength = length - (it->unclosed ? 1 : 2);
+            const QString inner = masked.mid(it->valueStart + 1, innerLength);
+            masked.replace(it->valueStart + 1, innerLength, maskPassword(inner));
         }
     }
     return masked;

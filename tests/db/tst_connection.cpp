@@ -274,6 +274,9 @@ private Q_SLOTS:
             << u"uid=u;pwd={a;b}c} ;Port=1"_s << u"uid=u;pwd=**** ;Port=1"_s;
         QTest::newRow("two passwords") << u"Password=a;Extended Properties=\"DSN=x;PWD=b\""_s
                                        << u"Password=****;Extended Properties=\"DSN=x;PWD=****\""_s;
+        QTest::newRow("inner string without its closing quote")
+            << u"Provider=MSDASQL;Extended Properties='DSN=x;PWD=secret"_s
+            << u"Provider=MSDASQL;Extended Properties='DSN=x;PWD=****"_s;
         QTest::newRow("no password") << u"Provider=SQLite;Data Source=/srv/QN3.db"_s
                                      << u"Provider=SQLite;Data Source=/srv/QN3.db"_s;
         QTest::newRow("password word inside another value")
