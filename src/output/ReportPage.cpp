@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -352,6 +353,10 @@ TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QCh
         fail(u"列結束字元之後還有文字"_s);
 
     TableFormat parsed;
+    // Positions on the page are ints: half their range leaves room for the
+    // margins and the offsets added to a table's width.
+    constexpr qint64 kMaxTotalWidth = std::numeric_limits<int>::max() / 2;
+    qint64 total = 0;
     const QStringList specs = format.left(end).split(columnSeparator);
     for (qsizetype i = 0; i < specs.size(); ++i) {
         const QString spec = specs.at(i).trimmed();
@@ -381,6 +386,9 @@ TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QCh
             fail(column + u"的寬度不是數字: \""_s + spec + u'"');
         if (width == 0)
             fail(column + u"的寬度是零"_s);
+        total += width;
+        if (total > kMaxTotalWidth)
+            fail(u"表格總寬度超過 "_s + QString::number(kMaxTotalWidth));
         parsedColumn.width = width;
         parsed.columns.append(parsedColumn);
     }

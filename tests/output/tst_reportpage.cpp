@@ -99,6 +99,8 @@ private Q_SLOTS:
         QTest::newRow("negative width") << u"<-900;"_s << u"|;"_s << QString() << u"第1欄的寬度不是數字"_s;
         QTest::newRow("zero width") << u"<900|>0;"_s << u"|;"_s << QString() << u"第2欄的寬度是零"_s;
         QTest::newRow("empty column") << u"<900||>600;"_s << u"|;"_s << QString() << u"第2欄是空的"_s;
+        QTest::newRow("wider than a page position holds")
+            << u"<2000000000|>2000000000;"_s << u"|;"_s << QString() << u"表格總寬度超過"_s;
         QTest::newRow("other column separator") << u"<900#>600;"_s << u"|;"_s << QString()
                                                 << u"第1欄的寬度不是數字"_s;
     }
