@@ -1,7 +1,7 @@
 // The connection-string parser, the driver choice and the password mask on
 // arbitrary connection strings. The mask must leave no password readable:
-// read again, every password key of the masked string, at every level of
-// nesting, holds "****".
+// read again, every password key of the masked string, and of the strings
+// nested in its Extended Properties, holds "****".
 //
 // Input: the connection string.
 
@@ -26,8 +26,9 @@ void checkMasked(const QString &original, const QString &masked, int depth)
             isPassword = isPassword || pair.key.compare(key, Qt::CaseInsensitive) == 0;
         if (isPassword && pair.value != u"****"_s)
             fuzz::fail("a password is readable after masking", original + u"\n-> "_s + masked);
-        // A value holding a string of its own (Extended Properties) is masked too.
-        if (!isPassword && pair.value.contains(u'=') && depth < 8)
+        // Extended Properties holds a string of its own, whose password the
+        // ODBC driver is given: it is masked too.
+        if (pair.key.compare(u"Extended Properties"_s, Qt::CaseInsensitive) == 0 && depth < 8)
             checkMasked(original, pair.value, depth + 1);
     }
 }

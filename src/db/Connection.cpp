@@ -305,7 +305,12 @@ QString maskPassword(const QString &connectionString)
             continue;
         }
         const qsizetype length = it->quotedEnd - it->valueStart;
-        if (it->value.contains(u'=') && length > it->value.size()) {
+        if (it->value.contains(u'=') && length == it->value.size()
+            && it->key.compare(u"Extended Properties"_s, Qt::CaseInsensitive) == 0) {
+            // Unquoted, it holds one key=value of its own, which the ODBC
+            // driver is given all the same.
+            masked.replace(it->valueStart, length, maskPassword(it->value));
+        } else if (it->value.contains(u'=') && length > it->value.size()) {
             // A quoted value holding a string of its own (Extended Properties),
             // between its quotes, or to the end when the closing one is missing.
             const qsizetype innerLength = length - (it->unclosed ? 1 : 2);

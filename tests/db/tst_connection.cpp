@@ -277,6 +277,8 @@ private Q_SLOTS:
         QTest::newRow("inner string without its closing quote")
             << u"Provider=MSDASQL;Extended Properties='DSN=x;PWD=secret"_s
             << u"Provider=MSDASQL;Extended Properties='DSN=x;PWD=****"_s;
+        QTest::newRow("unquoted inner string") << u"Provider=MSDASQL;Extended Properties=PWD=secret"_s
+                                               << u"Provider=MSDASQL;Extended Properties=PWD=****"_s;
         QTest::newRow("no password") << u"Provider=SQLite;Data Source=/srv/QN3.db"_s
                                      << u"Provider=SQLite;Data Source=/srv/QN3.db"_s;
         QTest::newRow("password word inside another value")
