@@ -357,14 +357,14 @@ TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QCh
     // margins and the offsets added to a table's width.
     constexpr qint64 kMaxTotalWidth = std::numeric_limits<int>::max() / 2;
     qint64 total = 0;
-    const QStringList specs = format.left(end).split(columnSeparator);
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const QString spec = specs.at(i).trimmed();
+    const QStringList definitions = format.left(end).split(columnSeparator);
+    for (qsizetype i = 0; i < definitions.size(); ++i) {
+        const QString definition = definitions.at(i).trimmed();
         const QString column = u"第"_s + QString::number(i + 1) + u"欄"_s;
-        if (spec.isEmpty())
+        if (definition.isEmpty())
             fail(column + u"是空的"_s);
         TableColumn parsedColumn;
-        switch (spec.at(0).unicode()) {
+        switch (definition.at(0).unicode()) {
         case u'<':
             parsedColumn.align = Align::Left;
             break;
@@ -375,15 +375,15 @@ TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QCh
             parsedColumn.align = Align::Center;
             break;
         default:
-            fail(column + u"缺少對齊符號 (<, >, ^): \""_s + spec + u'"');
+            fail(column + u"缺少對齊符號 (<, >, ^): \""_s + definition + u'"');
         }
-        const QString widthText = spec.mid(1).trimmed();
+        const QString widthText = definition.mid(1).trimmed();
         if (widthText.isEmpty())
-            fail(column + u"缺少寬度: \""_s + spec + u'"');
+            fail(column + u"缺少寬度: \""_s + definition + u'"');
         bool ok = false;
         const int width = widthText.toInt(&ok);
         if (!ok || width < 0 || !std::all_of(widthText.begin(), widthText.end(), [](QChar c) { return c.isDigit(); }))
-            fail(column + u"的寬度不是數字: \""_s + spec + u'"');
+            fail(column + u"的寬度不是數字: \""_s + definition + u'"');
         if (width == 0)
             fail(column + u"的寬度是零"_s);
         total += width;
