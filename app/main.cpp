@@ -10,12 +10,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 // Development aids, off unless their environment variable is set:
@@ -146,12 +148,75 @@ bool saveScreenshots(mainwin::fmZelmora &window, const QString &directory)
     return savePreviewPicture(window, dir.filePath(u"preview.png"_s)) && tabsSaved;
 }
 
+const char kHelp[] = R"(Usage: zelmora [OPTION]
+Show the sales reports of a restaurant's point-of-sale database in a window:
+the shift handover report, the daily business report and the monthly reports
+H, F and P. Each report opens in a preview, where it is paged through, printed
+on the receipt printer or saved as CSV.
+
+The program takes its settings file from ../DAT/IDPARAM.INI and writes its
+error and activity logs into ../LOG, both beside the folder that holds the
+program. The sales database's connection, the receipt printer and the user
+that the suite's main menu signed in come from the per-user settings store,
+which zelmora-report reads and writes. A second start while the program runs
+ends at once.
+
+      --help     display this help and exit
+      --version  output version information and exit
+
+Exit status:
+  0  whenever it ends: a start that fails says why in a message box and the
+     error log
+
+Files:
+  ../DAT/IDPARAM.INI   settings file, section [PARAM], in the Big5 code page
+  ../LOG/zelmora.ERR   error log
+  ../LOG/zelmora.LOG   activity log
+  $XDG_CONFIG_HOME/zelmora/settings.ini
+                       per-user settings store (~/.config when unset)
+
+Environment:
+  ZELMORA_SETTINGS     the settings store file to use instead
+)";
+
+// The window program has no command line but these two, answered before any
+// window exists: help2man runs them on build machines without a display.
+bool answerInformationRequest(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zelmora (Zelmora) %d.%d.%d\n", ZELMORA_VERSION_MAJOR, ZELMORA_VERSION_MINOR,
+                        ZELMORA_VERSION_PATCH);
+            return true;
+        }
+    }
+    return false;
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/zelmora-%1.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (answerInformationRequest(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Zelmora"_s);
+    // The desktop entry zelmora.desktop names the same icon; the name lets a
+    // Wayland desktop match the window to it.
+    QApplication::setDesktopFileName(u"zelmora"_s);
+    QApplication::setWindowIcon(programIcon());
 
     const QString screenshotDir = qEnvironmentVariable("ZELMORA_SCREENSHOT");
 
