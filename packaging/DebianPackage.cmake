@@ -62,11 +62,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "back-office sales reports of a restaurant point-of-sale suite
- Zelmora prints the shift handover report, the daily business report and
- the monthly reports F, H and P of the suite's sales database on an 80 mm
- receipt printer, pages through them in a preview and saves their rows as
- CSV. The batch program zelmora-report builds the same reports without a
- window. Texts are in Traditional Chinese.")
+Zelmora prints the shift handover report, the daily business report and the
+monthly reports F, H and P of the suite's sales database on an 80 mm receipt
+printer, pages through them in a preview and saves their rows as CSV. The
+batch program zelmora-report builds the same reports without a window. Texts
+are in Traditional Chinese.")
 # The libraries the programs link come from dpkg-shlibdeps; Qt loads these
 # plugins and fonts at run time, where shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

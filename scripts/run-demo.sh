@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zelmora, installs it into out/demo (bin/, DAT/, LOG/)
-# with a demo restaurant database, and runs it. Without a display it says so and
-# writes a demo daily report as PDF and receipt text instead.
+# Installs what is missing, builds the two programs (not the tests and
+# benchmarks, which run-tests.sh builds in the same folder), installs them into
+# out/demo (bin/, DAT/, LOG/) with a demo restaurant database, and runs Zelmora.
+# Without a display it says so and writes a demo daily report as PDF, receipt
+# text and CSV instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+bash scripts/build.sh build -- zelmora zelmora-report
 DEMO=$ROOT/out/demo
 cmake --install build --prefix "$DEMO" >/dev/null
 mkdir -p "$DEMO/LOG"
