@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -10,8 +9,135 @@ namespace zelmora::cli {
 
 namespace {
 
-const QSet<QString> kCommands = {u"daily"_s,     u"shift"_s,   u"monthly-f"_s, u"monthly-h"_s,
-                                 u"monthly-p"_s, u"demo-db"_s, u"settings"_s,  u"handover"_s};
+struct CommandHelp
+{
+    QString name;
+    QString synopsis; ///< what follows the command on its usage line
+    QString summary;
+    QString options;  ///< the Options section of COMMAND --help
+    QString notes = {}; ///< paragraphs after the options
+};
+
+const QString kDbOptions = uR"(  --db CONN           the database: an SQLite file or an ADO-style connection
+                      string ("Provider=PostgreSQL;Server=HOST;Database=DB;
+                      User ID=USER;Password=..."); without it, the connection
+                      the window program opens
+  --ini FILE          the settings file; without it, the window program's
+)"_s;
+
+const QString kReportOutputs = uR"(  --csv FILE          the table rows as the preview's save writes them: UTF-8
+                      with a byte-order mark, CR LF line ends; a folder gets
+                      the file name the preview proposes
+  --pdf FILE          the report as PDF
+  --text FILE         the report as receipt text
+  --print PRINTER     print on a system printer, on "PDF" (a new file in the
+                      documents folder) or on a receipt printer
+                      "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]" or
+                      "escpos:file:PATH"; may be given more than once
+)"_s;
+
+const QString kOutputsNote =
+    u"Outputs go together; without any, the receipt text goes to standard output.\n"_s;
+
+const QString kRangeOptions = uR"(  --from D            first business date of the range
+  --to D              last business date of the range (both included)
+)"_s;
+
+const QString kDates = uR"(Dates:
+  D is written YYYY/MM/DD or YYYY-MM-DD, month and day with one or two
+  digits (2024/05/31, 2024-5-31). It is entered into the date field in the
+  display form of the Calendar setting, as a user would type it.
+)"_s;
+
+// Every command's statuses; verify adds kExitFound.
+QString exitStatus(bool verify, bool all)
+{
+    QString text = u"Exit status:\n"_s;
+    text += verify && !all ? u"  0   nothing found\n"_s
+            : all          ? u"  0   done: the report was built and written; verify found nothing\n"_s
+                           : u"  0   done\n"_s;
+    text += uR"(  1   failure: no database, a failed query or report section, an output that
+      could not be written (a one-line error on standard error)
+  2   usage error: an unknown command or option, a missing value, a date that
+      is no date
+)"_s;
+    if (verify || all)
+        text += u"  4   verify found something\n"_s;
+    return text;
+}
+
+const QList<CommandHelp> &commandHelp()
+{
+    static const QList<CommandHelp> help = {
+        {u"daily"_s, u"--date D [OUTPUTS]"_s, u"daily business report of one business date"_s,
+         u"  --date D            the business date\n"_s + kReportOutputs, kOutputsNote},
+        {u"shift"_s, u"--date D --shift ID [OUTPUTS]"_s, u"shift handover report of one business date and shift"_s,
+         u"  --date D            the business date\n"
+         "  --shift ID          the shift's id (ShiftID)\n"_s
+             + QString(kReportOutputs).replace(
+                 u"  --csv FILE          the table rows as the preview's save writes them: UTF-8\n"
+                 "                      with a byte-order mark, CR LF line ends; a folder gets\n"
+                 "                      the file name the preview proposes\n"_s,
+                 u"  --csv FILE          not available: the shift report has no table rows (exit 2)\n"_s),
+         kOutputsNote},
+        {u"monthly-f"_s, u"--from D --to D [OUTPUTS]"_s,
+         u"monthly report F: net sales, customers and expenses per day"_s, kRangeOptions + kReportOutputs, kOutputsNote},
+        {u"monthly-h"_s, u"--from D --to D [OUTPUTS]"_s,
+         u"monthly report H: net sales, customers and average sale per day"_s,
+         kRangeOptions + kReportOutputs, kOutputsNote},
+        {u"monthly-p"_s, u"--from D --to D [OUTPUTS]"_s,
+         u"monthly cashier report P: cash, payment types and total per day"_s,
+         kRangeOptions + kReportOutputs, kOutputsNote},
+        {u"verify"_s, u"--from D --to D [--csv FILE] [--text FILE]"_s,
+         u"what the reports would miss or miscount in a range"_s,
+         kRangeOptions
+             + uR"(  --csv FILE          the findings as CSV (UTF-8 with a byte-order mark, CR LF)
+  --text FILE         the findings as text, one a line
+)"_s,
+         uR"(Without --csv and --text the findings go to standard output. Never writes to
+the database. One finding a line: rule, table, key, business date, amount
+(under the view rate, as the reports show it) and why. The rules:
+  1   settled checks without a business date from a day that is closed
+  2   checks and items whose business date is not "YYYY/MM/DD 00:00:00"
+  3   items whose check number names no check
+  4   items booked to another day than their check
+  5   settled checks whose shift is not configured
+  6   checks paid several ways whose PayAmt1 to PayAmt4 exceed the check total
+  7   days on which the reports disagree beyond what their definitions
+      explain (voided, unsettled and rule-5 checks): a fault of the program
+Rows that no date places (an item without a check or a date) are reported
+whatever the range. A summary line ends the output.
+)"_s},
+        {u"demo-db"_s, u"FILE [--seed N] [--days N] [--checks-per-day N]"_s,
+         u"write a demo restaurant database (SQLite) to FILE"_s,
+         uR"(  --seed N            the seed: the same seed gives the same data (default 1)
+  --days N            days of data up to 2024/05/31, the business date
+                      (default 120)
+  --checks-per-day N  checks on each day (default 60)
+)"_s},
+        {u"settings"_s, u"get APP SECTION KEY | set APP SECTION KEY VALUE"_s,
+         u"read or write a value of the per-user settings store"_s,
+         uR"(  get APP SECTION KEY        print the value
+  set APP SECTION KEY VALUE  store the value
+)"_s},
+        {u"handover"_s, u"--user U --group G --menu-db CONN"_s,
+         u"leave the main menu's hand-over values for one start"_s,
+         uR"(  --user U            the signed-in user's id
+  --group G           the user's group
+  --menu-db CONN      the menu database's connection string
+)"_s},
+    };
+    return help;
+}
+
+const CommandHelp *findCommand(const QString &name)
+{
+    for (const CommandHelp &c : commandHelp()) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
 
 bool parseWhole(const QString &text, qint64 *value)
 {
@@ -20,32 +146,88 @@ bool parseWhole(const QString &text, qint64 *value)
     return ok;
 }
 
+bool takesDbOptions(const QString &command)
+{
+    return command != u"demo-db"_s && command != u"settings"_s && command != u"handover"_s;
+}
+
 } // namespace
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const CommandHelp &c : commandHelp())
+        names.append(c.name);
+    return names;
+}
 
 QString usage()
 {
-    return uR"(Usage: zelmora-report [--db CONN] [--ini FILE] COMMAND [OPTIONS]
+    QString text = uR"(Usage: zelmora-report [--db CONN] [--ini FILE] COMMAND [OPTIONS]
+  or:  zelmora-report COMMAND --help
+  or:  zelmora-report --version
+Builds the sales reports of the Zelmora back office without a window, audits
+the sales data, and writes a demo database.
 
-Reports (outputs, any together: --csv FILE --pdf FILE --text FILE --print PRINTER):
-  daily      --date D               daily business report
-  shift      --date D --shift ID    shift handover report
-  monthly-f  --from D --to D        monthly report F (net sales, customers, expenses)
-  monthly-h  --from D --to D        monthly report H (net sales, customers, average)
-  monthly-p  --from D --to D        monthly cashier report P
-
-Other commands:
-  demo-db FILE [--seed N] [--days N] [--checks-per-day N]
-                                    write a demo restaurant database (SQLite)
-  settings get APP SECTION KEY      read a value of the per-user settings store
-  settings set APP SECTION KEY VALUE
-                                    write a value of the per-user settings store
-  handover --user U --group G --menu-db CONN
-                                    leave the main menu's hand-over values for one start
-
-D is a date written YYYY/MM/DD or YYYY-MM-DD. --db takes an SQLite file or an
-ADO-style connection string ("Provider=PostgreSQL;Server=…;Database=…;User ID=…").
-Exit status: 0 done, 1 the report could not be built or written, 2 usage error.
+Commands:
 )"_s;
+    for (const CommandHelp &c : commandHelp())
+        text += u"  "_s + c.name.leftJustified(11) + c.summary + u"\n"_s;
+    text += u"\nOptions:\n"_s + kDbOptions + uR"(  --date D            the business date (daily, shift)
+  --shift ID          the shift's id (shift)
+  --from D            first business date of the range (monthly-f, monthly-h,
+                      monthly-p, verify)
+  --to D              last business date of the range, included (same commands)
+  --csv FILE          the table rows as CSV, UTF-8 with a byte-order mark and
+                      CR LF line ends; a folder gets the file name the preview
+                      proposes (daily, monthly-f, monthly-h, monthly-p, verify)
+  --pdf FILE          the report as PDF (daily, shift, monthly-f, monthly-h,
+                      monthly-p)
+  --text FILE         the receipt text of a report, or the findings of verify
+  --print PRINTER     print on a system printer, on "PDF" or on a receipt
+                      printer: "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]",
+                      "escpos:file:PATH"; more than once for several (reports)
+  --seed N            seed of the demo data (demo-db, default 1)
+  --days N            days of demo data (demo-db, default 120)
+  --checks-per-day N  checks on each day (demo-db, default 60)
+  --user U            the user to hand over (handover)
+  --group G           the user's group (handover)
+  --menu-db CONN      the menu database's connection string (handover)
+  -h, --help          show this help, or a command's with COMMAND --help
+      --version       show the version
+Reports without --csv, --pdf, --text or --print write their receipt text to
+standard output; verify writes its findings there.
+
+)"_s + kDates + u"\n"_s + exitStatus(false, true);
+    return text;
+}
+
+QString commandUsage(const QString &command)
+{
+    const CommandHelp *c = findCommand(command);
+    if (!c)
+        return {};
+    const QString prefix = takesDbOptions(command) ? u"zelmora-report [--db CONN] [--ini FILE] "_s
+                                                   : u"zelmora-report "_s;
+    QString text = u"Usage: "_s + prefix + c->name + u" "_s + c->synopsis + u"\n"_s;
+    QString summary = c->summary;
+    summary[0] = summary[0].toUpper();
+    text += summary + u".\n\nOptions:\n"_s + c->options;
+    if (takesDbOptions(command))
+        text += kDbOptions;
+    text += u"  -h, --help          show this help\n"_s;
+    if (!c->notes.isEmpty())
+        text += u"\n"_s + c->notes;
+    if (c->synopsis.contains(u" D "_s))
+        text += u"\n"_s + kDates;
+    text += u"\n"_s + exitStatus(command == u"verify"_s, false);
+    return text;
+}
+
+QString versionText()
+{
+    return u"zelmora-report %1.%2.%3\n"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(
+        ZELMORA_VERSION_PATCH);
 }
 
 QString normaliseDateArg(const QString &text)
@@ -66,6 +248,10 @@ ParseResult parseArgs(const QStringList &arguments)
         const QString arg = arguments.at(i);
         if (arg == u"--help"_s || arg == u"-h"_s) {
             args.help = true;
+            continue;
+        }
+        if (arg == u"--version"_s) {
+            args.version = true;
             continue;
         }
         if (arg.startsWith(u"--"_s)) {
@@ -122,28 +308,39 @@ ParseResult parseArgs(const QStringList &arguments)
             continue;
         }
         if (args.command.isEmpty()) {
-            if (!kCommands.contains(arg))
+            if (!findCommand(arg))
                 return fail(u"unknown command %1"_s.arg(arg));
             args.command = arg;
         } else {
             args.positional.append(arg);
         }
     }
-    if (args.help)
+    if (args.help || args.version)
         return {args, {}};
     if (args.command.isEmpty())
         return fail(u"no command given"_s);
 
     const QString &c = args.command;
-    const bool report = c == u"daily"_s || c == u"shift"_s || c.startsWith(u"monthly-"_s);
+    const bool ranged = c.startsWith(u"monthly-"_s) || c == u"verify"_s;
+    const bool report = c == u"daily"_s || c == u"shift"_s || ranged;
     if (report && !args.positional.isEmpty())
         return fail(u"unexpected argument %1"_s.arg(args.positional.first()));
     if ((c == u"daily"_s || c == u"shift"_s) && args.date.isEmpty())
         return fail(u"%1 needs --date D"_s.arg(c));
     if (c == u"shift"_s && args.shift.trimmed().isEmpty())
         return fail(u"shift needs --shift ID"_s);
-    if (c.startsWith(u"monthly-"_s) && (args.from.isEmpty() || args.to.isEmpty()))
+    if (ranged && (args.from.isEmpty() || args.to.isEmpty()))
         return fail(u"%1 needs --from D and --to D"_s.arg(c));
+    for (const auto &[option, value] : {std::pair{u"date"_s, args.date}, {u"from"_s, args.from}, {u"to"_s, args.to}}) {
+        if (!value.isEmpty() && normaliseDateArg(value).isEmpty())
+            return fail(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, value));
+    }
+    if (c == u"verify"_s) {
+        if (!args.pdf.isEmpty() || !args.print.isEmpty())
+            return fail(u"verify writes --csv and --text only"_s);
+        if (normaliseDateArg(args.to) < normaliseDateArg(args.from))
+            return fail(u"verify: --to %1 is before --from %2"_s.arg(args.to, args.from));
+    }
     if (c == u"demo-db"_s && args.positional.size() != 1)
         return fail(u"demo-db needs one FILE"_s);
     if (c == u"settings"_s) {

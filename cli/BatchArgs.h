@@ -10,7 +10,7 @@ namespace zelmora::cli {
 /// The parsed command line of zelmora-report.
 struct BatchArgs
 {
-    QString command;      ///< daily, shift, monthly-f, monthly-h, monthly-p, demo-db, settings, handover
+    QString command;      ///< one of commandNames()
     QStringList positional;
     QString db;           ///< --db: an SQLite file or a connection string
     QString ini;          ///< --ini: the settings file
@@ -20,7 +20,8 @@ struct BatchArgs
     std::optional<qint64> seed;
     std::optional<int> days, checksPerDay;
     QString user, group, menuDb;
-    bool help = false;
+    bool help = false;    ///< --help: the program's, or the command's when one is named
+    bool version = false; ///< --version
 };
 
 struct ParseResult
@@ -32,8 +33,16 @@ struct ParseResult
 /// Parses the arguments after the program name.
 ParseResult parseArgs(const QStringList &arguments);
 
-/// The --help text.
+/// Every command the parser accepts, in the order --help lists them.
+QStringList commandNames();
+
+/// The --help text: every command, option, date form and exit status, laid
+/// out as help2man reads it.
 QString usage();
+/// The text of COMMAND --help; empty for an unknown command.
+QString commandUsage(const QString &command);
+/// The --version line: "zelmora-report" and the project version.
+QString versionText();
 
 /// A date written YYYY/MM/DD or YYYY-MM-DD as "YYYY/MM/DD"; empty when it is no date.
 QString normaliseDateArg(const QString &text);

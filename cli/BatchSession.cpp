@@ -5,6 +5,8 @@
 #include "db/ADODB.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
+#include "db/Lookups.h"
+#include "db/SqliteDialect.h"
 #include "mainwin/ReportSettings.h"
 #include "output/Devices.h"
 #include "output/Renderers.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlError>
 
 #include <cstdio>
 
@@ -65,17 +68,30 @@ int openDatabase(const QString &db)
     return 0;
 }
 
-bool writeText(const QString &path, const QString &text, QString *error)
+// Reopens or sets the shared connection so that it refuses every write.
+// SQLite opens the file read-only; a PostgreSQL session makes its
+// transactions read-only; ODBC asks the driver for read-only access.
+void makeReadOnly(db::Connection &connection)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    // commit() loses an error of its own last flush: flush first and look.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        *error = file.errorString();
-        return false;
+    QSqlDatabase database = connection.database();
+    if (database.driverName() == u"QPSQL"_s) {
+        connection.executeUpdate(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+        return;
     }
-    return true;
+    // An Access file's in-memory copy is read-only already and would not survive a reopen.
+    if (database.databaseName() == u":memory:"_s)
+        return;
+    const QString option = database.driverName() == u"QSQLITE"_s ? u"QSQLITE_OPEN_READONLY"_s
+                                                                 : u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
+    const QString options = database.connectOptions();
+    database.close();
+    database.setConnectOptions(options.isEmpty() ? option : options + u";"_s + option);
+    if (!database.open())
+        throw db::DbError(database.lastError().text());
+    if (database.driverName() == u"QSQLITE"_s) {
+        db::SqliteDialect::registerFunctions(database);
+        connection.execute(u"PRAGMA query_only = ON"_s);
+    }
 }
 
 } // namespace
@@ -94,7 +110,7 @@ BatchSession::~BatchSession()
     startup::closeMsgDB();
 }
 
-int BatchSession::start(const BatchArgs &args)
+int BatchSession::start(const BatchArgs &args, Access access)
 {
     startup::clearEndRequest();
     startup::initProgramLocation();
@@ -118,7 +134,21 @@ int BatchSession::start(const BatchArgs &args)
     if (const int status = openDatabase(args.db))
         return status;
 
-    startup::fdQN3_InitQN3();
+    if (access == Access::ReadOnly) {
+        try {
+            makeReadOnly(db::shared());
+        } catch (...) {
+            printError(u"cannot open the database read-only: "_s + currentErrorInfo().text);
+            return 1;
+        }
+        // Start-up would write a repaired business date back: read it only.
+        QString opDate;
+        db::getParamValue(u"OPDATE"_s, opDate);
+        const QDate stored = db::readDate(opDate);
+        app().suite.opDate = stored.isValid() ? stored.toString(u"yyyy/MM/dd"_s) : QString();
+    } else {
+        startup::fdQN3_InitQN3();
+    }
     try {
         mainwin::loadReportSettings();
     } catch (...) {
@@ -127,6 +157,25 @@ int BatchSession::start(const BatchArgs &args)
     }
     return 0;
 }
+
+QDate BatchSession::businessDate() const
+{
+    return db::readDate(app().suite.opDate);
+}
+
+bool writeTextFile(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    // commit() loses an error of its own last flush: flush first and look.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 {
@@ -143,7 +192,7 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
         printError(u"cannot write %1: %2"_s.arg(args.pdf, error));
         return 1;
     }
-    if (!args.text.isEmpty() && !writeText(args.text, output::receiptText(target.vsp), &error)) {
+    if (!args.text.isEmpty() && !writeTextFile(args.text, output::receiptText(target.vsp), &error)) {
         printError(u"cannot write %1: %2"_s.arg(args.text, error));
         return 1;
     }

@@ -4,6 +4,7 @@
 
 #include "startup/UiServices.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -27,9 +28,23 @@ public:
     BatchSession(const BatchSession &) = delete;
     BatchSession &operator=(const BatchSession &) = delete;
 
+    /// How the session uses the database.
+    enum class Access {
+        /// As the window program: start-up may repair the business date and
+        /// store this workstation's POS id.
+        Reports,
+        /// Reads only: the connection refuses every write and the suite
+        /// parameters are read without repair; businessDate() is then the
+        /// stored "OPDATE" (invalid when it is no date).
+        ReadOnly,
+    };
+
     /// Runs the start-up steps for --ini and --db. Returns 0 when a report can
     /// be built, or 1 after a one-line error on standard error.
-    int start(const BatchArgs &args);
+    int start(const BatchArgs &args, Access access = Access::Reports);
+
+    /// The suite's current business date as the session found it.
+    QDate businessDate() const;
 
     /// Everything the steps asked of the user interface.
     RecordingUi &recorder() { return m_ui; }
@@ -42,6 +57,9 @@ private:
 /// --text, each --print), or its receipt text to standard output when none is
 /// named. Returns 0, or 1 after a one-line error on standard error.
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args);
+
+/// Writes text as UTF-8 whole or not at all; false with the reason in error.
+bool writeTextFile(const QString &path, const QString &text, QString *error);
 
 /// A date argument (YYYY/MM/DD or YYYY-MM-DD) in the date field's display
 /// form, as a user would type it. Empty after a one-line error on standard

@@ -5,13 +5,22 @@
 namespace zelmora::cli {
 
 /// Each command returns the exit status: 0 done, 1 failed (a one-line error
-/// on standard error), 2 usage error.
+/// on standard error), 2 usage error; verify 4 when it found something.
 int runSettings(const BatchArgs &args);
 int runHandover(const BatchArgs &args);
 int runDemoDb(const BatchArgs &args);
 int runDaily(const BatchArgs &args);
 int runShift(const BatchArgs &args);
 int runMonthly(const BatchArgs &args);
+int runVerify(const BatchArgs &args);
+
+/// The exit status of verify when it found something.
+constexpr int kExitFound = 4;
+
+/// Runs the parsed command line: help, version or the command. Returns the exit status.
+int runCommandLine(const BatchArgs &args);
+/// The commands runCommandLine runs, by name.
+QStringList dispatchedCommands();
 
 /// Writes one line to standard error.
 void printError(const QString &message);

@@ -25,21 +25,5 @@ int main(int argc, char *argv[])
         std::fputs("Try 'zelmora-report --help'.\n", stderr);
         return 2;
     }
-    const BatchArgs &args = *parsed.args;
-    if (args.help) {
-        std::fputs(usage().toUtf8().constData(), stdout);
-        return 0;
-    }
-    const QString &c = args.command;
-    if (c == u"settings"_s)
-        return runSettings(args);
-    if (c == u"handover"_s)
-        return runHandover(args);
-    if (c == u"demo-db"_s)
-        return runDemoDb(args);
-    if (c == u"daily"_s)
-        return runDaily(args);
-    if (c == u"shift"_s)
-        return runShift(args);
-    return runMonthly(args);
+    return runCommandLine(*parsed.args);
 }

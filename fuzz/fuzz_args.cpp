@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ParseResult result = parseArgs(arguments);
     if (result.args.has_value() == !result.error.isEmpty())
         fuzz::fail("a parse gives both or neither of arguments and an error", input);
-    if (result.args && !result.args->help && result.args->command.isEmpty())
+    if (result.args && !result.args->help && !result.args->version && result.args->command.isEmpty())
         fuzz::fail("a parse without a command passed", input);
 
     for (const QString &argument : arguments) {
