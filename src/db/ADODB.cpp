@@ -85,10 +85,12 @@ bool basADODB_InitGCNT(const std::optional<QString> &apid)
             return false;
         }
         if (!c.gCntStr.contains(u"Password="_s, Qt::CaseInsensitive)) {
+            // Quoted, so that a password holding ";" stays one value and stays masked.
+            const QString password = quoteConnectionValue(c.gDBPwd);
             if (c.gCntStr.indexOf(u".Jet."_s, 0, Qt::CaseInsensitive) >= 1)
-                c.gCntStr += u";Jet OLEDB:Database Password="_s + c.gDBPwd + u";"_s;
+                c.gCntStr += u";Jet OLEDB:Database Password="_s + password + u";"_s;
             else
-                c.gCntStr += u";Password="_s + c.gDBPwd + u";"_s;
+                c.gCntStr += u";Password="_s + password + u";"_s;
         }
         if (!ConnectADO(c.gCntStr, c.shared)) {
             // The box shows the string with its password masked; gCntStr keeps it.

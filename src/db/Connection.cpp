@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -293,6 +294,16 @@ bool ConnectionString::contains(const QStringList &names) const
     return false;
 }
 
+QString quoteConnectionValue(const QString &value)
+{
+    static const QString special = u";='\"{}"_s;
+    const bool plain = value == value.trimmed()
+                       && std::none_of(value.cbegin(), value.cend(), [](QChar c) { return special.contains(c); });
+    if (plain)
+        return value;
+    return u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
+}
+
 QString maskPassword(const QString &connectionString)
 {
     QString masked = connectionString;
@@ -537,6 +548,7 @@ Result::Result(QSqlQuery query)
 {
     if (!query.isActive() || !query.isSelect())
         return;
+    m_statement = query.lastQuery();
     const QSqlRecord record = query.record();
     const int count = record.count();
     m_names.reserve(count);
@@ -573,7 +585,7 @@ Value Result::field(int index) const
         throw DbError(u"Either BOF or EOF is True, or the current record has been deleted. "
                       u"Requested operation requires a current record."_s,
                       DbError::kNoCurrentRow);
-    return Value(m_rows.at(m_row).at(index));
+    return Value(m_rows.at(m_row).at(index), m_statement);
 }
 
 QString Result::fieldName(int index) const
@@ -624,7 +636,11 @@ QString Value::text() const
 
 Decimal Value::number() const
 {
-    return Decimal::fromText(text());
+    try {
+        return Decimal::fromTextExact(text());
+    } catch (const AmountOutOfRange &error) {
+        throw AmountOutOfRange(error.text() + u" ("_s + m_statement.simplified() + u")"_s);
+    }
 }
 
 Connection &shared()

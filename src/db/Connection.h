@@ -34,7 +34,8 @@ class Value
 {
 public:
     Value() = default;
-    explicit Value(QVariant raw) : m_raw(std::move(raw)) {}
+    /// statement: the query the value came from, named when it cannot be read.
+    explicit Value(QVariant raw, QString statement = {}) : m_raw(std::move(raw)), m_statement(std::move(statement)) {}
 
     bool isNull() const { return m_raw.isNull(); }
     /// The value as text; NULL gives the empty text. A floating-point value
@@ -42,11 +43,13 @@ public:
     /// plain notation, so that 1234.4999999999998 reads as "1234.5".
     QString text() const;
     /// The leading numeric part of the text; NULL and the empty text give 0.
+    /// Throws AmountOutOfRange, naming the query, for a number past the exact range.
     Decimal number() const;
     const QVariant &raw() const { return m_raw; }
 
 private:
     QVariant m_raw;
+    QString m_statement;
 };
 
 /// A forward-only result, positioned on its first row. The rows are fetched
@@ -72,6 +75,7 @@ public:
     void close();
 
 private:
+    QString m_statement;
     QStringList m_names;
     QList<QVariantList> m_rows;
     qsizetype m_row = 0;
@@ -172,6 +176,11 @@ private:
 
 /// The shared connection of the program; throws DbError when it is not open.
 Connection &shared();
+
+/// A value as a connection string must hold it: unchanged when plain, else
+/// in double quotes with inner double quotes doubled, so that ";", "=",
+/// quotes, braces and outer blanks read back as they were.
+QString quoteConnectionValue(const QString &value);
 
 /// The connection string with the value of every password key replaced by "****",
 /// for logs and message boxes.

@@ -164,6 +164,43 @@ private Q_SLOTS:
         QVERIFY(!app().start.gMsg.contains(u"S3cret"_s));
     }
 
+    // A stored password goes into the connection string as one quoted value:
+    // it reaches the driver whole and never shows, whatever it holds.
+    void passwordWithSeparatorsIsOneValue_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("secretPart");
+        QTest::newRow("semicolon") << u"Xy7;tail=LEAK9"_s << u"LEAK9"_s;
+        QTest::newRow("equals") << u"a=LEAK9"_s << u"LEAK9"_s;
+        QTest::newRow("quotes") << u"q\"u'LEAK9\""_s << u"LEAK9"_s;
+        QTest::newRow("braces") << u"{LEAK9}}"_s << u"LEAK9"_s;
+        QTest::newRow("outer blanks") << u"  LEAK9 "_s << u"LEAK9"_s;
+    }
+    void passwordWithSeparatorsIsOneValue()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, secretPart);
+        settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
+        store(u"QN3"_s, u"Provider=SQLite;Data Source="_s + m_dbFile, password);
+        QVERIFY(basADODB_InitGCNT());
+        QCOMPARE(ConnectionString(app().conn.gCntStr).value({u"Password"_s}), password);
+        QCOMPARE(chooseDriver(u"Provider=PostgreSQL;Server=h;Password="_s + quoteConnectionValue(password)).password,
+                 password);
+        QVERIFY(!maskPassword(app().conn.gCntStr).contains(secretPart));
+        const QString odbc = chooseDriver(u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=h;Password="_s
+                                          + quoteConnectionValue(password))
+                                 .databaseName;
+        QVERIFY2(!maskPassword(odbc).contains(secretPart), qPrintable(maskPassword(odbc)));
+
+        app() = AppState{};
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        store(u"QN3"_s, u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/QN3.db"_s), password);
+        QVERIFY(!basADODB_InitGCNT());
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY2(!m_ui.boxes.first().text.contains(secretPart), qPrintable(m_ui.boxes.first().text));
+        QVERIFY(!errorLog().contains(secretPart));
+    }
+
     void postgresPasswordFromTheStore()
     {
         const QString server = qEnvironmentVariable("ZELMORA_TEST_PG");
