@@ -204,6 +204,32 @@ Decimal Decimal::fromText(const QString &text)
     return parse(text, nullptr);
 }
 
+Decimal Decimal::fromTextExact(const QString &text)
+{
+    const Decimal value = parse(text, nullptr);
+    if (value.m_units == INT64_MAX || value.m_units == -INT64_MAX)
+        throw AmountOutOfRange(u"金額超出可精確計算的範圍: "_s + text.trimmed());
+    return value;
+}
+
+Decimal &Decimal::operator+=(const Decimal &o)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(m_units, o.m_units, &sum) || sum == INT64_MIN)
+        throw AmountOutOfRange(u"金額超出可精確計算的範圍: "_s + toPlainString() + u" + "_s + o.toPlainString());
+    m_units = sum;
+    return *this;
+}
+
+Decimal &Decimal::operator-=(const Decimal &o)
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(m_units, o.m_units, &difference) || difference == INT64_MIN)
+        throw AmountOutOfRange(u"金額超出可精確計算的範圍: "_s + toPlainString() + u" - "_s + o.toPlainString());
+    m_units = difference;
+    return *this;
+}
+
 QString Decimal::toPlainString() const
 {
     const i128 mag = m_units < 0 ? -i128(m_units) : i128(m_units);

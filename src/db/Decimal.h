@@ -1,11 +1,21 @@
 #pragma once
 
+#include "startup/Error.h"
+
 #include <QString>
 
 #include <compare>
 #include <cstdint>
 
 namespace zelmora {
+
+/// Thrown where an amount would leave the exact range (about ±922 trillion),
+/// so that no wrong figure is ever printed in its place.
+class AmountOutOfRange : public Error
+{
+public:
+    using Error::Error;
+};
 
 /// An exact amount with four decimal places, as the servers' money types keep
 /// them. Amounts never pass through a double.
@@ -30,6 +40,9 @@ public:
     static Decimal fromText(const QString &text);
     /// As fromText; ok tells whether the whole text (blanks aside) was a number.
     static Decimal parse(const QString &text, bool *ok);
+    /// As fromText, but throws AmountOutOfRange for a number past the exact
+    /// range instead of saturating.
+    static Decimal fromTextExact(const QString &text);
 
     std::int64_t units() const { return m_units; }
     bool isZero() const { return m_units == 0; }
@@ -52,16 +65,9 @@ public:
     Decimal divRoundHalfUp(const Decimal &other, int decimals = 0) const;
 
     Decimal operator-() const { return fromUnits(-m_units); }
-    Decimal &operator+=(const Decimal &o)
-    {
-        m_units += o.m_units;
-        return *this;
-    }
-    Decimal &operator-=(const Decimal &o)
-    {
-        m_units -= o.m_units;
-        return *this;
-    }
+    /// Throws AmountOutOfRange past the exact range.
+    Decimal &operator+=(const Decimal &o);
+    Decimal &operator-=(const Decimal &o);
     friend Decimal operator+(Decimal a, const Decimal &b) { return a += b; }
     friend Decimal operator-(Decimal a, const Decimal &b) { return a -= b; }
     friend Decimal operator*(const Decimal &a, const Decimal &b);

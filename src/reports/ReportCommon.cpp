@@ -4,6 +4,7 @@
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
 #include "startup/AppState.h"
+#include "startup/CodePage.h"
 #include "startup/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,9 @@ QString Format(const Decimal &x)
 
 QString pad(const Decimal &x, int n)
 {
-    return db::StrPadB(Format(x), n);
+    // A wide amount runs past its column: a cut digit would be a wrong figure.
+    const QString amount = Format(x);
+    return codepage::byteWidth(amount) >= n ? amount : db::StrPadB(amount, n);
 }
 
 QString receiptPrinterName()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using zelmora::AmountOutOfRange;
 using zelmora::Decimal;
 
 class TestDecimal : public QObject
@@ -101,6 +102,19 @@ private Q_SLOTS:
         QCOMPARE(Decimal(7).divFloor(Decimal(2)).toPlainString(), u"3"_s);
         QCOMPARE((Decimal::fromText(u"0.1"_s) + Decimal::fromText(u"0.2"_s)).toPlainString(), u"0.3"_s);
         QVERIFY(Decimal::fromText(u"-0.0001"_s) < Decimal(0));
+    }
+
+    // Past the exact range an amount is an error, never a saturated figure.
+    void exactRange()
+    {
+        const Decimal largest = Decimal::fromTextExact(u"922337203685477"_s);
+        QCOMPARE(largest.toPlainString(), u"922337203685477"_s);
+        QCOMPARE(Decimal::fromTextExact(u"-1e14"_s).toPlainString(), u"-100000000000000"_s);
+        for (const QString &text : {u"1e15"_s, u"-99999999999999999999"_s, u"922337203685478"_s})
+            QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, Decimal::fromTextExact(text));
+        QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, largest + Decimal(1));
+        QVERIFY_THROWS_EXCEPTION(AmountOutOfRange, -largest - Decimal(1));
+        QCOMPARE((largest - Decimal(1) + Decimal(1)).toPlainString(), u"922337203685477"_s);
     }
 };
 

@@ -621,6 +621,48 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), first + expected.size() + 1); // the closing date line follows
     }
 
+    // An amount wider than its column runs past it; no digit is cut, on the
+    // page, in the receipt text or in the CSV mirror.
+    void wideAmountsAreWhole()
+    {
+        Fixture fx(newDatabasePath());
+        fx.payTypeNames({u"信用卡"_s});
+        fx.check(u"C1"_s, {{u"CheckAmt"_s, -12345678}, {u"PayType"_s, u"1"_s}});
+        fx.item(u"C1"_s, u"1|I|a|123456789|1|123456789"_s);
+
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintS_Click(kDay, target));
+        QVERIFY(m_ui.boxes.isEmpty());
+        const QStringList lines = mirror(target);
+        const QString text = output::receiptText(target.vsp);
+        for (const auto &[caption, amount] : {std::pair{u" POS結帳總額: "_s, u"-12,345,678"_s},
+                                              std::pair{u"    各部門合計: "_s, u"123,456,789"_s}}) {
+            QCOMPARE(lineStartingWith(lines, caption), caption + amount);
+            QVERIFY2(text.contains(caption + amount), qPrintable(text));
+        }
+        QVERIFY(lines.contains(u"信用卡  #1筆#-12,345,678"_s));
+        QVERIFY(lines.contains(u"結帳總額##-12,345,678"_s));
+        QCOMPARE(text.count(u"-12,345,678"_s), 3);
+    }
+
+    // Two checks of 1e15 add up past the exact range: the report says which
+    // query could not be read instead of printing a saturated figure.
+    void anAmountPastTheExactRangeIsAnError()
+    {
+        Fixture fx(newDatabasePath());
+        fx.check(u"C1"_s, {{u"CheckAmt"_s, 1e15}, {u"CashAmt"_s, 1e15}});
+        fx.check(u"C2"_s, {{u"CheckAmt"_s, 1e15}, {u"CashAmt"_s, 1e15}});
+
+        output::ReportTarget target;
+        reports::cmdPrintS_Click(kDay, target);
+        const QString log = codepage::decode(readFile(app().start.gErrFile));
+        QVERIFY2(log.contains(u"金額超出可精確計算的範圍: 2000000000000000"_s), qPrintable(log));
+        QVERIFY2(log.contains(u"FROM OCHECK"_s, Qt::CaseInsensitive), qPrintable(log));
+        QVERIFY(!m_ui.boxes.isEmpty());
+        const QString text = output::receiptText(target.vsp) + mirror(target).join(u'\n');
+        QVERIFY2(!text.contains(u"922,337,203,685,47"_s), qPrintable(text));
+    }
+
     void signature_data()
     {
         QTest::addColumn<QVariant>("value"); // null: no parameter row
