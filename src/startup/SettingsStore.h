@@ -10,8 +10,12 @@ namespace zelmora {
 /// on Windows the registry store of the suite. A missing value reads as empty.
 namespace settings {
 
+/// A value written into the file by hand (unquoted, holding ";" or ",")
+/// reads back whole, as the person wrote it.
 QString get(const QString &application, const QString &section, const QString &key);
-void set(const QString &application, const QString &section, const QString &key, const QString &value);
+/// False, with the reason in error, when the store could not be written.
+bool set(const QString &application, const QString &section, const QString &key, const QString &value,
+         QString *error = nullptr);
 /// The file that holds the store on this platform (empty on Windows).
 QString storeFile();
 
