@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -19,6 +20,9 @@
 #include <numeric>
 #include <optional>
 #include <random>
+
+#include <csignal>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -656,7 +660,21 @@ QStringList schemaStatements()
 
 void createSchema(const QSqlDatabase &database)
 {
-    for (const QString &statement : schemaStatements())
+    QStringList statements = schemaStatements();
+    if (database.driver() && database.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        // SQLite has NOCASE built in; PostgreSQL gets a case-insensitive ICU
+        // collation of that name in the schema the tables go to, named with
+        // that schema, since collations are not looked up in pg_temp.
+        exec(database, u"CREATE COLLATION IF NOT EXISTS nocase "
+                       u"(provider = icu, locale = 'und-u-ks-level2', deterministic = false)"_s);
+        QSqlQuery query(database);
+        if (!query.exec(u"SELECT quote_ident(current_schema())"_s) || !query.next())
+            throw DbError(query.lastError().text());
+        const QString collation = u"COLLATE "_s + query.value(0).toString() + u".nocase"_s;
+        for (QString &statement : statements)
+            statement.replace(u"COLLATE NOCASE"_s, collation);
+    }
+    for (const QString &statement : statements)
         exec(database, statement);
 }
 
@@ -683,6 +701,56 @@ bool isDemoDatabase(const QString &path)
     return demo;
 }
 
+namespace {
+
+// While the database is built, an interrupt or a termination removes the
+// half-built file before the program ends as the signal asks.
+class RemoveOnSignal
+{
+public:
+    explicit RemoveOnSignal(const QString &path)
+    {
+        const QByteArray encoded = QFile::encodeName(path);
+        if (encoded.size() >= qsizetype(sizeof s_path))
+            return;
+        std::memcpy(s_path, encoded.constData(), size_t(encoded.size()) + 1);
+        struct sigaction action = {};
+        action.sa_handler = &RemoveOnSignal::handle;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &action, &m_previous[i]);
+        m_installed = true;
+    }
+    ~RemoveOnSignal()
+    {
+        if (!m_installed)
+            return;
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+        s_path[0] = '\0';
+    }
+    RemoveOnSignal(const RemoveOnSignal &) = delete;
+    RemoveOnSignal &operator=(const RemoveOnSignal &) = delete;
+
+private:
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+
+    static void handle(int signal)
+    {
+        // Only async-signal-safe calls here.
+        if (s_path[0] != '\0')
+            unlink(s_path);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
+    static inline char s_path[4096] = {};
+    std::array<struct sigaction, kSignals.size()> m_previous{};
+    bool m_installed = false;
+};
+
+} // namespace
+
 DemoSummary writeDemoDatabase(const QString &path, const DemoOptions &options)
 {
     if (options.days < 1 || options.checksPerDay < 1 || !options.lastDay.isValid())
@@ -701,6 +769,7 @@ DemoSummary writeDemoDatabase(const QString &path, const DemoOptions &options)
         throw Error(u"cannot create a file in "_s + dir.path() + u": "_s + temp.errorString());
     temp.close();
     const QString tempPath = temp.fileName();
+    const RemoveOnSignal removeOnSignal(tempPath);
 
     DemoSummary summary;
     summary.lastDay = options.lastDay;

@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +124,36 @@ private Q_SLOTS:
         const Run r = run(store, {u"settings"_s, u"get"_s, u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, value + u"\n"_s);
+    }
+
+    // A demo database killed part-way leaves nothing behind.
+    void demoDatabaseInterrupted_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void demoDatabaseInterrupted()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir folder;
+        QProcess batch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        batch.setProcessEnvironment(env);
+        batch.start(QStringLiteral(ZELMORA_REPORT_PATH),
+                    {u"demo-db"_s, folder.filePath(u"year.db"_s), u"--days"_s, u"365"_s, u"--checks-per-day"_s,
+                     u"1000"_s});
+        QVERIFY(batch.waitForStarted());
+        // Wait until the half-built file is there and growing.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder.path()).entryList(QDir::Files).isEmpty()
+                                     && QFileInfo(folder.filePath(QDir(folder.path()).entryList(QDir::Files).first()))
+                                                .size() > 0,
+                                 60000);
+        QCOMPARE(::kill(pid_t(batch.processId()), signal), 0);
+        QVERIFY(batch.waitForFinished(60000));
+        QCOMPARE(batch.exitStatus(), QProcess::CrashExit); // ended by the signal, as asked
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void standardOutputThatCannotBeWritten()
