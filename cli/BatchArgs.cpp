@@ -185,8 +185,9 @@ Commands:
                       monthly-p)
   --text FILE         the receipt text of a report, or the findings of verify
   --print PRINTER     print on a system printer, on "PDF" or on a receipt
-                      printer: "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]",
-                      "escpos:file:PATH"; more than once for several (reports)
+                      printer ("escpos:/dev/usb/lp0",
+                      "escpos:tcp://HOST[:PORT]", "escpos:file:PATH"); more
+                      than once for several (reports)
   --seed N            seed of the demo data (demo-db, default 1)
   --days N            days of demo data (demo-db, default 120)
   --checks-per-day N  checks on each day (demo-db, default 60)

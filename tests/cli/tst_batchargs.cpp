@@ -1,4 +1,7 @@
 #include "BatchArgs.h"
+#include "Commands.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -28,6 +31,10 @@ private Q_SLOTS:
         QTest::newRow("handover") << QStringList{u"handover"_s, u"--user"_s, u"U"_s, u"--group"_s, u"G"_s, u"--menu-db"_s,
                                                  u"m.db"_s}
                                   << u"handover"_s;
+        QTest::newRow("verify") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024-05-31"_s,
+                                               u"--csv"_s, u"f.csv"_s}
+                                << u"verify"_s;
+        QTest::newRow("command help") << QStringList{u"verify"_s, u"--help"_s} << u"verify"_s;
     }
 
     void valid()
@@ -67,6 +74,14 @@ private Q_SLOTS:
         QTest::newRow("settings set short") << QStringList{u"settings"_s, u"set"_s, u"A"_s, u"B"_s, u"C"_s};
         QTest::newRow("stray argument") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"extra"_s};
         QTest::newRow("handover without menu") << QStringList{u"handover"_s, u"--user"_s, u"U"_s, u"--group"_s, u"G"_s};
+        QTest::newRow("daily on no such day") << QStringList{u"daily"_s, u"--date"_s, u"2024/02/30"_s};
+        QTest::newRow("monthly from rubbish")
+            << QStringList{u"monthly-p"_s, u"--from"_s, u"first"_s, u"--to"_s, u"2024/05/31"_s};
+        QTest::newRow("verify without range") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s};
+        QTest::newRow("verify backwards")
+            << QStringList{u"verify"_s, u"--from"_s, u"2024/05/31"_s, u"--to"_s, u"2024/05/01"_s};
+        QTest::newRow("verify to pdf") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
+                                                      u"2024/05/31"_s, u"--pdf"_s, u"x.pdf"_s};
     }
 
     void usageErrors()
@@ -93,6 +108,84 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(normaliseDateArg(text), expected);
+    }
+
+    // The help is the dispatcher's: a command it runs and the help leaves
+    // out, or one the help names that it cannot run, fails here.
+    void helpNamesEveryCommand()
+    {
+        QStringList dispatched = dispatchedCommands();
+        QStringList named = commandNames();
+        dispatched.sort();
+        named.sort();
+        QCOMPARE(named, dispatched);
+        const QString text = usage();
+        for (const QString &command : dispatched)
+            QVERIFY2(text.contains(u"\n  "_s + command + u" "_s), qPrintable(command));
+    }
+
+    void commandHelp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        const QStringList outputs = {u"--pdf FILE"_s, u"--text FILE"_s, u"--print PRINTER"_s, u"--db CONN"_s,
+                                     u"--ini FILE"_s};
+        QTest::newRow("daily") << u"daily"_s << QStringList{u"--date D"_s, u"--csv FILE"_s} + outputs;
+        QTest::newRow("shift") << u"shift"_s << QStringList{u"--date D"_s, u"--shift ID"_s} + outputs;
+        for (const QString &c : {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s})
+            QTest::newRow(qPrintable(c)) << c << QStringList{u"--from D"_s, u"--to D"_s, u"--csv FILE"_s} + outputs;
+        QTest::newRow("verify") << u"verify"_s
+                                << QStringList{u"--from D"_s, u"--to D"_s, u"--csv FILE"_s, u"--text FILE"_s,
+                                               u"--db CONN"_s, u"--ini FILE"_s};
+        QTest::newRow("demo-db") << u"demo-db"_s
+                                 << QStringList{u"--seed N"_s, u"--days N"_s, u"--checks-per-day N"_s};
+        QTest::newRow("settings") << u"settings"_s
+                                  << QStringList{u"get APP SECTION KEY"_s, u"set APP SECTION KEY VALUE"_s};
+        QTest::newRow("handover") << u"handover"_s
+                                  << QStringList{u"--user U"_s, u"--group G"_s, u"--menu-db CONN"_s};
+    }
+
+    void commandHelp()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        const ParseResult parsed = parseArgs({command, u"--help"_s});
+        QVERIFY(parsed.args && parsed.args->help);
+        QCOMPARE(runCommandLine(*parsed.args), 0);
+
+        const QString text = commandUsage(command);
+        QVERIFY(text.startsWith(u"Usage: zelmora-report "_s));
+        QVERIFY(text.contains(u" "_s + command + u" "_s));
+        for (const QString &option : options) {
+            QVERIFY2(text.contains(u"\n  "_s + option), qPrintable(option));
+            // The program's help lists every option of every command too.
+            if (option.startsWith(u"--"_s))
+                QVERIFY2(usage().contains(u"\n  "_s + option), qPrintable(option));
+        }
+        // help2man's sections, and the statuses this command can end with.
+        QVERIFY(text.contains(u"\nOptions:\n"_s));
+        QVERIFY(text.contains(u"\nExit status:\n  0 "_s));
+        QVERIFY(text.contains(u"\n  2   usage error"_s));
+        QCOMPARE(text.contains(u"\n  4   verify found something"_s), command == u"verify"_s);
+        QCOMPARE(text.contains(u"\nDates:\n"_s), options.first().endsWith(u" D"_s));
+    }
+
+    void programHelpAndVersion()
+    {
+        const QString text = usage();
+        QVERIFY(text.startsWith(u"Usage: zelmora-report [--db CONN] [--ini FILE] COMMAND [OPTIONS]\n"_s));
+        for (const QString &line : {u"\n  -h, --help "_s, u"\n      --version "_s, u"\nDates:\n  D is written YYYY/MM/DD or YYYY-MM-DD"_s,
+                                    u"\n  0   done"_s, u"\n  1   failure"_s, u"\n  2   usage error"_s,
+                                    u"\n  4   verify found something"_s})
+            QVERIFY2(text.contains(line), qPrintable(line));
+        for (const QString &line : text.split(u'\n'))
+            QVERIFY2(line.size() <= 80 || line.startsWith(u"Usage:"_s), qPrintable(line));
+
+        const ParseResult parsed = parseArgs({u"--version"_s});
+        QVERIFY(parsed.args && parsed.args->version);
+        QCOMPARE(versionText(), u"zelmora-report %1.%2.%3\n"_s.arg(ZELMORA_VERSION_MAJOR)
+                                    .arg(ZELMORA_VERSION_MINOR)
+                                    .arg(ZELMORA_VERSION_PATCH));
     }
 };
 
