@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Checks the package that build-package.sh made as a store's technician uses
+# it: installs ./zelmora_*.deb with apt-get, runs the installed programs through
+# their /usr/bin links (a demo database, its daily report, the settings file
+# read from DAT and a log written into LOG by a store user), reads the man
+# pages, keeps an edited settings file across a reinstall, then removes the
+# package and checks that no program file is left, and purges it.
+# As root, on a machine where the package may come and go.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+debs=(zelmora_*.deb)
+[[ -f ${debs[0]} && ${#debs[@]} -eq 1 ]] || fail "expected one zelmora_*.deb here; run scripts/build-package.sh"
+deb=./${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+echo "check-package: $deb, version $version"
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "$deb" >/dev/null
+
+work=$(mktemp -d /tmp/zelmora-package.XXXXXX)
+user=zelmora-check
+cleanup() {
+    userdel "$user" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Both programs answer from PATH.
+[[ $(zelmora-report --version | head -n 1) == *" $version" ]] || fail "zelmora-report --version does not say $version"
+[[ $(zelmora --version | head -n 1) == *" $version" ]] || fail "zelmora --version does not say $version"
+zelmora-report --version | head -n 1
+
+# The layout start-up expects, with the settings file as a conffile.
+[[ $(readlink /opt/zelmora/DAT) == /etc/opt/zelmora && $(readlink /opt/zelmora/LOG) == /var/log/zelmora ]] \
+    || fail "DAT or LOG of /opt/zelmora is not the expected link"
+dpkg-query -W -f='${Conffiles}\n' zelmora | grep -q ' /etc/opt/zelmora/IDPARAM.INI ' \
+    || fail "IDPARAM.INI is not a conffile"
+[[ $(stat -c '%G %a' /var/log/zelmora) == "zelmora 2770" ]] || fail "/var/log/zelmora is not the group's"
+desktop-file-validate /usr/share/applications/zelmora.desktop
+[[ -f /usr/share/icons/hicolor/scalable/apps/zelmora.svg && -f /usr/share/icons/hicolor/48x48/apps/zelmora.png ]] \
+    || fail "the icon is missing"
+
+# A store user (a member of the group) makes a demo database and its daily
+# report; the date form comes from the installed settings file through DAT.
+userdel "$user" 2>/dev/null || true
+useradd --system --no-create-home --groups zelmora "$user"
+chmod 777 "$work"
+conf=/etc/opt/zelmora/IDPARAM.INI
+sed -i 's|^Calendar=.*|Calendar=CC/MM/DD|' "$conf"
+as_user() { runuser -u "$user" -- env HOME="$work" ZELMORA_SETTINGS="$work/settings.ini" "$@"; }
+as_user zelmora-report demo-db "$work/demo.db" --seed 1 >/dev/null
+as_user zelmora-report --db "$work/demo.db" daily --date 2024/05/30 --text "$work/daily.txt" --csv "$work/daily.csv"
+grep -q '113/05/30' "$work/daily.txt" || fail "the daily report does not show the date as $conf asks"
+[[ $(wc -l <"$work/daily.csv") -gt 5 ]] || fail "the daily report's CSV is nearly empty"
+head -n 12 "$work/daily.txt"
+
+# A database without tables leaves records in the error log, written by the
+# store user into LOG and writable for the group.
+as_user sh -c ': >"$1"' sh "$work/empty.db"
+as_user zelmora-report --db "$work/empty.db" daily --date 2024/05/30 --text "$work/none.txt" 2>/dev/null \
+    && fail "a report of a database without tables succeeded"
+[[ -s /var/log/zelmora/zelmora-report.ERR ]] || fail "no error log written into /opt/zelmora/LOG"
+[[ $(stat -c '%U %G %a' /var/log/zelmora/zelmora-report.ERR) == "$user zelmora 660" ]] \
+    || fail "the error log is not the store user's and writable for the group"
+
+# The man pages render.
+for program in zelmora zelmora-report; do
+    MANPAGER=cat MANWIDTH=80 man "$program" 2>/dev/null | grep -q "^NAME" || fail "man $program shows no page"
+done
+MANPAGER=cat MANWIDTH=80 man zelmora-report 2>/dev/null | head -n 12
+
+# An edited settings file survives a reinstall.
+apt-get install -y -qq --reinstall "$deb" >/dev/null
+grep -q '^Calendar=CC/MM/DD' "$conf" || fail "the edited $conf was replaced"
+
+# Removing leaves no program file; purging takes the settings and the logs.
+files=$(dpkg-query -L zelmora)
+conffiles=$(dpkg-query -W -f='${Conffiles}\n' zelmora | awk 'NF {print $1}')
+apt-get remove -y -qq zelmora >/dev/null
+left=()
+while IFS= read -r path; do
+    [[ -n $path ]] || continue
+    grep -qxF "$path" <<<"$conffiles" && continue
+    if [[ -L $path || (-e $path && ! -d $path) ]]; then
+        left+=("$path")
+    fi
+done <<<"$files"
+((${#left[@]} == 0)) || fail "left after removal: ${left[*]}"
+[[ ! -e /opt/zelmora ]] || fail "/opt/zelmora is left after removal"
+apt-get purge -y -qq zelmora >/dev/null
+[[ ! -e /etc/opt/zelmora && ! -e /var/log/zelmora ]] || fail "settings or logs are left after purging"
+echo "check-package: installed, ran, read its man pages, removed and purged $deb"
