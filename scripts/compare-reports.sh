@@ -78,6 +78,7 @@ if [[ -n ${ZELMORA_TEST_PG:-} ]]; then
     tables=$(sqlite3 "$DB" "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")
     {
         echo "DROP TABLE IF EXISTS ${tables//$'\n'/, } CASCADE;"
+        echo "CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);"
         # The schema as the program creates it, then the rows as CSV.
         sqlite3 "$DB" "SELECT sql || ';' FROM sqlite_master WHERE type IN ('table','index') AND sql IS NOT NULL"
     } | psql -X -q -v ON_ERROR_STOP=1 >/dev/null

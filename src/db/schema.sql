@@ -7,16 +7,22 @@
 -- compare with '' or 'X' default to the empty text, amounts to 0.
 -- OPDate, RefKPType and ItemType stay nullable: the reports treat NULL there
 -- on purpose. One statement per ";" at the end of a line.
+--
+-- Codes and ids compare without regard to letter case, as on the store
+-- servers: "KPType" finds the codes stored under "KPTYPE", a user id typed
+-- in lower case finds its user. On PostgreSQL createSchema() first makes the
+-- collation NOCASE names (a case-insensitive ICU collation; LIKE cannot be
+-- used on such columns there).
 
 -- Settled and open checks, one row per check.
 CREATE TABLE OCHECK (
-    CheckNo     VARCHAR(20)   NOT NULL PRIMARY KEY,
+    CheckNo     VARCHAR(20)   COLLATE NOCASE NOT NULL PRIMARY KEY,
     OPDate      VARCHAR(19),
     CheckDate   VARCHAR(19)   DEFAULT '',
     BillTime    VARCHAR(19)   DEFAULT '',
-    ShiftID     VARCHAR(10)   DEFAULT '',
-    POSID       VARCHAR(10)   DEFAULT '',
-    UserID      VARCHAR(20)   DEFAULT '',
+    ShiftID     VARCHAR(10)   COLLATE NOCASE DEFAULT '',
+    POSID       VARCHAR(10)   COLLATE NOCASE DEFAULT '',
+    UserID      VARCHAR(20)   COLLATE NOCASE DEFAULT '',
     CustTotal   INTEGER       DEFAULT 0,
     OrderAmt    NUMERIC(18,4) DEFAULT 0,
     Service     NUMERIC(18,4) DEFAULT 0,
@@ -29,10 +35,10 @@ CREATE TABLE OCHECK (
     PayAmt2     NUMERIC(18,4) DEFAULT 0,
     PayAmt3     NUMERIC(18,4) DEFAULT 0,
     PayAmt4     NUMERIC(18,4) DEFAULT 0,
-    PayType     VARCHAR(2)    DEFAULT '',
-    DelMark     VARCHAR(1)    DEFAULT '',
-    CustNo      VARCHAR(20)   DEFAULT '',
-    VIPNo       VARCHAR(20)   DEFAULT '',
+    PayType     VARCHAR(2)    COLLATE NOCASE DEFAULT '',
+    DelMark     VARCHAR(1)    COLLATE NOCASE DEFAULT '',
+    CustNo      VARCHAR(20)   COLLATE NOCASE DEFAULT '',
+    VIPNo       VARCHAR(20)   COLLATE NOCASE DEFAULT '',
     Remark      VARCHAR(100)  DEFAULT ''
 );
 CREATE INDEX IX_OCHECK_OPDate ON OCHECK (OPDate);
@@ -40,13 +46,13 @@ CREATE INDEX IX_OCHECK_ShiftID ON OCHECK (ShiftID);
 
 -- Ordered items, one row per line of a check.
 CREATE TABLE ORDERI (
-    RefCheckNo  VARCHAR(20)   DEFAULT '',
+    RefCheckNo  VARCHAR(20)   COLLATE NOCASE DEFAULT '',
     SeqNo       INTEGER       DEFAULT 0,
     OPDate      VARCHAR(19),
-    ItemID      VARCHAR(20)   DEFAULT '',
+    ItemID      VARCHAR(20)   COLLATE NOCASE DEFAULT '',
     ItemName    VARCHAR(60)   DEFAULT '',
-    RefKPType   VARCHAR(10),
-    ItemType    VARCHAR(10),
+    RefKPType   VARCHAR(10)   COLLATE NOCASE,
+    ItemType    VARCHAR(10)   COLLATE NOCASE,
     Price       NUMERIC(18,4) DEFAULT 0,
     Qty         NUMERIC(18,4) DEFAULT 0,
     Amt         NUMERIC(18,4) DEFAULT 0
@@ -55,7 +61,7 @@ CREATE INDEX IX_ORDERI_OPDate ON ORDERI (OPDate);
 CREATE INDEX IX_ORDERI_RefCheckNo ON ORDERI (RefCheckNo);
 
 CREATE TABLE SHIFT (
-    ShiftID     VARCHAR(10)   NOT NULL PRIMARY KEY,
+    ShiftID     VARCHAR(10)   COLLATE NOCASE NOT NULL PRIMARY KEY,
     ShiftName   VARCHAR(30)   DEFAULT '',
     TimeB       VARCHAR(8)    DEFAULT '',
     TimeE       VARCHAR(8)    DEFAULT ''
@@ -63,8 +69,8 @@ CREATE TABLE SHIFT (
 
 -- Codes by type: departments (KPTYPE), payment types (PayType) ...
 CREATE TABLE xxCODE (
-    CodeType    VARCHAR(20)   NOT NULL,
-    Code        VARCHAR(20)   NOT NULL,
+    CodeType    VARCHAR(20)   COLLATE NOCASE NOT NULL,
+    Code        VARCHAR(20)   COLLATE NOCASE NOT NULL,
     Dscp        VARCHAR(60)   DEFAULT '',
     PRIMARY KEY (CodeType, Code)
 );
@@ -72,7 +78,7 @@ CREATE TABLE xxCODE (
 -- Suite parameters. UpdDate and FileDate take the server's current time, so
 -- they are wide enough for any server's text of it.
 CREATE TABLE xxPARAM (
-    ParamID     VARCHAR(30)   NOT NULL PRIMARY KEY,
+    ParamID     VARCHAR(30)   COLLATE NOCASE NOT NULL PRIMARY KEY,
     ParamValue  VARCHAR(255)  DEFAULT '',
     Remark      VARCHAR(255)  DEFAULT '',
     UpdDate     VARCHAR(40),
@@ -81,16 +87,16 @@ CREATE TABLE xxPARAM (
 
 -- Menu database: users and the rights of their groups per program.
 CREATE TABLE ID_User (
-    UserID      VARCHAR(20)   NOT NULL PRIMARY KEY,
+    UserID      VARCHAR(20)   COLLATE NOCASE NOT NULL PRIMARY KEY,
     UserName    VARCHAR(30)   DEFAULT '',
     UserPWD     VARCHAR(40)   DEFAULT '',
-    GrpID       VARCHAR(20)   DEFAULT ''
+    GrpID       VARCHAR(20)   COLLATE NOCASE DEFAULT ''
 );
 
 CREATE TABLE ID_Right (
-    GrpID       VARCHAR(20)   NOT NULL,
-    APID        VARCHAR(10)   NOT NULL,
-    ProgID      VARCHAR(30)   NOT NULL,
+    GrpID       VARCHAR(20)   COLLATE NOCASE NOT NULL,
+    APID        VARCHAR(10)   COLLATE NOCASE NOT NULL,
+    ProgID      VARCHAR(30)   COLLATE NOCASE NOT NULL,
     RFlag       VARCHAR(1)    DEFAULT '',
     AFlag       VARCHAR(1)    DEFAULT '',
     DFlag       VARCHAR(1)    DEFAULT '',
@@ -102,6 +108,6 @@ CREATE TABLE ID_Right (
 
 -- Message catalogue.
 CREATE TABLE Msg (
-    MsgID       VARCHAR(30)   NOT NULL PRIMARY KEY,
+    MsgID       VARCHAR(30)   COLLATE NOCASE NOT NULL PRIMARY KEY,
     MsgText     VARCHAR(255)
 );

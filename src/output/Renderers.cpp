@@ -81,6 +81,30 @@ void paintPage(QPainter &painter, const ReportPage &page, int pageIndex, double 
     painter.restore();
 }
 
+QString documentTitle(const ReportPage &page)
+{
+    for (const DocPage &docPage : page.document().pages) {
+        for (const PageItem &item : docPage.items) {
+            if (item.kind != ItemKind::Text)
+                continue;
+            const QStringList words = item.text.split(u' ', Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            // Headings are spaced out ("營 業 日 報 表"); the blanks between
+            // two wide characters are letter spacing, not word breaks.
+            const auto wide = [](QChar c) { return codepage::byteWidth(QString(c)) == 2; };
+            QString title = words.first();
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                if (!wide(title.back()) || !wide(words.at(i).front()))
+                    title += u' ';
+                title += words.at(i);
+            }
+            return title;
+        }
+    }
+    return {};
+}
+
 bool writePdf(const ReportPage &page, const QString &path, QString *error, int firstPage, int lastPage)
 {
     const auto fail = [&](const QString &why) {
@@ -104,6 +128,7 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
         {
             QPdfWriter writer(&file);
             writer.setCreator(u"Zelmora"_s);
+            writer.setTitle(documentTitle(page));
             writer.setResolution(kTwipsPerInch);
             // Twenty twips are one point.
             writer.setPageSize(QPageSize(QSizeF(doc.width / 20.0, doc.height / 20.0), QPageSize::Point,

@@ -13,8 +13,13 @@ class ReportPage;
 /// has the given resolution; the same drawing serves screen, printer and PDF.
 void paintPage(QPainter &painter, const ReportPage &page, int pageIndex, double dotsPerInch);
 
+/// The report's title as its heading reads: the first text of the document,
+/// blanks between two Chinese characters dropped and other runs of blanks
+/// made one ("        營 業 日 報 表" gives "營業日報表").
+QString documentTitle(const ReportPage &page);
+
 /// Writes pages first to last (1-based; 0 and 0 for all) into a PDF file,
-/// whole or not at all. False with a reason in error when it could not be written.
+/// whole or not at all, titled documentTitle(). False with a reason in error when it could not be written.
 bool writePdf(const ReportPage &page, const QString &path, QString *error = nullptr, int firstPage = 0,
               int lastPage = 0);
 

@@ -95,8 +95,7 @@ private:
     {
         if (backend != u"sqlite"_s)
             c.executeUpdate(u"SET search_path TO pg_temp"_s);
-        for (const QString &statement : schemaStatements())
-            c.executeUpdate(statement);
+        createSchema(c.database());
         const QString d = u"'2024/05/31 00:00:00'"_s;
         const QStringList checks = {
             u"('C1', %1, '12:00', 100.5, 100.5, '')"_s.arg(d),

@@ -144,8 +144,7 @@ inline bool openDemo(const QString &backend, const QString &demoPath, const QStr
             return false;
         // The session's own tables: tests running side by side never meet.
         c.shared->executeUpdate(u"SET search_path TO pg_temp"_s);
-        for (const QString &statement : db::schemaStatements())
-            c.shared->executeUpdate(statement);
+        db::createSchema(c.shared->database());
         copyDemoInto(*c.shared, demoPath);
     }
     db::basADODB_SetDBType();

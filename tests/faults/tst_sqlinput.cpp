@@ -102,8 +102,7 @@ private:
             c->executeUpdate(u"DROP SCHEMA IF EXISTS %1 CASCADE"_s.arg(m_menuSchema));
             c->executeUpdate(u"CREATE SCHEMA "_s + m_menuSchema);
             c->executeUpdate(u"SET search_path TO "_s + m_menuSchema);
-            for (const QString &statement : db::schemaStatements())
-                c->executeUpdate(statement);
+            db::createSchema(c->database());
             copyDemoInto(*c, m_demo);
         }
         qputenv("PGOPTIONS", u"-c search_path=%1"_s.arg(m_menuSchema).toUtf8());

@@ -218,11 +218,11 @@ private Q_SLOTS:
     {
         // The reports line amounts up with blanks counted in code-page bytes:
         // a Chinese character must be exactly as wide as two Latin ones.
-        QCOMPARE(substituteFamily(u"細明體"_s), u"Noto Sans Mono CJK TC"_s);
-        QCOMPARE(substituteFamily(u"新細明體"_s), u"Noto Serif CJK TC"_s);
-        QCOMPARE(substituteFamily(u"MS Sans Serif"_s), u"Noto Sans CJK TC"_s);
-        QCOMPARE(substituteFamily(u"Times New Roman"_s), u"Noto Sans CJK TC"_s);
-        if (QFontInfo(pageQFont(PageFont{u"細明體"_s, 10, false})).family() != u"Noto Sans Mono CJK TC"_s)
+        QCOMPARE(substituteFamily(u"細明體"_s), u"Zelmora Sans Mono CJK TC"_s);
+        QCOMPARE(substituteFamily(u"新細明體"_s), u"Zelmora Serif CJK TC"_s);
+        QCOMPARE(substituteFamily(u"MS Sans Serif"_s), u"Zelmora Sans CJK TC"_s);
+        QCOMPARE(substituteFamily(u"Times New Roman"_s), u"Zelmora Sans CJK TC"_s);
+        if (QFontInfo(pageQFont(PageFont{u"細明體"_s, 10, false})).family() != u"Zelmora Sans Mono CJK TC"_s)
             QSKIP("fonts-noto-cjk is not installed");
 
         ReportPage page;
