@@ -6,6 +6,7 @@
 #include "ReportPage.h"
 #include "startup/Clock.h"
 #include "startup/Logs.h"
+#include "startup/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,34 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace zelmora::output {
 
 namespace {
+
+// What a file created now gets: 0666 less the umask.
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {S_IRGRP, QFileDevice::ReadGroup},
+        {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther},
+        {S_IWOTH, QFileDevice::WriteOther},
+    };
+    for (const auto &[bit, permission] : bits)
+        if (mode & bit)
+            permissions |= permission;
+    return permissions;
+}
 
 bool printToPdfFolder(const ReportPage &page, int first, int last, QString *error, QString *outputFile)
 {
@@ -40,6 +64,12 @@ bool printToPdfFolder(const ReportPage &page, int first, int last, QString *erro
         return false;
     }
     partial.close();
+    // The temporary file is private to the user; the document is not.
+    if (!partial.setPermissions(newFilePermissions())) {
+        if (error)
+            *error = u"無法設定 PDF 檔的權限: "_s + partial.errorString();
+        return false;
+    }
     if (!writePdf(page, partial.fileName(), error, first, last))
         return false;
 
@@ -121,6 +151,20 @@ bool IsPrinterInstalled(const QString &pvPrinter)
         return false;
     }
     return installed;
+}
+
+QStringList printDevices()
+{
+    QStringList devices;
+    const QString receiptPrinter = settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
+    if (!receiptPrinter.isEmpty())
+        devices.append(receiptPrinter);
+    for (const QString &name : QPrinterInfo::availablePrinterNames())
+        if (!devices.contains(name))
+            devices.append(name);
+    if (!devices.contains(kPdfDevice))
+        devices.append(kPdfDevice);
+    return devices;
 }
 
 bool printDocument(const ReportPage &page, const QString &device, int firstPage, int lastPage, QString *error,

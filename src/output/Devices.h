@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zelmora::output {
 
@@ -14,11 +15,17 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 /// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is reachable.
 bool IsPrinterInstalled(const QString &pvPrinter);
 
+/// Every device a document can be printed on, for the user to choose from:
+/// the configured receipt printer first (settings store "QN3", "KP",
+/// "CPrinter"), then the system printers, then "PDF"; each name once.
+QStringList printDevices();
+
 /// Prints the document on a device: all pages, or pages first to last (1-based).
 /// False with a reason in error when it could not be printed. On "PDF" the
 /// document becomes a new file "Zelmora-yyyyMMdd-HHmmss.pdf" (with "-2", "-3"
-/// … rather than overwrite one) in the user's documents folder, whose path
-/// goes to outputFile; a system printer prints through QPrinter.
+/// … rather than overwrite one) in the user's documents folder, with the
+/// permissions the user's umask gives a new file, and its path goes to
+/// outputFile; a system printer prints through QPrinter.
 bool printDocument(const ReportPage &page, const QString &device, int firstPage = 0, int lastPage = 0,
                    QString *error = nullptr, QString *outputFile = nullptr);
 

@@ -82,7 +82,7 @@ void ReportTarget::ResetPage(std::optional<int> pvFGCols)
         vsp.setMarginBottom(1000);
         vsp.setBaseFont(u"細明體"_s, 10);
         vsp.setFontBold(false);
-        m_displayMode = kFitWidth;
+        m_displayMode = kUserZoom;
         vsp.setTextAlign(6);
 
         if (pvFGCols && *pvFGCols < 0)

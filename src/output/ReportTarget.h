@@ -46,10 +46,10 @@ public:
     /// The report's title, used as the default CSV file name.
     QString fvHeader;
 
-    /// Display modes of the page view: the page at its actual size, or
-    /// scaled to the width of the view.
-    static constexpr int kActualSize = 0;
-    static constexpr int kFitWidth = 3;
+    /// Display modes of the page view: the whole page fitted into the view,
+    /// or the page at the zoom the user chose (actual size until then).
+    static constexpr int kWholePage = 0;
+    static constexpr int kUserZoom = 3;
 
     /// The CSV file name a save proposes: fvHeader, or programName + "報表輸出"
     /// when it is empty, with path separators replaced by "-" so that a title
@@ -59,7 +59,7 @@ public:
     /// Whether "存檔" is offered: only after ResetPage was given a column count.
     bool saveVisible() const { return m_saveVisible; }
 
-    /// How the preview shows the page (kFitWidth after load and reset).
+    /// How the preview shows the page (kUserZoom after load and reset).
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int mode) { m_displayMode = mode; }
 
@@ -73,7 +73,7 @@ public:
 
 private:
     bool m_saveVisible = false;
-    int m_displayMode = kFitWidth;
+    int m_displayMode = kUserZoom;
 };
 
 } // namespace zelmora::output

@@ -9,7 +9,6 @@
 #include "startup/Logs.h"
 #include "startup/UiServices.h"
 
-#include <QAbstractPrintDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,15 +17,20 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +40,13 @@ namespace {
 
 const QColor kDarkBlue(0x00, 0x00, 0x80);
 constexpr int kPageMarginPx = 12;
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.25;
+constexpr double kMaxZoom = 8.0;
+
+// Chosen by the user in one preview, kept for every later one.
+double g_userZoom = 1.0;
+QString g_saveFolder;
 
 QPointer<frmVSPBlank> &sharedWindow()
 {
@@ -43,12 +54,14 @@ QPointer<frmVSPBlank> &sharedWindow()
     return window;
 }
 
-QString chooseSaveFile(QWidget *parent, const QString &defaultName, const QString &filter)
+QString chooseSaveFile(QWidget *parent, const QString &proposedPath, const QString &filter)
 {
+    const QFileInfo proposed(proposedPath);
     QFileDialog dialog(parent, u"存檔"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
-    dialog.selectFile(defaultName);
+    dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
     dialog.setDefaultSuffix(u"csv"_s);
     // The suffix is added only while the CSV filter is chosen.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &chosen) {
@@ -59,23 +72,27 @@ QString chooseSaveFile(QWidget *parent, const QString &defaultName, const QStrin
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> choosePrinter(QWidget *parent, const QString &currentDevice)
+// The system's print dialog knows neither "PDF" nor the receipt printers
+// driven without a driver, and offers nothing on a machine without system
+// printers: the choice is a list of every device the program prints on.
+std::optional<QString> choosePrinter(QWidget *parent, const QStringList &devices, const QString &currentDevice)
 {
-    QPrinter printer;
-    if (!currentDevice.isEmpty())
-        printer.setPrinterName(currentDevice);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(u"指定印表機"_s);
+    dialog.setLabelText(u"印表機:"_s);
+    dialog.setComboBoxItems(devices);
+    dialog.setComboBoxEditable(false);
+    if (devices.contains(currentDevice))
+        dialog.setTextValue(currentDevice);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return printer.printerName();
+    return dialog.textValue();
 }
 
 } // namespace
 
-/// Draws the shown page, white on the dark background, fitted to the width of
-/// the view or at its actual size.
+/// Draws the shown page, white on the dark background, at the user's zoom or
+/// fitted whole into the view.
 class PageView : public QWidget
 {
 public:
@@ -86,12 +103,12 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    /// Sizes the view for the shown page within a viewport of that width.
-    void relayout(int viewportWidth)
+    /// Sizes the view for the shown page within a viewport of that size.
+    void relayout(const QSize &viewport)
     {
-        m_viewportWidth = viewportWidth;
+        m_viewport = viewport;
         const QSize page = pagePixels();
-        resize(std::max(viewportWidth, page.width() + 2 * kPageMarginPx), page.height() + 2 * kPageMarginPx);
+        resize(std::max(viewport.width(), page.width() + 2 * kPageMarginPx), page.height() + 2 * kPageMarginPx);
         update();
     }
 
@@ -99,11 +116,16 @@ public:
     double dotsPerInch() const
     {
         const double pageWidth = m_target.vsp.pageWidth();
-        if (m_target.displayMode() == ReportTarget::kActualSize || pageWidth <= 0)
-            return logicalDpiX();
-        const int available = std::max(1, m_viewportWidth - 2 * kPageMarginPx);
-        return available * 1440.0 / pageWidth;
+        const double pageHeight = m_target.vsp.pageHeight();
+        if (m_target.displayMode() != ReportTarget::kWholePage || pageWidth <= 0 || pageHeight <= 0)
+            return logicalDpiX() * g_userZoom;
+        const int width = std::max(1, m_viewport.width() - 2 * kPageMarginPx);
+        const int height = std::max(1, m_viewport.height() - 2 * kPageMarginPx);
+        return std::min(width * 1440.0 / pageWidth, height * 1440.0 / pageHeight);
     }
+
+    /// The scale at which the page is drawn, 1 for its actual size.
+    double scale() const { return dotsPerInch() / logicalDpiX(); }
 
     QSize pagePixels() const
     {
@@ -137,7 +159,7 @@ protected:
 
 private:
     ReportTarget &m_target;
-    int m_viewportWidth = 0;
+    QSize m_viewport;
 };
 
 const QString frmVSPBlank::kCsvFilter = QStringLiteral("csv檔案 (*.csv);;所有檔案 (*)");
@@ -150,9 +172,8 @@ frmVSPBlank::frmVSPBlank(QWidget *parent)
 frmVSPBlank::frmVSPBlank(bool shared, QWidget *parent)
     : QDialog(parent), fvHeader(m_target.fvHeader), m_shared(shared), m_saveDialog(chooseSaveFile),
       m_printerDialog(choosePrinter),
-      m_print([](const ReportPage &page, const QString &device, int first, int last, QString *error) {
-          return printDocument(page, device, first, last, error);
-      })
+      m_print([](const ReportPage &page, const QString &device, int first, int last, QString *error,
+                 QString *outputFile) { return printDocument(page, device, first, last, error, outputFile); })
 {
     setObjectName(u"frmVSPBlank"_s);
     if (!m_shared)
@@ -223,6 +244,14 @@ frmVSPBlank::frmVSPBlank(bool shared, QWidget *parent)
     panelLayout->addWidget(scroll);
     layout->addWidget(elaMin, 1);
 
+    const auto addShortcut = [this](const QKeySequence &keys, void (frmVSPBlank::*slot)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    addShortcut(QKeySequence::ZoomIn, &frmVSPBlank::zoomIn);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &frmVSPBlank::zoomIn); // plus without Shift
+    addShortcut(QKeySequence::ZoomOut, &frmVSPBlank::zoomOut);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &frmVSPBlank::zoomActualSize);
+
     m_cmdSaveDoc->setVisible(m_target.saveVisible());
     setWindowState(Qt::WindowMaximized);
     Form_Load();
@@ -247,7 +276,7 @@ void frmVSPBlank::Form_Load()
     try {
         setWindowTitle(u"報表預覽畫面"_s);
         m_target.vsp.setPreviewPage(1);
-        m_target.setDisplayMode(ReportTarget::kFitWidth);
+        m_target.setDisplayMode(ReportTarget::kUserZoom);
     } catch (...) {
         startup::WriteErrAsk(u"frmVSPBlank_Form_Load"_s);
     }
@@ -267,10 +296,26 @@ QString frmVSPBlank::defaultSaveName() const
     return m_target.defaultCsvName(exeName);
 }
 
+double frmVSPBlank::userZoom()
+{
+    return g_userZoom;
+}
+
+QString frmVSPBlank::saveFolder()
+{
+    if (!g_saveFolder.isEmpty())
+        return g_saveFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void frmVSPBlank::refreshPage()
 {
     m_cmdSaveDoc->setVisible(m_target.saveVisible());
-    m_pageView->relayout(m_scroll->viewport()->width());
+    m_pageView->relayout(m_scroll->viewport()->size());
+    // A new document or page starts at its top, whatever the last one scrolled to.
+    m_scroll->verticalScrollBar()->setValue(0);
+    m_scroll->horizontalScrollBar()->setValue(0);
 }
 
 void frmVSPBlank::setVisible(bool visible)
@@ -329,11 +374,24 @@ void frmVSPBlank::cmdLast_Click()
     }
 }
 
+namespace {
+
+void tellOutcome(bool printed, const QString &error, const QString &outputFile)
+{
+    if (!printed)
+        ui().messageBox(error, MsgIcon::Information);
+    else if (!outputFile.isEmpty())
+        ui().messageBox(u"報表已存成 PDF 檔:\n"_s + QDir::toNativeSeparators(outputFile), MsgIcon::Information);
+}
+
+} // namespace
+
 void frmVSPBlank::printAndReport(const QString &device, int firstPage, int lastPage)
 {
     QString error;
-    if (!m_print(m_target.vsp, device, firstPage, lastPage, &error))
-        ui().messageBox(error, MsgIcon::Information);
+    QString outputFile;
+    const bool printed = m_print(m_target.vsp, device, firstPage, lastPage, &error, &outputFile);
+    tellOutcome(printed, error, outputFile);
 }
 
 void frmVSPBlank::cmdPrint_Click()
@@ -342,11 +400,11 @@ void frmVSPBlank::cmdPrint_Click()
         m_cmdPrint->setEnabled(false);
         ui().setBusy(true);
         QString error;
-        const bool printed = m_print(m_target.vsp, m_target.vsp.deviceName(), 0, 0, &error);
+        QString outputFile;
+        const bool printed = m_print(m_target.vsp, m_target.vsp.deviceName(), 0, 0, &error, &outputFile);
         m_cmdPrint->setEnabled(true);
         ui().setBusy(false);
-        if (!printed)
-            ui().messageBox(error, MsgIcon::Information);
+        tellOutcome(printed, error, outputFile);
     } catch (...) {
         // The button must not stay disabled after a failure.
         m_cmdPrint->setEnabled(true);
@@ -370,8 +428,9 @@ void frmVSPBlank::cmdSetupPrinter_Click()
     try {
         if (m_target.vsp.PageCount() == 0)
             return;
-        const std::optional<QString> device = m_printerDialog(this, m_target.vsp.deviceName());
-        if (!device)
+        const std::optional<QString> device = m_printerDialog(this, printDevices(), m_target.vsp.deviceName());
+        // Cancelled, or nothing chosen: the page keeps the device it prints on.
+        if (!device || device->isEmpty())
             return;
         // As with the report control, the chosen printer becomes the page's device.
         m_target.vsp.setDeviceName(*device);
@@ -384,11 +443,13 @@ void frmVSPBlank::cmdSetupPrinter_Click()
 void frmVSPBlank::cmdSaveDoc_Click()
 {
     try {
-        const QString path = m_saveDialog(this, defaultSaveName(), kCsvFilter);
+        const QString path = m_saveDialog(this, QDir(saveFolder()).filePath(defaultSaveName()), kCsvFilter);
         const bool chosen = path.contains(u'/') || path.contains(u'\\');
         if (chosen) {
             QString error;
-            if (!saveCsv(m_target.fgList, path, &error))
+            if (saveCsv(m_target.fgList, path, &error))
+                g_saveFolder = QFileInfo(path).absolutePath();
+            else
                 ui().messageBox(error, MsgIcon::Warning);
         }
         if (!app().start.programDir.isEmpty())
@@ -409,9 +470,31 @@ void frmVSPBlank::cmdExit_Click()
 
 void frmVSPBlank::toggleDisplayMode()
 {
-    m_target.setDisplayMode(m_target.displayMode() != ReportTarget::kActualSize ? ReportTarget::kActualSize
-                                                                                : ReportTarget::kFitWidth);
+    m_target.setDisplayMode(m_target.displayMode() != ReportTarget::kWholePage ? ReportTarget::kWholePage
+                                                                               : ReportTarget::kUserZoom);
     refreshPage();
+}
+
+void frmVSPBlank::setZoom(double zoom)
+{
+    g_userZoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    m_target.setDisplayMode(ReportTarget::kUserZoom);
+    m_pageView->relayout(m_scroll->viewport()->size());
+}
+
+void frmVSPBlank::zoomIn()
+{
+    setZoom(m_pageView->scale() * kZoomStep);
+}
+
+void frmVSPBlank::zoomOut()
+{
+    setZoom(m_pageView->scale() / kZoomStep);
+}
+
+void frmVSPBlank::zoomActualSize()
+{
+    setZoom(1.0);
 }
 
 void frmVSPBlank::closeEvent(QCloseEvent *event)
@@ -440,8 +523,20 @@ bool frmVSPBlank::eventFilter(QObject *watched, QEvent *event)
         toggleDisplayMode();
         return true;
     }
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        m_pageView->relayout(m_scroll->viewport()->width());
+    if (m_scroll && watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize)
+            m_pageView->relayout(m_scroll->viewport()->size());
+        if (event->type() == QEvent::Wheel) {
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                if (wheel->angleDelta().y() > 0)
+                    zoomIn();
+                else if (wheel->angleDelta().y() < 0)
+                    zoomOut();
+                return true;
+            }
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

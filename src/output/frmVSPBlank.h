@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -54,17 +55,26 @@ public:
 
     /// Asks for a file to save to; returns its path, or empty when cancelled.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &defaultName, const QString &filter)>;
-    /// Asks for a printer; returns its device name, or nothing when cancelled.
-    using PrinterDialog = std::function<std::optional<QString>(QWidget *parent, const QString &currentDevice)>;
-    /// Prints pages first to last (0 and 0 for all) of the page on a device; false with a reason.
+    /// Asks for one of the devices; returns its name, or nothing when cancelled.
+    using PrinterDialog = std::function<std::optional<QString>(QWidget *parent, const QStringList &devices,
+                                                               const QString &currentDevice)>;
+    /// Prints pages first to last (0 and 0 for all) of the page on a device; false with a reason. A
+    /// device that writes a file names it in outputFile.
     using PrintFunction = std::function<bool(const ReportPage &page, const QString &device, int firstPage,
-                                             int lastPage, QString *error)>;
+                                             int lastPage, QString *error, QString *outputFile)>;
     void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
     void setPrinterDialog(PrinterDialog dialog) { m_printerDialog = std::move(dialog); }
     void setPrintFunction(PrintFunction print) { m_print = std::move(print); }
 
-    /// Shows the page again after the document or the shown page changed.
+    /// Shows the top of the shown page again after the document or the shown page changed.
     void refreshPage();
+
+    /// The zoom the user chose, relative to the page's actual size; it holds
+    /// for every preview until the program ends.
+    static double userZoom();
+    /// The folder the save dialog opens in: where the last CSV went, or the
+    /// user's documents folder.
+    static QString saveFolder();
 
     void setVisible(bool visible) override;
 
@@ -78,8 +88,11 @@ public Q_SLOTS:
     void cmdPrintPage_Click();
     void cmdPrint_Click();
     void cmdExit_Click();
-    /// The button bar's toggle between fit-to-width and actual size.
+    /// The button bar's toggle between the whole page and the user's zoom.
     void toggleDisplayMode();
+    void zoomIn();
+    void zoomOut();
+    void zoomActualSize();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,6 +104,7 @@ private:
     void Form_Load();
     void showPage(int page);
     void printAndReport(const QString &device, int firstPage, int lastPage);
+    void setZoom(double zoom);
 
     bool m_shared = false;
     bool m_hiding = false;

@@ -1,12 +1,16 @@
 #include "output/Devices.h"
 #include "output/ReportPage.h"
 #include "startup/Clock.h"
+#include "startup/SettingsStore.h"
 
 #include <QDir>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora::output;
@@ -97,6 +101,56 @@ private Q_SLOTS:
 
         // Nothing half-written is left behind.
         QCOMPARE(QDir(documents).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // The PDF is the user's document: the mode a new file of theirs gets,
+    // not the private 0600 of a temporary file.
+    void pdfFileTakesTheUsersUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("022") << 022;
+        QTest::newRow("027") << 027;
+        QTest::newRow("002") << 002;
+    }
+
+    void pdfFileTakesTheUsersUmask()
+    {
+        QFETCH(int, mask);
+        ReportPage page;
+        page.Paragraph(u"日報表"_s);
+        page.EndDoc();
+        const mode_t before = ::umask(mode_t(mask));
+        QString error;
+        QString file;
+        const bool printed = printDocument(page, u"PDF"_s, 0, 0, &error, &file);
+        ::umask(before);
+        QVERIFY2(printed, qPrintable(error));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0666 & ~mask);
+        QVERIFY(QFile::remove(file));
+    }
+
+    void printDevicesOffersEveryDevice_data()
+    {
+        QTest::addColumn<QString>("receiptPrinter");
+        QTest::newRow("receipt printer driven directly") << u"escpos:tcp://192.0.2.7:9100"_s;
+        QTest::newRow("receipt printer is PDF") << u"PDF"_s;
+        QTest::newRow("no receipt printer set") << QString();
+    }
+
+    void printDevicesOffersEveryDevice()
+    {
+        QFETCH(QString, receiptPrinter);
+        QVERIFY(zelmora::settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, receiptPrinter));
+        const QStringList devices = printDevices();
+        if (!receiptPrinter.isEmpty())
+            QCOMPARE(devices.first(), receiptPrinter);
+        QVERIFY(devices.contains(u"PDF"_s));
+        QVERIFY(!devices.contains(QString()));
+        for (const QString &name : QPrinterInfo::availablePrinterNames())
+            QVERIFY2(devices.contains(name), qPrintable(name));
+        QCOMPARE(devices.size(), QSet<QString>(devices.cbegin(), devices.cend()).size());
     }
 
     void printFailures_data()

@@ -1,15 +1,22 @@
 #include "output/frmVSPBlank.h"
 
 #include "startup/AppState.h"
+#include "startup/SettingsStore.h"
 #include "startup/UiServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -61,16 +68,18 @@ private:
     QPointer<frmVSPBlank> m_window;
 
     QPushButton *button(const QString &name) const { return m_window->findChild<QPushButton *>(name); }
+    static QString receiptPrinter() { return u"escpos:tcp://192.0.2.7:9100"_s; }
 
     // A per-run window whose printing and dialogs are recorded, never real.
     frmVSPBlank &makeWindow()
     {
         m_window = new frmVSPBlank;
-        m_window->setPrintFunction([this](const ReportPage &, const QString &device, int first, int last, QString *) {
-            m_prints.append({device, first, last});
-            return true;
-        });
-        m_window->setPrinterDialog([](QWidget *, const QString &) -> std::optional<QString> {
+        m_window->setPrintFunction(
+            [this](const ReportPage &, const QString &device, int first, int last, QString *, QString *) {
+                m_prints.append({device, first, last});
+                return true;
+            });
+        m_window->setPrinterDialog([](QWidget *, const QStringList &, const QString &) -> std::optional<QString> {
             qFatal("unexpected printer dialog");
             return std::nullopt;
         });
@@ -82,6 +91,16 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+        qputenv("HOME", m_dir.filePath(u"home"_s).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_s).toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, receiptPrinter());
+    }
+
     void init()
     {
         app() = AppState{};
@@ -162,7 +181,7 @@ private Q_SLOTS:
         writePages(w.target(), 2);
         w.target().vsp.setDeviceName(u"TM88"_s);
         bool disabledWhilePrinting = false;
-        w.setPrintFunction([&](const ReportPage &, const QString &device, int first, int last, QString *) {
+        w.setPrintFunction([&](const ReportPage &, const QString &device, int first, int last, QString *, QString *) {
             disabledWhilePrinting = !button(u"cmdPrint"_s)->isEnabled();
             m_prints.append({device, first, last});
             return true;
@@ -182,7 +201,7 @@ private Q_SLOTS:
     {
         frmVSPBlank &w = makeWindow();
         writePages(w.target(), 1);
-        w.setPrintFunction([](const ReportPage &, const QString &, int, int, QString *error) {
+        w.setPrintFunction([](const ReportPage &, const QString &, int, int, QString *error, QString *) {
             *error = u"印表機離線"_s;
             return false;
         });
@@ -212,39 +231,114 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::addColumn<std::optional<QString>>("chosen");
         QTest::addColumn<int>("dialogs");
-        QTest::addColumn<int>("prints");
-        QTest::newRow("empty document: no dialog") << 0 << std::optional<QString>(u"Office"_s) << 0 << 0;
-        QTest::newRow("cancelled") << 2 << std::optional<QString>() << 1 << 0;
-        QTest::newRow("printer chosen") << 2 << std::optional<QString>(u"Office"_s) << 1 << 1;
+        QTest::addColumn<QString>("printedOn");
+        QTest::newRow("empty document: no dialog") << 0 << std::optional<QString>(u"PDF"_s) << 0 << QString();
+        QTest::newRow("cancelled") << 2 << std::optional<QString>() << 1 << QString();
+        QTest::newRow("empty choice") << 2 << std::optional<QString>(QString()) << 1 << QString();
+        QTest::newRow("PDF chosen") << 2 << std::optional<QString>(u"PDF"_s) << 1 << u"PDF"_s;
+        QTest::newRow("receipt printer chosen") << 2 << std::optional<QString>(receiptPrinter()) << 1
+                                                << receiptPrinter();
     }
 
+    // The choice offers every device the program prints on, with or without
+    // system printers; what it did not choose leaves the page's device, so
+    // that "&P 列印" afterwards prints where it printed before or on the choice.
     void setupPrinter()
     {
         QFETCH(int, pages);
         QFETCH(std::optional<QString>, chosen);
         QFETCH(int, dialogs);
-        QFETCH(int, prints);
+        QFETCH(QString, printedOn);
         frmVSPBlank &w = makeWindow();
         if (pages > 0)
             writePages(w.target(), pages);
         w.target().vsp.setDeviceName(u"TM88"_s);
         int shown = 0;
-        QString offered;
-        w.setPrinterDialog([&](QWidget *, const QString &current) {
+        QStringList offered;
+        QString current;
+        w.setPrinterDialog([&](QWidget *, const QStringList &devices, const QString &device) {
             ++shown;
-            offered = current;
+            offered = devices;
+            current = device;
             return chosen;
         });
         w.cmdSetupPrinter_Click();
         QCOMPARE(shown, dialogs);
-        QCOMPARE(m_prints.size(), prints);
-        if (dialogs > 0)
-            QCOMPARE(offered, u"TM88"_s);
-        if (prints > 0) {
-            QCOMPARE(m_prints.at(0).device, u"Office"_s);
-            QCOMPARE(m_prints.at(0).first, 0);
-            QCOMPARE(w.target().vsp.deviceName(), u"Office"_s);
+        if (dialogs > 0) {
+            QCOMPARE(current, u"TM88"_s);
+            QCOMPARE(offered.first(), receiptPrinter());
+            QVERIFY(offered.contains(u"PDF"_s));
+            for (const QString &printer : QPrinterInfo::availablePrinterNames())
+                QVERIFY2(offered.contains(printer), qPrintable(printer));
+            QCOMPARE(offered.size(), QSet<QString>(offered.cbegin(), offered.cend()).size());
         }
+        const QString device = printedOn.isEmpty() ? u"TM88"_s : printedOn;
+        if (!printedOn.isEmpty()) {
+            QCOMPARE(m_prints.size(), 1);
+            QCOMPARE(m_prints.at(0).device, printedOn);
+            QCOMPARE(m_prints.at(0).first, 0);
+        } else {
+            QVERIFY(m_prints.isEmpty());
+        }
+        QCOMPARE(w.target().vsp.deviceName(), device);
+        w.cmdPrint_Click();
+        QCOMPARE(m_prints.last().device, device);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void printingToAFileSaysWhere()
+    {
+        frmVSPBlank &w = makeWindow();
+        writePages(w.target(), 2);
+        w.target().vsp.setDeviceName(u"PDF"_s);
+        const QString file = m_dir.filePath(u"Zelmora-20241213-101500.pdf"_s);
+        w.setPrintFunction([&](const ReportPage &, const QString &, int, int, QString *, QString *outputFile) {
+            *outputFile = file;
+            return true;
+        });
+        for (const QString &control : {u"cmdPrint"_s, u"cmdPrintPage"_s}) {
+            m_ui.boxes.clear();
+            QTest::mouseClick(button(control), Qt::LeftButton);
+            QCOMPARE(m_ui.boxes.size(), 1);
+            QCOMPARE(m_ui.boxes.at(0).icon, MsgIcon::Information);
+            QVERIFY2(m_ui.boxes.at(0).text.contains(file), qPrintable(m_ui.boxes.at(0).text));
+        }
+    }
+
+    // Before any other save of this run: the first proposal is in Documents.
+    void saveDialogOpensWhereTheUserLastSaved()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        frmVSPBlank &w = makeWindow();
+        w.ResetPage(2);
+        w.fvHeader = u"日報表20240531"_s;
+        QTemporaryDir chosenDir;
+        QStringList proposals;
+        QString answer;
+        w.setSaveDialog([&](QWidget *, const QString &proposed, const QString &) {
+            proposals.append(proposed);
+            return answer;
+        });
+        w.cmdSaveDoc_Click(); // cancelled
+        answer = chosenDir.filePath(u"其他名稱.csv"_s);
+        w.cmdSaveDoc_Click();
+        QVERIFY(QFile::exists(answer));
+        answer.clear();
+        w.cmdSaveDoc_Click();
+        QCOMPARE(proposals, (QStringList{QDir(documents).filePath(u"日報表20240531"_s),
+                                         QDir(documents).filePath(u"日報表20240531"_s),
+                                         QDir(chosenDir.path()).filePath(u"日報表20240531"_s)}));
+        // A later preview opens there too.
+        delete m_window;
+        frmVSPBlank &next = makeWindow();
+        next.ResetPage(2);
+        next.setSaveDialog([&](QWidget *, const QString &proposed, const QString &) {
+            proposals.append(proposed);
+            return QString();
+        });
+        next.cmdSaveDoc_Click();
+        QCOMPARE(QFileInfo(proposals.last()).absolutePath(), QFileInfo(chosenDir.path()).absoluteFilePath());
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -267,13 +361,13 @@ private Q_SLOTS:
         w.fvHeader = header;
         QString proposed;
         QString filter;
-        w.setSaveDialog([&](QWidget *, const QString &name, const QString &f) {
-            proposed = name;
+        w.setSaveDialog([&](QWidget *, const QString &path, const QString &f) {
+            proposed = path;
             filter = f;
             return QString();
         });
         w.cmdSaveDoc_Click();
-        QCOMPARE(proposed, expected);
+        QCOMPARE(QFileInfo(proposed).fileName(), expected);
         QCOMPARE(filter, u"csv檔案 (*.csv);;所有檔案 (*)"_s);
         // Cancelled: nothing saved, nothing shown.
         QVERIFY(m_ui.boxes.isEmpty());
@@ -330,37 +424,129 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
-    void buttonBarDoubleClickTogglesDisplay()
+    // A receipt opens at its actual size: its whole width and much of its
+    // length on the screen, not blown up to the window's width.
+    void opensAtActualSizeAndShowsThePage()
     {
         frmVSPBlank &w = makeWindow();
         writePages(w.target(), 1);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QWidget *bar = w.findChild<QWidget *>(u"buttonBar"_s);
         QWidget *view = w.findChild<QWidget *>(u"vsp"_s);
-        QCOMPARE(w.target().displayMode(), ReportTarget::kFitWidth);
-        const int fittedWidth = view->width();
-
-        QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
-        QCOMPARE(w.target().displayMode(), ReportTarget::kActualSize);
-        const int actualPageWidth = qRound(w.target().vsp.pageWidth() * view->logicalDpiX() / 1440.0);
-        QVERIFY2(view->width() >= actualPageWidth, qPrintable(QString::number(view->width())));
-
-        QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
-        QCOMPARE(w.target().displayMode(), ReportTarget::kFitWidth);
-        QCOMPARE(view->width(), fittedWidth);
+        QCOMPARE(frmVSPBlank::userZoom(), 1.0);
+        QCOMPARE(w.target().displayMode(), ReportTarget::kUserZoom);
+        const int pageWidth = qRound(w.target().vsp.pageWidth() * view->logicalDpiX() / 1440.0);
+        QCOMPARE(view->height(), qRound(w.target().vsp.pageHeight() * view->logicalDpiX() / 1440.0) + 24);
         // The shown page is drawn white on the dark background, with its text on it.
         const QImage image = view->grab().toImage();
         if (qEnvironmentVariableIsSet("ZELMORA_PREVIEW_SHOT"))
             image.save(qEnvironmentVariable("ZELMORA_PREVIEW_SHOT"));
+        const int left = (view->width() - pageWidth) / 2;
         QCOMPARE(image.pixelColor(2, 2), QColor(0, 0, 0x80));
-        QCOMPARE(image.pixelColor(image.width() / 2, 14), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(left - 3, 40), QColor(0, 0, 0x80));
+        QCOMPARE(image.pixelColor(left + 3, 14), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(left + pageWidth - 3, 14), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(left + pageWidth + 3, 40), QColor(0, 0, 0x80));
         bool inked = false;
         for (int y = 0; y < std::min(image.height(), 400) && !inked; ++y)
             for (int x = 0; x < image.width() && !inked; ++x)
                 inked = qGray(image.pixel(x, y)) < 100 && image.pixelColor(x, y) != QColor(0, 0, 0x80);
         QVERIFY(inked);
+    }
+
+    // Ctrl+wheel, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom; the zoom holds for
+    // the next report and the next window; the button bar's double-click
+    // shows the whole page and back.
+    void zoomIsTheUsersForTheSession()
+    {
+        frmVSPBlank &w = makeWindow();
+        writePages(w.target(), 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget *view = w.findChild<QWidget *>(u"vsp"_s);
+        QWidget *viewport = w.findChild<QScrollArea *>(u"pageScroll"_s)->viewport();
+        const int actualHeight = view->height();
+        const auto wheel = [viewport](int delta, Qt::KeyboardModifiers modifiers) {
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+
+        wheel(120, Qt::ControlModifier);
+        QCOMPARE(frmVSPBlank::userZoom(), 1.25);
+        QVERIFY(view->height() > actualHeight);
+        wheel(-120, Qt::NoModifier); // scrolls, does not zoom
+        QCOMPARE(frmVSPBlank::userZoom(), 1.25);
+        QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(frmVSPBlank::userZoom(), 1.0);
+        QCOMPARE(view->height(), actualHeight);
+        QTest::keyClick(&w, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(frmVSPBlank::userZoom(), 1.25 * 1.25);
+        const int zoomedHeight = view->height();
+
+        // The next report in this window, and the next window, keep it.
+        w.ResetPage(12);
+        writePages(w.target(), 1);
+        w.show();
+        QCOMPARE(view->height(), zoomedHeight);
+        delete m_window;
+        frmVSPBlank &next = makeWindow();
+        writePages(next.target(), 1);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        view = next.findChild<QWidget *>(u"vsp"_s);
+        QCOMPARE(view->height(), zoomedHeight);
+
+        QWidget *bar = next.findChild<QWidget *>(u"buttonBar"_s);
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+        QCOMPARE(next.target().displayMode(), ReportTarget::kWholePage);
+        viewport = next.findChild<QScrollArea *>(u"pageScroll"_s)->viewport();
+        QVERIFY2(view->height() <= viewport->height(), qPrintable(QString::number(view->height())));
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+        QCOMPARE(next.target().displayMode(), ReportTarget::kUserZoom);
+        QCOMPARE(view->height(), zoomedHeight);
+
+        QTest::keyClick(&next, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(frmVSPBlank::userZoom(), 1.0);
+        QCOMPARE(view->height(), actualHeight);
         QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    // Whatever the last report or page was scrolled to, the next one shows
+    // its top: the title, not the middle of the page.
+    void newDocumentAndPageChangeShowTheTop()
+    {
+        frmVSPBlank &w = makeWindow();
+        writePages(w.target(), 3);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar *scroll = w.findChild<QScrollArea *>(u"pageScroll"_s)->verticalScrollBar();
+        QVERIFY2(scroll->maximum() > 0, "the page fits the window: nothing to scroll");
+
+        scroll->setValue(scroll->maximum());
+        QTest::mouseClick(button(u"cmdNext"_s), Qt::LeftButton);
+        QCOMPARE(w.target().vsp.previewPage(), 2);
+        QCOMPARE(scroll->value(), 0);
+
+        scroll->setValue(scroll->maximum());
+        QTest::mouseClick(button(u"cmdPrevious"_s), Qt::LeftButton);
+        QCOMPARE(scroll->value(), 0);
+
+        // The shared window is hidden after a report and shown for the next.
+        scroll->setValue(scroll->maximum());
+        w.cmdExit_Click();
+        w.ResetPage(12);
+        writePages(w.target(), 2);
+        w.show();
+        QCOMPARE(scroll->value(), 0);
+
+        // Report P writes into the preview that is still open.
+        scroll->setValue(scroll->maximum());
+        writePages(w.target(), 2);
+        w.refreshPage();
+        QCOMPARE(scroll->value(), 0);
     }
 
     void sharedWindowHidesOnExitAndDiesOnClose()

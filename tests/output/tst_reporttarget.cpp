@@ -137,7 +137,7 @@ private Q_SLOTS:
         target.vsp.setMarginLeft(555);
         target.vsp.setFontBold(true);
         target.vsp.setTextAlign(0);
-        target.setDisplayMode(ReportTarget::kActualSize);
+        target.setDisplayMode(ReportTarget::kWholePage);
         target.AddFGLine(u"a#b;"_s);
 
         target.ResetPage(columns);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(target.vsp.fontSize(), 10.0);
         QVERIFY(!target.vsp.fontBold());
         QCOMPARE(target.vsp.textAlign(), 6);
-        QCOMPARE(target.displayMode(), ReportTarget::kFitWidth);
+        QCOMPARE(target.displayMode(), ReportTarget::kUserZoom);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
