@@ -14,6 +14,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -112,27 +113,59 @@ struct MonthDay
     Decimal expenses;
 };
 
-MonthDay queryMonthDay(const QDate &t)
+// Calls body(first day, day count, days before it) for the range cut into
+// runs of at most kDaysPerStatement days, so that a year takes one run.
+template <typename Body>
+void forEachRun(const QDate &begin, int days, Body body)
 {
-    const QString date = db::QuotDate(t);
-    MonthDay day;
-    Decimal service;
-    Decimal discount;
-    {
-        db::Result sums = db::shared().execute(sqlMonthCheckSums(date));
-        if (!sums.eof()) {
-            day.customers = sums.field(u"CheckCustTotal"_s).number();
-            service = scaled(sums.field(u"ServiceAmt"_s).number());
-            discount = scaled(sums.field(u"DiscountAmt"_s).number());
-        }
-        sums.close();
+    for (int done = 0; done < days; done += kDaysPerStatement)
+        body(begin.addDays(done), std::min(kDaysPerStatement, days - done), done);
+}
+
+// The raw sums of a grouped statement's columns for each of n days from
+// first, zero where no row came back. The statement returns only business
+// dates equal to one of its day literals, so the date a returned OPDate reads
+// as is its day; should a server give one day under two keys, their sums add
+// up as that day's own statement would have added them.
+QList<QList<Decimal>> sumsByDay(const QString &sql, const QStringList &columns, const QDate &first, int n)
+{
+    QList<QList<Decimal>> sums(n, QList<Decimal>(columns.size()));
+    db::Result rows = db::shared().execute(sql);
+    for (; !rows.eof(); rows.next()) {
+        const QDate date = db::readDate(rows.field(u"OPDate"_s).text());
+        const qint64 day = date.isValid() ? first.daysTo(date) : -1;
+        if (day < 0 || day >= n)
+            continue;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            sums[day][c] += rows.field(columns.at(c)).number();
     }
-    const Decimal departments = scaled(readSum(sqlDepartmentTotal(date), u"SumAmt"_s));
-    const Decimal markdowns = scaled(readSum(sqlMarkdownTotal(date), u"SumAmt"_s));
-    day.net = departments + service + markdowns - discount;
-    day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
-    day.expenses = scaled(readSum(sqlExpenses(date), u"SumAmt"_s));
-    return day;
+    rows.close();
+    return sums;
+}
+
+// Each figure is scaled per day, as the report has always done.
+QList<MonthDay> queryMonthDays(const QDate &first, int n)
+{
+    const QString days = sqlDayList(first, first.addDays(n - 1));
+    const auto checks = sumsByDay(sqlMonthCheckSums(days),
+                                  {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s}, first, n);
+    const auto departments = sumsByDay(sqlMonthDepartmentTotals(days), {u"SumAmt"_s}, first, n);
+    const auto markdowns = sumsByDay(sqlMonthMarkdownTotals(days), {u"SumAmt"_s}, first, n);
+    const auto expenses = sumsByDay(sqlMonthExpenses(days), {u"SumAmt"_s}, first, n);
+
+    QList<MonthDay> result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        MonthDay day;
+        day.customers = checks[i][0];
+        const Decimal service = scaled(checks[i][1]);
+        const Decimal discount = scaled(checks[i][2]);
+        day.net = scaled(departments[i][0]) + service + scaled(markdowns[i][0]) - discount;
+        day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
+        day.expenses = scaled(expenses[i][0]);
+        result.append(day);
+    }
+    return result;
 }
 
 bool printSales(const SalesLayout &layout, const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
@@ -253,23 +286,51 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
 
 } // namespace
 
-QString sqlMonthCheckSums(const QString &date)
+QString sqlDayList(const QDate &first, const QDate &last)
 {
-    return u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s +
-           u"   , Sum(OrderAmt) as CheckOrderAmt"_s + u"   , Sum(Service) as ServiceAmt"_s +
-           u"   , Sum(Discount) as DiscountAmt"_s + u"   , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK"_s +
-           u" Where OPDate = "_s + date + u"   AND BillTime <> '' "_s;
+    QStringList literals;
+    for (QDate t = first; t <= last; t = t.addDays(1))
+        literals.append(db::QuotDate(t));
+    return u"("_s + literals.join(u", "_s) + u")"_s;
 }
 
-QString sqlCashierDay(const QString &date)
+QString sqlMonthCheckSums(const QString &days)
 {
-    return u" Select Count(CheckNo) as CountCheck, Sum(CustTotal) as CustTotal"_s +
-           u"  , Sum(CashAmt) as CashAmt"_s + u"  , Sum(PayAmt1) as PayAmt1"_s +
-           u"  , Sum(PayAmt2) as PayAmt2"_s + u"  , Sum(PayAmt3) as PayAmt3"_s +
-           u"  , Sum(PayAmt4) as PayAmt4"_s +
+    return u"SELECT OPDate"_s + u"   , Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(Service) as ServiceAmt"_s +
+           u"   , Sum(Discount) as DiscountAmt"_s + u" From OCHECK"_s + u" Where OPDate IN "_s + days +
+           u"   AND BillTime <> '' "_s + u" GROUP BY OPDate"_s;
+}
+
+QString sqlMonthDepartmentTotals(const QString &days)
+{
+    return u"SELECT c.OPDate as OPDate, Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i Left Join Ocheck c "_s +
+           u"    on i.RefCheckNo = c.CheckNo"_s + u" Where c.OPDate IN "_s + days + u"   AND c.BillTime <> '' "_s +
+           u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s +
+           u"   AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "_s + u"   AND i.Price >= 0 "_s +
+           u" GROUP BY c.OPDate"_s;
+}
+
+QString sqlMonthMarkdownTotals(const QString &days)
+{
+    return u"SELECT OPDate, Sum(Amt) as SumAmt From ORDERI"_s + u" Where OPDate IN "_s + days +
+           u"   AND RefCheckNo <> '' "_s + u"   AND Price < 0 "_s + u"   AND RefKPType <> '' "_s +
+           u" GROUP BY OPDate"_s;
+}
+
+QString sqlMonthExpenses(const QString &days)
+{
+    return u"SELECT c.OPDate as OPDate, sum(i.Amt) as SumAmt"_s + u"  FROM ORDERI i LEFT JOIN OCHECK c "_s +
+           u"    ON i.RefCheckNo = c.CheckNo "_s + u"  Where c.OPDate IN "_s + days +
+           u"  AND left(i.ItemName, 2) = '支出' "_s + u" GROUP BY c.OPDate"_s;
+}
+
+QString sqlCashierDays(const QString &days)
+{
+    return u" Select OPDate"_s + u"  , Sum(PayAmt1) as PayAmt1"_s + u"  , Sum(PayAmt2) as PayAmt2"_s +
+           u"  , Sum(PayAmt3) as PayAmt3"_s + u"  , Sum(PayAmt4) as PayAmt4"_s +
            u"  , Sum(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4 ) as OtherAmt"_s +
-           u"  , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK Where OPDate = "_s + date +
-           u"   AND DelMark <> 'X' "_s;
+           u"  , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK Where OPDate IN "_s + days +
+           u"   AND DelMark <> 'X' "_s + u" GROUP BY OPDate"_s;
 }
 
 bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
@@ -284,16 +345,19 @@ bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgT
 
         const QDate e = mustReadDate(eText);
         const int days = daysOf(b, e);
-        int k = 0;
-        for (QDate t = b; t <= e; t = t.addDays(1)) {
-            const MonthDay day = queryMonthDay(t);
-            const QString label =
-                QString::number(t.day()).rightJustified(2, u' ') + u"("_s + db::basBase_CWeekDay(t) + u")"_s;
-            fgTmp.addRow({label, day.net.toPlainString(), day.customers.toPlainString(),
-                          day.average.toPlainString(), day.expenses.toPlainString()},
-                         kDayTag);
-            dayDone(++k, days, progress);
-        }
+        forEachRun(b, days, [&](const QDate &first, int n, int before) {
+            const QList<MonthDay> figures = queryMonthDays(first, n);
+            for (int i = 0; i < n; ++i) {
+                const QDate t = first.addDays(i);
+                const MonthDay &day = figures.at(i);
+                const QString label = QString::number(t.day()).rightJustified(2, u' ') + u"("_s +
+                                      db::basBase_CWeekDay(t) + u")"_s;
+                fgTmp.addRow({label, day.net.toPlainString(), day.customers.toPlainString(),
+                              day.average.toPlainString(), day.expenses.toPlainString()},
+                             kDayTag);
+                dayDone(before + i + 1, days, progress);
+            }
+        });
         if (days > 0)
             ui().progressLine().setFlood(0);
 
@@ -386,36 +450,33 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
         Decimal otherSum;
         Decimal totalSum;
         const int days = daysOf(b, e);
-        int k = 0;
-        for (QDate t = b; t <= e; t = t.addDays(1)) {
-            const QString weekday = db::basBase_CWeekDay(t);
-            std::array<Decimal, 4> pay;
-            Decimal other;
-            Decimal total;
-            {
-                db::Result sums = db::shared().execute(sqlCashierDay(db::QuotDate(t)));
-                if (!sums.eof()) {
-                    for (int i = 0; i < 4; ++i)
-                        pay[i] = scaled(sums.field(u"PayAmt%1"_s.arg(i + 1)).number());
-                    other = scaled(sums.field(u"OtherAmt"_s).number());
-                    total = scaled(sums.field(u"CheckAmt"_s).number());
-                }
-                sums.close();
-            }
-            // Cash is what the scaled payments leave of the scaled total.
-            const Decimal cash = total - pay[0] - pay[1] - pay[2] - pay[3] - other;
-            cashSum += cash;
-            for (int i = 0; i < 4; ++i)
-                paySums[i] += pay[i];
-            otherSum += other;
-            totalSum += total;
+        forEachRun(b, days, [&](const QDate &first, int n, int before) {
+            const auto sums = sumsByDay(sqlCashierDays(sqlDayList(first, first.addDays(n - 1))),
+                                        {u"PayAmt1"_s, u"PayAmt2"_s, u"PayAmt3"_s, u"PayAmt4"_s, u"OtherAmt"_s,
+                                         u"CheckAmt"_s},
+                                        first, n);
+            for (int i = 0; i < n; ++i) {
+                const QDate t = first.addDays(i);
+                std::array<Decimal, 4> pay;
+                for (int j = 0; j < 4; ++j)
+                    pay[j] = scaled(sums[i][j]);
+                const Decimal other = scaled(sums[i][4]);
+                const Decimal total = scaled(sums[i][5]);
+                // Cash is what the scaled payments leave of the scaled total.
+                const Decimal cash = total - pay[0] - pay[1] - pay[2] - pay[3] - other;
+                cashSum += cash;
+                for (int j = 0; j < 4; ++j)
+                    paySums[j] += pay[j];
+                otherSum += other;
+                totalSum += total;
 
-            const QString line = t.toString(u"MM/dd"_s) + u"("_s + weekday + u")|"_s + Format(cash) + u"|"_s +
-                                 Format(pay[0]) + u"|"_s + Format(total) + u";"_s;
-            vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
-            window.AddFGLine(line);
-            dayDone(++k, days, run ? run->progress : DayProgress());
-        }
+                const QString line = t.toString(u"MM/dd"_s) + u"("_s + db::basBase_CWeekDay(t) + u")|"_s +
+                                     Format(cash) + u"|"_s + Format(pay[0]) + u"|"_s + Format(total) + u";"_s;
+                vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
+                window.AddFGLine(line);
+                dayDone(before + i + 1, days, run ? run->progress : DayProgress());
+            }
+        });
         if (days > 0)
             ui().progressLine().setFlood(0);
 

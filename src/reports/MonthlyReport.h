@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ private:
     QList<Row> m_rows;
 };
 
-/// Called after each day of a range has been queried: day k of n (1-based).
+/// Called after each day row of a range has been built: day k of n (1-based).
 using DayProgress = std::function<void(int day, int days)>;
 
 /// What a caller other than the main window adds to a run of a monthly
@@ -48,11 +49,28 @@ struct MonthlyRun
     QStringList failures;
 };
 
-/// Statements of one day of the monthly reports; date is a SQL date literal.
-/// The check sums of report F and H (query A).
-QString sqlMonthCheckSums(const QString &date);
+/// The most days one statement of a monthly report names; a longer range
+/// takes one statement of each kind per this many days. Oracle takes no more
+/// than 1,000 values in an IN list.
+constexpr int kDaysPerStatement = 1000;
+
+/// The SQL list "(literal, literal, …)" of the date literals of the days from
+/// first to last, both included.
+QString sqlDayList(const QDate &first, const QDate &last);
+
+/// Statements of the monthly reports over the days of a day list, one row per
+/// business date found (column OPDate). A business date counts only where it
+/// equals one of the list's literals, as a day's own "OPDate = literal" does.
+/// The check sums of report F and H (query A):
+QString sqlMonthCheckSums(const QString &days);
+/// Sale items of the days' settled checks (query B):
+QString sqlMonthDepartmentTotals(const QString &days);
+/// Negative-price items of the days that carry a department (query C):
+QString sqlMonthMarkdownTotals(const QString &days);
+/// Items whose name begins with "支出" on checks of the days (query D):
+QString sqlMonthExpenses(const QString &days);
 /// The payment sums of report P.
-QString sqlCashierDay(const QString &date);
+QString sqlCashierDays(const QString &days);
 
 /// Refills the work grid with one row per day of the range and a total row.
 /// A failure is logged under "QryMonthRPT"; the rows written so far stay and

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -40,21 +42,36 @@ QByteArray golden(const QString &name)
 
 } // namespace
 
-/// Sales tables of the embedded schema on a temporary SQLite file, opened as
-/// the shared connection.
+/// Sales tables of the embedded schema, opened as the shared connection: on a
+/// temporary SQLite file, or in a fresh schema of the PostgreSQL server that
+/// Fixture::server names.
 class Fixture
 {
 public:
+    static inline QString server;
+
     explicit Fixture(const QString &path)
     {
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        QVERIFY(db::ConnectADO(server.isEmpty() ? u"Provider=SQLite;Data Source="_s + path : server,
+                               app().conn.shared));
         db::basADODB_SetDBType();
+        if (!server.isEmpty()) {
+            exec(u"SET client_min_messages TO warning"_s);
+            exec(u"DROP SCHEMA IF EXISTS zelmora_monthly CASCADE"_s);
+            exec(u"CREATE SCHEMA zelmora_monthly"_s);
+            exec(u"SET search_path TO zelmora_monthly"_s);
+        }
         db::createSchema(app().conn.shared->database());
     }
 
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery query(app().conn.shared->database());
+        // PostgreSQL prepares no DDL.
+        if (values.isEmpty()) {
+            QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
+            return;
+        }
         QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
         for (const QVariant &value : values)
             query.addBindValue(value);
@@ -81,11 +98,17 @@ public:
     /// An item "department|item type|name|price|qty|amount" of a check.
     void item(const QString &checkNo, const QString &day, const QString &encoded)
     {
+        storedItem(checkNo, day + u" 00:00:00"_s, encoded);
+    }
+
+    /// An item whose business date is stored as given.
+    void storedItem(const QString &checkNo, const QString &opDate, const QString &encoded)
+    {
         const QStringList f = encoded.split(u'|');
         QCOMPARE(f.size(), 6);
         exec(u"INSERT INTO ORDERI (RefCheckNo, OPDate, RefKPType, ItemType, ItemName, Price, Qty, Amt)"
              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {checkNo, day + u" 00:00:00"_s, f[0], f[1], f[2], f[3], f[4], f[5]});
+             {checkNo, opDate, f[0], f[1], f[2], f[3], f[4], f[5]});
     }
 
     void payTypeNames(const QStringList &names)
@@ -453,30 +476,27 @@ private Q_SLOTS:
     void failureInsideTheWorkGrid_data()
     {
         QTest::addColumn<QString>("to");
-        QTest::addColumn<bool>("dropItemsAfterFirstDay");
+        QTest::addColumn<bool>("dropItems");
         QTest::addColumn<QStringList>("printed");
         // A text the general date reading takes but DBDateSave does not (not 10 characters).
         QTest::newRow("an end date DBDateSave cannot read")
             << u"2024/6/2"_s << false << QStringList{u"日期|營業淨額|客數|支出"_s};
-        QTest::newRow("a database error on the second day")
-            << u"2024/06/02"_s << true << QStringList{u"日期|營業淨額|客數|支出"_s, u"30(四)|590|3|-35"_s};
+        // The range is read before its day rows are built, so none is written.
+        QTest::newRow("a database error") << u"2024/06/02"_s << true << QStringList{u"日期|營業淨額|客數|支出"_s};
     }
 
     void failureInsideTheWorkGrid()
     {
         QFETCH(QString, to);
-        QFETCH(bool, dropItemsAfterFirstDay);
+        QFETCH(bool, dropItems);
         QFETCH(QStringList, printed);
         Fixture fx(newDatabasePath());
         fx.fourDays();
+        if (dropItems)
+            fx.exec(u"DROP TABLE ORDERI"_s);
         output::ReportTarget target;
         reports::WorkGrid grid;
         reports::MonthlyRun run;
-        if (dropItemsAfterFirstDay)
-            run.progress = [&fx](int day, int) {
-                if (day == 1)
-                    fx.exec(u"DROP TABLE ORDERI"_s);
-            };
         // The handler goes on and prints the rows written so far, without a total row.
         QVERIFY(reports::cmdPrintF_Click(u"2024/05/30"_s, to, grid, target, &run));
         QCOMPARE(run.failures, QStringList{u"QryMonthRPT"_s});
@@ -663,8 +683,113 @@ private Q_SLOTS:
                                                      u":0"_s, u"其它:0"_s}));
     }
 
+    void businessDateInAnotherForm_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("another time") << u"2024/05/31 12:00:00"_s;
+        QTest::newRow("no time") << u"2024/05/31"_s;
+        QTest::newRow("dashes") << u"2024-05-31 00:00:00"_s;
+        QTest::newRow("no leading zero") << u"2024/5/31 00:00:00"_s;
+        QTest::newRow("a day of the range at another time") << u"2024/05/30 00:00:01"_s;
+    }
+
+    // A day counts only the rows whose business date is stored in the exact
+    // form of its literal; the others sort inside the range and must stay out.
+    void businessDateInAnotherForm()
+    {
+        QFETCH(QString, stored);
+        Fixture fx(newDatabasePath());
+        fx.payTypeNames({u"信用卡"_s});
+        const QString may31 = u"2024/05/31"_s;
+        fx.check(u"L"_s, may31,
+                 {{u"CustTotal"_s, 2},
+                  {u"Service"_s, 10},
+                  {u"Discount"_s, 5},
+                  {u"CheckAmt"_s, 300},
+                  {u"CashAmt"_s, 100},
+                  {u"PayAmt1"_s, 200}});
+        fx.item(u"L"_s, may31, u"1||飯|200|1|200"_s);
+        fx.item(u"L"_s, may31, u"1||折扣|-20|1|-20"_s);
+        fx.item(u"L"_s, may31, u"||支出-雜支|-30|1|-30"_s);
+        // A markdown of the day's check whose own business date is in the other form.
+        fx.storedItem(u"L"_s, stored, u"2||折價|-50|1|-50"_s);
+        fx.check(u"S"_s, may31,
+                 {{u"OPDate"_s, stored},
+                  {u"CustTotal"_s, 7},
+                  {u"Service"_s, 1000},
+                  {u"Discount"_s, 100},
+                  {u"CheckAmt"_s, 5000},
+                  {u"PayAmt1"_s, 5000}});
+        fx.storedItem(u"S"_s, stored, u"1||牛排|3000|1|3000"_s);
+        fx.storedItem(u"S"_s, stored, u"1||折扣|-300|1|-300"_s);
+        fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
+
+        reports::WorkGrid grid;
+        QVERIFY(reports::QryMonthRPT(u"2024/05/30"_s, u"2024/06/01"_s, grid));
+        QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"30(四)|0|0|0|0#D"_s,
+                                              u"31(五)|185|2|92.5|-30#D"_s, u" 1(六)|0|0|0|0#D"_s,
+                                              u"總合計|185|2|92|-30#Total"_s}));
+
+        output::ReportTarget target;
+        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/30"_s, u"2024/06/01"_s, target));
+        QCOMPARE(mirror(target).mid(3, 4), QStringList({u"05/30(四)|0|0|0"_s, u"05/31(五)|100|200|300"_s,
+                                                        u"06/01(六)|0|0|0"_s, u"合計|100|200|300"_s}));
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    // A range longer than one statement's days is read in runs; the days on
+    // either side of each cut and the flood bar come out as for a short range.
+    void rangeLongerThanOneStatement()
+    {
+        Fixture fx(newDatabasePath());
+        const QDate begin(2021, 1, 1);
+        const int days = reports::kDaysPerStatement + 5;
+        const QDate end = begin.addDays(days - 1);
+        const QList<int> dayNumbers{1, reports::kDaysPerStatement, reports::kDaysPerStatement + 1, days};
+        for (int n : dayNumbers) {
+            const QString day = begin.addDays(n - 1).toString(u"yyyy/MM/dd"_s);
+            fx.check(u"C%1"_s.arg(n), day, {{u"CustTotal"_s, 1}, {u"CheckAmt"_s, n}, {u"CashAmt"_s, n}});
+            fx.item(u"C%1"_s.arg(n), day, u"1||飯|%1|1|%1"_s.arg(n));
+        }
+        const QString from = begin.toString(u"yyyy/MM/dd"_s);
+        const QString to = end.toString(u"yyyy/MM/dd"_s);
+
+        reports::WorkGrid grid;
+        reports::MonthlyRun run;
+        QList<int> told;
+        run.progress = [&told](int day, int) { told.append(day); };
+        output::ReportTarget sales;
+        QVERIFY(reports::cmdPrintF_Click(from, to, grid, sales, &run));
+        QVERIFY(run.failures.isEmpty());
+        QCOMPARE(grid.rowCount(), days + 2);
+        int withSales = 0;
+        for (int n = 1; n <= days; ++n) {
+            const QString net = grid.row(n).cells.at(1);
+            if (net != u"0"_s) {
+                QCOMPARE(net, QString::number(n));
+                ++withSales;
+            }
+        }
+        QCOMPARE(withSales, 4);
+        QCOMPARE(grid.row(days + 1).cells.mid(1, 2),
+                 QStringList({QString::number(1 + 2 * reports::kDaysPerStatement + 1 + days), u"4"_s}));
+        QCOMPARE(told.size(), days);
+        QCOMPARE(told.last(), days);
+
+        output::ReportTarget cashier;
+        QVERIFY(reports::cmdPrintTM88J_Click(from, to, cashier));
+        const QStringList rows = mirror(cashier);
+        QCOMPARE(rows.size(), 3 + days + 1 + 4);
+        for (int n : dayNumbers)
+            QVERIFY2(rows.at(2 + n).endsWith(u"|%1|0|%1"_s.arg(QLocale(QLocale::English).toString(n))),
+                     qPrintable(rows.at(2 + n)));
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
     void netSalesMatchTheDailyReport()
     {
+        if (!Fixture::server.isEmpty())
+            QSKIP("reads its own SQLite file");
         const QString path = m_dir.filePath(u"demo.db"_s);
         db::DemoOptions options;
         options.seed = 11;
@@ -698,6 +823,8 @@ private Q_SLOTS:
 
     void batchProgram()
     {
+        if (!Fixture::server.isEmpty())
+            QSKIP("reads its own SQLite file");
         const QString dbPath = newDatabasePath();
         {
             Fixture fx(dbPath);
@@ -732,8 +859,9 @@ private Q_SLOTS:
             return runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, command, u"--from"_s, from, u"--to"_s, to,
                              u"--csv"_s, csv});
         };
-        QCOMPARE(monthly(u"monthly-h"_s, u"2024/02/30"_s, u"2024/06/02"_s), 1);
-        QCOMPARE(monthly(u"monthly-h"_s, u"2024/05/30"_s, u"yesterday"_s), 1);
+        // Dates that are no dates are refused with the usage.
+        QCOMPARE(monthly(u"monthly-h"_s, u"2024/02/30"_s, u"2024/06/02"_s), -1);
+        QCOMPARE(monthly(u"monthly-h"_s, u"2024/05/30"_s, u"yesterday"_s), -1);
         QCOMPARE(monthly(u"monthly-f"_s, u"2024/06/02"_s, u"2024/05/30"_s), 1);
         QVERIFY(!QFile::exists(csv));
         // The cashier report does not check the order of the dates.
@@ -742,5 +870,17 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMonthlyReport)
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    TestMonthlyReport onSqlite;
+    int failed = QTest::qExec(&onSqlite, argc, argv);
+    // The same cases on PostgreSQL when scripts/pg-test-cluster.sh has started one.
+    if (const QString server = qEnvironmentVariable("ZELMORA_TEST_PG"); !server.isEmpty()) {
+        Fixture::server = server;
+        TestMonthlyReport onPostgres;
+        failed += QTest::qExec(&onPostgres, argc, argv);
+    }
+    return failed;
+}
 #include "tst_monthlyreport.moc"
