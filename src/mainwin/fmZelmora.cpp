@@ -29,14 +29,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,12 +81,11 @@ QString executablePath()
 #endif
 }
 
-// The system's general date form: the short date followed by the time with seconds.
-QString generalDate(const QDateTime &value)
+// A date and time as the window shows dates (the installation's calendar and
+// separator), not in the machine's locale, followed by the time with seconds.
+QString displayDateTime(const QDateTime &value)
 {
-    const QLocale locale = QLocale::system();
-    return locale.toString(value.date(), QLocale::ShortFormat) + u" "_s +
-           value.time().toString(u"HH:mm:ss"_s);
+    return db::DBDateDisp(value.date()) + u" "_s + value.time().toString(u"HH:mm:ss"_s);
 }
 
 // A field's text read as a date: the stored form and the display form both read.
@@ -233,7 +236,19 @@ QWidget *fmZelmora::buildShiftPage()
     m_fg0->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_fg0->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fg0->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_fg0, &QTableWidget::cellClicked, this, &fmZelmora::fg0_Click);
+    // Tab moves on to the next control rather than from cell to cell.
+    m_fg0->setTabKeyNavigation(false);
+    // The highlighted row is the chosen shift, whether the mouse or the arrow
+    // keys moved it.
+    connect(m_fg0->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_loadingShifts)
+            fg0_Click();
+    });
+    // Ctrl+click would take the highlight off the chosen shift: it stays on.
+    connect(m_fg0->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_loadingShifts && !m_fg0->selectionModel()->hasSelection() && m_fg0->currentRow() >= 0)
+            m_fg0->selectRow(m_fg0->currentRow());
+    });
     grid->addWidget(m_fg0, 2, 0, 1, 3);
 
     m_cmdPrintShiftRpt = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
@@ -377,7 +392,7 @@ void fmZelmora::Form_Load()
     try {
         const QString exe = executablePath();
         if (startup::ChkFile(exe))
-            m_lblHead[0]->setToolTip(u"檔案日期:"_s + generalDate(QFileInfo(exe).lastModified()));
+            m_lblHead[0]->setToolTip(u"檔案日期:"_s + displayDateTime(QFileInfo(exe).lastModified()));
         m_lblHead[1]->setToolTip(
             u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
         m_lblHead[2]->setText(db::DBDateDisp(today()));
@@ -411,6 +426,8 @@ void fmZelmora::InitForm()
         m_tabPage->setCurrentIndex(0);
         m_lblHead[2]->setText(u"營業日:"_s + app().suite.opDate);
 
+        m_loadingShifts = true;
+        const auto loaded = qScopeGuard([this] { m_loadingShifts = false; });
         m_fg0->setColumnCount(4);
         m_fg0->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
         TableGridSink sink(m_fg0);
@@ -418,6 +435,10 @@ void fmZelmora::InitForm()
                    u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
         // The grid's own display setting: a click marks the whole shift row.
         m_fg0->setSelectionBehavior(QAbstractItemView::SelectRows);
+        // No shift is chosen yet, so no row is marked, nor is the first one
+        // made current when the grid takes the focus.
+        m_fg0->clearSelection();
+        m_fg0->setCurrentIndex(QModelIndex());
         m_tabPage->setCurrentIndex(0);
     } catch (...) {
         startup::WriteErrMsg(u"InitForm"_s);
@@ -563,6 +584,25 @@ void fmZelmora::dateField_DblClick(QLineEdit *field)
         field->setText(db::DBDateDisp(picker.DATEPICKED));
     } catch (...) {
         // A failing pick leaves the field as it was.
+    }
+}
+
+void fmZelmora::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // The start-up benchmark waits for this line: the moment the user first
+    // sees the window, and the processor time spent until then, which a busy
+    // machine does not blur as it does the wall-clock time.
+    if (qEnvironmentVariable("ZELMORA_FIRST_PAINT") == u"1"_s) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
+        std::fprintf(stderr, "zelmora: first paint after %ld ms of processor time\n", cpuMs);
+        std::fflush(stderr);
     }
 }
 

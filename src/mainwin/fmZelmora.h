@@ -61,6 +61,7 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildHeader();
@@ -78,6 +79,9 @@ private:
     void printMonthly(MonthlyReport report, const QString &logName);
 
     bool m_loaded = false;
+    bool m_painted = false;
+    /// While the shift grid is filled, its current row is no choice of the user's.
+    bool m_loadingShifts = false;
 
     QFrame *m_elaHead = nullptr;
     QLabel *m_lblHead[3] = {};

@@ -156,8 +156,7 @@ private Q_SLOTS:
         m_window->load();
 
         const QString fileDate = child<QLabel>(u"lblHead0"_s)->toolTip();
-        QVERIFY2(fileDate.startsWith(u"檔案日期:"_s) && fileDate.endsWith(u"14:05:06"_s),
-                 qPrintable(fileDate));
+        QCOMPARE(fileDate, u"檔案日期:2024/02/03 14:05:06"_s);
         QCOMPARE(
             child<QLabel>(u"lblHead1"_s)->toolTip(),
             u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
@@ -192,6 +191,33 @@ private Q_SLOTS:
         child<QLineEdit>(u"txtOPDate"_s)->setText(u"2024/01/01"_s);
         m_window->load();
         QCOMPARE(text(u"txtOPDate"_s), u"2024/01/01"_s);
+    }
+
+    // The file date reads as the window's other dates do, whatever the
+    // machine's locale would make of it ("3 Feb 2024" under C).
+    void fileDateInTheDisplayForm_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("western") << u"YYYY/MM/DD"_s << u"/"_s << u"檔案日期:2024/02/03 14:05:06"_s;
+        QTest::newRow("Republic of China year") << u"CC/MM/DD"_s << u"/"_s << u"檔案日期:113/02/03 14:05:06"_s;
+        QTest::newRow("dash separator") << u"YYYY/MM/DD"_s << u"-"_s << u"檔案日期:2024-02-03 14:05:06"_s;
+    }
+
+    void fileDateInTheDisplayForm()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, separator);
+        app().start.gCalendar = calendar;
+        app().start.gDateSep = separator;
+        QFile file(m_dir.filePath(u"zelmora"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 6)), QFileDevice::FileModificationTime));
+        file.close();
+        m_window->load();
+        QTEST(child<QLabel>(u"lblHead0"_s)->toolTip(), "expected");
+        QTEST(m_window->elaMsg().caption(), "expected");
     }
 
     void withoutExecutableTheProgressLineStaysEmpty()
@@ -298,6 +324,54 @@ private Q_SLOTS:
         clickShiftRow(2);
         QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
         QCOMPARE(text(u"txtNewShiftName"_s), u"晚班"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    // The marked row and the chosen shift are one thing: nothing marked
+    // before a choice, the arrow keys choose as the mouse does, and Tab
+    // leaves the grid.
+    void shiftGridMarksTheChosenShift()
+    {
+        m_window->load();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const auto marked = [this] {
+            QList<int> rows;
+            for (const QModelIndex &index : fg0()->selectionModel()->selectedRows())
+                rows.append(index.row() + 1);
+            return rows;
+        };
+        QCOMPARE(marked(), QList<int>());
+        QCOMPARE(fg0()->currentRow(), -1);
+
+        fg0()->setFocus(Qt::TabFocusReason);
+        QVERIFY(fg0()->hasFocus());
+        QCOMPARE(marked(), QList<int>());
+        QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
+
+        QTest::keyClick(fg0(), Qt::Key_Down);
+        QCOMPARE(marked(), QList<int>{1});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"1"_s);
+        QCOMPARE(text(u"txtNewShiftName"_s), u"早班"_s);
+        QTest::keyClick(fg0(), Qt::Key_Down);
+        QCOMPARE(marked(), QList<int>{2});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
+        QCOMPARE(text(u"txtNewShiftName"_s), u"晚班"_s);
+        QTest::keyClick(fg0(), Qt::Key_Up);
+        QCOMPARE(marked(), QList<int>{1});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"1"_s);
+
+        clickShiftRow(2);
+        QCOMPARE(marked(), QList<int>{2});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
+        const QRect second = fg0()->visualRect(fg0()->model()->index(1, 1));
+        QTest::mouseClick(fg0()->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+        QCOMPARE(marked(), QList<int>{2});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
+
+        QTest::keyClick(fg0(), Qt::Key_Tab);
+        QVERIFY(!fg0()->hasFocus());
+        QCOMPARE(marked(), QList<int>{2});
+        QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
