@@ -1,5 +1,7 @@
 #include "FormDesign.h"
 
+#include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 #include <QWidget>
 
@@ -18,6 +20,19 @@ QRect twipsRect(const QWidget *widget, int left, int top, int width, int height)
     return {twips(left, widget), twips(top, widget), twips(width, widget), twips(height, widget)};
 }
 
+namespace {
+
+bool isInstalled(const QString &family)
+{
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(family);
+    if (found != known.cend())
+        return *found;
+    return known[family] = QFontDatabase::hasFamily(family);
+}
+
+} // namespace
+
 QFont designFont(const QString &family, qreal pointSize, bool bold)
 {
     // The Windows fonts of the suite's forms are rarely installed here; the
@@ -25,7 +40,12 @@ QFont designFont(const QString &family, qreal pointSize, bool bold)
     static const QStringList sansFamilies{u"MS Sans Serif"_s, u"Tahoma"_s, u"Arial"_s};
     const QString fallback = sansFamilies.contains(family) ? u"Noto Sans CJK TC"_s : u"Noto Serif CJK TC"_s;
     QFont font;
-    font.setFamilies({family, fallback});
+    // A family that is not installed still costs a font look-up and a
+    // fallback search of its own for every size: name it only when it is there.
+    if (isInstalled(family))
+        font.setFamilies({family, fallback});
+    else
+        font.setFamily(fallback);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
