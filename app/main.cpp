@@ -213,6 +213,8 @@ int main(int argc, char *argv[])
         return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Zelmora"_s);
+    // Standard buttons and dialogs in Traditional Chinese, as every other text.
+    installQtTranslations();
     // The desktop entry zelmora.desktop names the same icon; the name lets a
     // Wayland desktop match the window to it.
     QApplication::setDesktopFileName(u"zelmora"_s);

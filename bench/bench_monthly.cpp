@@ -1,12 +1,16 @@
-// Report H over a year of days, against the time its statements take alone.
+// Report H over a year of days, against the time its statements take alone,
+// on SQLite and on PostgreSQL, there directly and through a slow link.
 //
 //   bench_monthly [--runs N]   (best and median of N runs, default 5)
 //
 // The data, a year of 1,000 checks a day from the demo generator, is written
 // once to bench/results/monthly-365x1000.db and reused. With
-// ZELMORA_BENCH_PG set to a connection string ("Provider=PostgreSQL;…") the
-// same data is loaded into that database (once; it is reloaded when its
-// counts differ) and measured there too.
+// ZELMORA_BENCH_PG set to a connection string over TCP
+// ("Provider=PostgreSQL;Server=127.0.0.1;Port=…;…") the same data is loaded
+// into that database (once; it is reloaded when its counts differ) and the
+// report is measured there directly and through delay_proxy, a loopback link
+// that holds each direction 5 ms (a 10 ms round trip). The per-day statements
+// that the report ran before it read whole ranges are measured beside it.
 
 #include "db/ADODB.h"
 #include "db/Connection.h"
@@ -21,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -29,6 +34,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
@@ -173,7 +179,7 @@ struct Totals
     QString customers;
 };
 
-double reportMs(Totals *totals)
+double reportMs(const QDate &first, Totals *totals)
 {
     output::ReportTarget target;
     reports::WorkGrid grid;
@@ -181,23 +187,52 @@ double reportMs(Totals *totals)
     QElapsedTimer timer;
     timer.start();
     const bool shown =
-        reports::cmdPrintH_Click(db::DBDateDisp(kFirstDay), db::DBDateDisp(kLastDay), grid, target, &run);
+        reports::cmdPrintH_Click(db::DBDateDisp(first), db::DBDateDisp(kLastDay), grid, target, &run);
     const double ms = timer.nsecsElapsed() / 1e6;
-    if (!shown || !run.failures.isEmpty() || grid.rowCount() != kDays + 2)
+    if (!shown || !run.failures.isEmpty() || grid.rowCount() != first.daysTo(kLastDay) + 3)
         throw Error(u"report H failed: "_s + run.failures.join(u", "_s));
     const QStringList &total = grid.row(grid.rowCount() - 1).cells;
     *totals = {total.at(1), total.at(2)};
     return ms;
 }
 
-// The report's statements, day by day, read as the report reads them.
-double statementsMs()
+// Reads every row of a statement's result as the report reads them.
+void readAll(const QString &sql, const QStringList &columns)
+{
+    db::Result rows = db::shared().execute(sql);
+    for (; !rows.eof(); rows.next()) {
+        db::readDate(rows.field(u"OPDate"_s).text());
+        for (const QString &column : columns)
+            rows.field(column).number();
+    }
+}
+
+// The report's four grouped statements over the year, read as the report reads them.
+double groupedStatementsMs()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString days = reports::sqlDayList(kFirstDay, kLastDay);
+    readAll(reports::sqlMonthCheckSums(days), {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s});
+    readAll(reports::sqlMonthDepartmentTotals(days), {u"SumAmt"_s});
+    readAll(reports::sqlMonthMarkdownTotals(days), {u"SumAmt"_s});
+    readAll(reports::sqlMonthExpenses(days), {u"SumAmt"_s});
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The statements the report ran before, four for each day; the daily summary
+// still runs the last three for its one day.
+double perDayStatementsMs()
 {
     QElapsedTimer timer;
     timer.start();
     for (QDate day = kFirstDay; day <= kLastDay; day = day.addDays(1)) {
         const QString date = db::QuotDate(day);
-        db::Result sums = db::shared().execute(reports::sqlMonthCheckSums(date));
+        db::Result sums = db::shared().execute(
+            u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(OrderAmt) as CheckOrderAmt"_s +
+            u"   , Sum(Service) as ServiceAmt"_s + u"   , Sum(Discount) as DiscountAmt"_s +
+            u"   , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK"_s + u" Where OPDate = "_s + date +
+            u"   AND BillTime <> '' "_s);
         if (!sums.eof()) {
             sums.field(u"CheckCustTotal"_s).number();
             sums.field(u"ServiceAmt"_s).number();
@@ -223,37 +258,126 @@ Spread spread(QList<double> values)
     return {values.first(), values.at(values.size() / 2)};
 }
 
-void measure(const QString &name, int runs)
+// Best and median of runs of each measurement, interleaved so that a busy
+// spell of the machine touches them alike, after one unmeasured pass that
+// brings the data into the caches.
+QList<Spread> measureAll(const QList<std::function<double()>> &measurements, int runs)
 {
-    // One unmeasured pass brings the data into the caches.
-    Totals totals;
-    reportMs(&totals);
-    statementsMs();
+    for (const auto &measurement : measurements)
+        measurement();
+    QList<QList<double>> times(measurements.size());
+    for (int i = 0; i < runs; ++i)
+        for (qsizetype m = 0; m < measurements.size(); ++m)
+            times[m].append(measurements.at(m)());
+    QList<Spread> spreads;
+    for (const QList<double> &t : std::as_const(times))
+        spreads.append(spread(t));
+    return spreads;
+}
 
-    // Interleaved, so that a busy spell of the machine touches both alike.
-    QList<double> report;
-    QList<double> statements;
-    for (int i = 0; i < runs; ++i) {
-        report.append(reportMs(&totals));
-        statements.append(statementsMs());
-    }
-    const Spread r = spread(report);
-    const Spread s = spread(statements);
-    say(u"%1: report H over %2 days: best %3 ms, median %4 ms (%5 ms a day)"_s.arg(name)
-            .arg(kDays)
-            .arg(r.best, 0, 'f', 1)
-            .arg(r.median, 0, 'f', 1)
-            .arg(r.best / kDays, 0, 'f', 2));
-    say(u"%1: its %2 statements alone:  best %3 ms, median %4 ms"_s.arg(name)
-            .arg(kDays * 4)
-            .arg(s.best, 0, 'f', 1)
-            .arg(s.median, 0, 'f', 1));
-    say(u"%1: ratio report / statements: %2 (best), %3 (median); %4 runs; total net sales %5, customers %6"_s
-            .arg(name)
-            .arg(r.best / s.best, 0, 'f', 3)
-            .arg(r.median / s.median, 0, 'f', 3)
+QString seconds(const Spread &s)
+{
+    return u"best %1 s, median %2 s"_s.arg(s.best / 1000, 0, 'f', 3).arg(s.median / 1000, 0, 'f', 3);
+}
+
+const QDate kMonthFirstDay = QDate(kLastDay.year(), kLastDay.month(), 1);
+
+void measureSqlite(int runs)
+{
+    Totals totals;
+    const QList<Spread> s = measureAll({[&] { return reportMs(kFirstDay, &totals); }, groupedStatementsMs}, runs);
+    say(u"SQLite: report H over %1 days: %2"_s.arg(kDays).arg(seconds(s[0])));
+    say(u"SQLite: its 4 grouped statements alone: %1"_s.arg(seconds(s[1])));
+    say(u"SQLite: ratio report / statements: %1 (best), %2 (median), goal <= 1.2; %3 runs; "
+        u"total net sales %4, customers %5"_s.arg(s[0].best / s[1].best, 0, 'f', 3)
+            .arg(s[0].median / s[1].median, 0, 'f', 3)
             .arg(runs)
             .arg(totals.net, totals.customers));
+}
+
+// The connection string with its port replaced by the link's.
+QString throughPort(const QString &connectionString, quint16 port)
+{
+    static const QRegularExpression portPair(u"(^|;)\\s*Port\\s*=\\s*\\d+"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString result = connectionString;
+    return result.replace(portPair, u"\\1Port=%1"_s.arg(port));
+}
+
+// Starts delay_proxy towards the server's port; it ends when this program
+// closes its input, or by its own time limit.
+std::unique_ptr<QProcess> startLink(quint16 serverPort, quint16 *linkPort)
+{
+    auto proxy = std::make_unique<QProcess>();
+    proxy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proxy->start(QCoreApplication::applicationDirPath() + u"/delay_proxy"_s,
+                 {u"--to"_s, QString::number(serverPort), u"--delay-ms"_s, u"5"_s, u"--limit-s"_s, u"1800"_s});
+    if (!proxy->waitForStarted(5000) || !proxy->waitForReadyRead(5000))
+        throw Error(u"delay_proxy did not start"_s);
+    static const QRegularExpression listening(u"listening 127\\.0\\.0\\.1:(\\d+)"_s);
+    const auto match = listening.match(QString::fromUtf8(proxy->readLine()));
+    if (!match.hasMatch())
+        throw Error(u"delay_proxy said no port"_s);
+    *linkPort = quint16(match.captured(1).toUInt());
+    return proxy;
+}
+
+void measureServer(const QString &direct, int runs)
+{
+    const db::ConnectionString parts(direct);
+    const quint16 serverPort = quint16(parts.value({u"Port"_s}).toUInt());
+    const QString host = parts.value({u"Server"_s, u"Data Source"_s, u"Host"_s});
+    if (serverPort == 0 || (host != u"127.0.0.1"_s && host != u"localhost"_s))
+        throw Error(u"ZELMORA_BENCH_PG must reach the server over TCP at 127.0.0.1 with a Port"_s);
+    quint16 linkPort = 0;
+    const std::unique_ptr<QProcess> proxy = startLink(serverPort, &linkPort);
+    const QString linked = throughPort(direct, linkPort);
+
+    // Both connections stay open; each measurement makes its own the shared one.
+    std::shared_ptr<db::Connection> directConnection;
+    std::shared_ptr<db::Connection> linkConnection;
+    if (!db::ConnectADO(direct, directConnection) || !db::ConnectADO(linked, linkConnection))
+        throw Error(u"cannot open "_s + db::maskPassword(linked));
+    const auto on = [](const std::shared_ptr<db::Connection> &connection, const std::function<double()> &run) {
+        return [connection, run] {
+            app().conn.shared = connection;
+            return run();
+        };
+    };
+
+    Totals directTotals;
+    Totals linkTotals;
+    Totals monthTotals;
+    const QList<Spread> s = measureAll(
+        {on(directConnection, [&] { return reportMs(kFirstDay, &directTotals); }),
+         on(linkConnection, [&] { return reportMs(kFirstDay, &linkTotals); }),
+         on(directConnection, [&] { return reportMs(kMonthFirstDay, &monthTotals); }),
+         on(linkConnection, [&] { return reportMs(kMonthFirstDay, &monthTotals); }),
+         on(directConnection, groupedStatementsMs), on(linkConnection, groupedStatementsMs),
+         on(directConnection, perDayStatementsMs)},
+        runs);
+    app().conn.shared = directConnection;
+    if (directTotals.net != linkTotals.net || directTotals.customers != linkTotals.customers)
+        throw Error(u"the link changed the figures"_s);
+
+    say(u"PostgreSQL: report H over one month, directly:           %1"_s.arg(seconds(s[2])));
+    say(u"PostgreSQL: report H over one month, through 10 ms link: %1"_s.arg(seconds(s[3])));
+    say(u"PostgreSQL: report H over %1 days, directly:           %2"_s.arg(kDays).arg(seconds(s[0])));
+    say(u"PostgreSQL: report H over %1 days, through 10 ms link: %2"_s.arg(kDays).arg(seconds(s[1])));
+    say(u"PostgreSQL: its 4 grouped statements alone, directly: %1; through the link: %2"_s.arg(seconds(s[4]),
+                                                                                                seconds(s[5])));
+    say(u"PostgreSQL: the %1 per-day statements of before, directly: %2"_s.arg(kDays * 4).arg(seconds(s[6])));
+    say(u"PostgreSQL: ratio one month through link / directly: %1 (best)"_s.arg(s[3].best / s[2].best, 0, 'f', 3));
+    say(u"PostgreSQL: ratio %1 days through link / directly: %2 (best), %3 (median), goal <= 1.2"_s.arg(kDays)
+            .arg(s[1].best / s[0].best, 0, 'f', 3)
+            .arg(s[1].median / s[0].median, 0, 'f', 3));
+    say(u"PostgreSQL: ratio report H directly / per-day statements of before: %1 (best), %2 (median), goal <= 1.0; "
+        u"%3 runs; total net sales %4, customers %5"_s.arg(s[0].best / s[6].best, 0, 'f', 3)
+            .arg(s[0].median / s[6].median, 0, 'f', 3)
+            .arg(runs)
+            .arg(directTotals.net, directTotals.customers));
+    proxy->closeWriteChannel();
+    proxy->waitForFinished(5000);
 }
 
 void setUpReportSettings()
@@ -288,7 +412,7 @@ int main(int argc, char *argv[])
         if (!db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared))
             throw Error(u"cannot open "_s + path);
         db::basADODB_SetDBType();
-        measure(u"SQLite"_s, runs);
+        measureSqlite(runs);
 
         const QString pg = qEnvironmentVariable("ZELMORA_BENCH_PG");
         if (pg.isEmpty()) {
@@ -299,7 +423,7 @@ int main(int argc, char *argv[])
                 throw Error(u"cannot open "_s + db::maskPassword(pg));
             db::basADODB_SetDBType();
             loadIntoServer(path, *app().conn.shared);
-            measure(u"PostgreSQL"_s, runs);
+            measureServer(pg, runs);
         }
     } catch (const Error &error) {
         std::fprintf(stderr, "bench_monthly: %s\n", error.text().toUtf8().constData());

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-serialport-dev libgl-dev
-    fonts-noto-cjk xvfb xauth poppler-utils
+    fonts-noto-cjk qt6-translations-l10n xvfb xauth poppler-utils
     python3-fonttools
     help2man dpkg-dev file man-db desktop-file-utils
     postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc mdbtools-dev libsqlite3-dev
