@@ -70,6 +70,12 @@ as_user zelmora-report --db "$work/empty.db" daily --date 2024/05/30 --text "$wo
 [[ $(stat -c '%U %G %a' /var/log/zelmora/zelmora-report.ERR) == "$user zelmora 660" ]] \
     || fail "the error log is not the store user's and writable for the group"
 
+# The desktop entry's program shows its windows with the icon; without a
+# connection its first window is the message box that says so.
+program=$(sed -n 's/^Exec=//p' /usr/share/applications/zelmora.desktop)
+ZELMORA_SETTINGS=$work/root-settings.ini xvfb-run -a bash packaging/window-icon.sh "$program" 2>/dev/null \
+    || fail "no window of $program carries the icon"
+
 # The man pages render.
 for program in zelmora zelmora-report; do
     MANPAGER=cat MANWIDTH=80 man "$program" 2>/dev/null | grep -q "^NAME" || fail "man $program shows no page"
