@@ -1,8 +1,12 @@
 #include "WidgetUiServices.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QThread>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
 
 namespace zelmora {
 
@@ -59,6 +63,17 @@ void WidgetUiServices::processEvents()
 void WidgetUiServices::sleep(int milliseconds)
 {
     QThread::msleep(ulong(milliseconds));
+}
+
+bool installQtTranslations()
+{
+    // The application owns it from here on.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(u"qtbase_zh_TW"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 ProgressLine &WidgetUiServices::progressLine()

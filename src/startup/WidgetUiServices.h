@@ -32,4 +32,10 @@ private:
     std::function<void(const QString &, int)> m_showMessage;
 };
 
+/// Loads Qt's own Traditional Chinese texts (Debian's qt6-translations-l10n),
+/// so that standard buttons and dialogs (Yes, No, OK, Cancel, Save, Look in)
+/// speak the language of the rest of the program. False when they are not
+/// installed; the program then runs with Qt's English texts.
+bool installQtTranslations();
+
 } // namespace zelmora
