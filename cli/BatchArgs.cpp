@@ -56,18 +56,10 @@ QString exitStatus(bool verify, bool all)
     text += verify && !all ? u"  0   nothing found\n"_s
             : all          ? u"  0   done: the report was built and written; verify found nothing\n"_s
                            : u"  0   done\n"_s;
-    if (verify && !all)
-        text += uR"(  1   failure: no database, a failed query, an output that could not be
-      written (a one-line error on standard error)
-  2   usage error: an unknown option, a missing value, a date that is no date,
-      a range that ends before it starts
-)"_s;
-    else
-        text += uR"(  1   failure: no database, a date that is no date, a failed query or report
-      section, an output that could not be written (a one-line error on
-      standard error)
-  2   usage error: an unknown command or option, a missing value (and for
-      verify a date that is no date or a range that ends before it starts)
+    text += uR"(  1   failure: no database, a failed query or report section, an output that
+      could not be written (a one-line error on standard error)
+  2   usage error: an unknown command or option, a missing value, a date that
+      is no date
 )"_s;
     if (verify || all)
         text += u"  4   verify found something\n"_s;
@@ -340,12 +332,11 @@ ParseResult parseArgs(const QStringList &arguments)
         return fail(u"shift needs --shift ID"_s);
     if (ranged && (args.from.isEmpty() || args.to.isEmpty()))
         return fail(u"%1 needs --from D and --to D"_s.arg(c));
+    for (const auto &[option, value] : {std::pair{u"date"_s, args.date}, {u"from"_s, args.from}, {u"to"_s, args.to}}) {
+        if (!value.isEmpty() && normaliseDateArg(value).isEmpty())
+            return fail(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, value));
+    }
     if (c == u"verify"_s) {
-        // The report commands tell a date that is no date after start-up (exit 1).
-        for (const auto &[option, value] : {std::pair{u"from"_s, args.from}, {u"to"_s, args.to}}) {
-            if (normaliseDateArg(value).isEmpty())
-                return fail(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, value));
-        }
         if (!args.pdf.isEmpty() || !args.print.isEmpty())
             return fail(u"verify writes --csv and --text only"_s);
         if (normaliseDateArg(args.to) < normaliseDateArg(args.from))

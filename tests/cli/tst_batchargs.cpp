@@ -74,6 +74,9 @@ private Q_SLOTS:
         QTest::newRow("settings set short") << QStringList{u"settings"_s, u"set"_s, u"A"_s, u"B"_s, u"C"_s};
         QTest::newRow("stray argument") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"extra"_s};
         QTest::newRow("handover without menu") << QStringList{u"handover"_s, u"--user"_s, u"U"_s, u"--group"_s, u"G"_s};
+        QTest::newRow("daily on no such day") << QStringList{u"daily"_s, u"--date"_s, u"2024/02/30"_s};
+        QTest::newRow("monthly from rubbish")
+            << QStringList{u"monthly-p"_s, u"--from"_s, u"first"_s, u"--to"_s, u"2024/05/31"_s};
         QTest::newRow("verify on no such day")
             << QStringList{u"verify"_s, u"--from"_s, u"2024/02/30"_s, u"--to"_s, u"2024/05/31"_s};
         QTest::newRow("verify without range") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s};

@@ -958,7 +958,7 @@ private Q_SLOTS:
 
         QFile::remove(csv);
         QCOMPARE(run({u"--db"_s, dbPath, u"--ini"_s, ini, u"daily"_s, u"--date"_s, u"2024/02/30"_s, u"--csv"_s, csv}),
-                 1);
+                 -1); // a usage error, refused before start-up
         QCOMPARE(run({u"--db"_s, dbPath, u"--ini"_s, ini, u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"--print"_s,
                       u"TM88-不存在"_s, u"--csv"_s, csv}),
                  1);
