@@ -142,7 +142,8 @@ private Q_SLOTS:
         QString value;
         QVERIFY(db::getParamValue(u"Sign0213"_s, value));
         QCOMPARE(value, u"O'Neil's shift"_s);
-        QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID LIKE '%Sign0213%'"_s), u"1"_s);
+        // Codes compare without regard to case, which PostgreSQL refuses for LIKE: find the row by its value.
+        QCOMPARE(one(u"SELECT ParamID FROM xxPARAM WHERE ParamValue = 'O''Neil''s shift'"_s), u"Sign0213"_s);
     }
 
     void codeAndShiftLookups()

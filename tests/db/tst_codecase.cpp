@@ -1,0 +1,239 @@
+#include "db/Connection.h"
+#include "db/DemoDb.h"
+#include "db/Lookups.h"
+#include "rights/Rights.h"
+#include "startup/AppState.h"
+#include "startup/CodePage.h"
+#include "startup/MsgCatalogue.h"
+#include "startup/SettingsStore.h"
+#include "startup/UiServices.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+// Codes and ids of the embedded schema compare as on the store servers:
+// without regard to letter case, while the stored text reads back as stored.
+class TestCodeCase : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Runs on a fresh SQLite file, or on a PostgreSQL server when one is given.
+    explicit TestCodeCase(QString server = {}) : m_server(std::move(server)) {}
+
+private:
+    QString m_server;
+    QTemporaryDir m_dir;
+    RecordingUi m_ui;
+    int m_fixture = 0;
+    QString m_cntStr;
+
+    static db::Connection &conn() { return *app().conn.shared; }
+
+    static void run(const QString &sql)
+    {
+        QSqlQuery query(conn().database());
+        QVERIFY2(query.exec(sql), qPrintable(sql + u": "_s + query.lastError().text()));
+    }
+
+    static QString rows(const QString &sql)
+    {
+        db::Result result = conn().execute(sql);
+        QStringList out;
+        for (; !result.eof(); result.next()) {
+            QStringList fields;
+            for (int i = 0; i < result.fieldCount(); ++i)
+                fields.append(result.field(i).text());
+            out.append(fields.join(u'|'));
+        }
+        return out.join(u';');
+    }
+
+    // The message file the rights check's refusals come from.
+    void writeMessages()
+    {
+        const QString name = u"codecase-msg"_s;
+        {
+            QSqlDatabase msg = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            msg.setDatabaseName(m_dir.filePath(u"IDMSG.MDB"_s));
+            QVERIFY(msg.open());
+            QSqlQuery query(msg);
+            QVERIFY(query.exec(u"CREATE TABLE IF NOT EXISTS Msg (MsgID VARCHAR(30) PRIMARY KEY, MsgText VARCHAR(255))"_s));
+            QVERIFY(query.exec(u"INSERT OR REPLACE INTO Msg VALUES ('ErrorNoUserRec', '無此使用者')"_s));
+            QVERIFY(query.exec(u"INSERT OR REPLACE INTO Msg VALUES ('ErrorNoRightRec', '無此程式權限')"_s));
+            msg.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        app() = AppState{};
+        m_ui = RecordingUi{};
+        setUi(&m_ui);
+        codepage::setName(u"Big5"_s);
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
+        app().start.programDir = m_dir.path();
+        app().start.gIniFile = m_dir.filePath(u"IDPARAM.INI"_s);
+        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().conn.gDateQuot = u"'"_s;
+        writeMessages();
+        QVERIFY(startup::InitMsgDB());
+
+        if (m_server.isEmpty()) {
+            m_cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
+            app().conn.shared = db::Connection::open(m_cntStr);
+        } else {
+            // A schema of this run's own, which the rights check's own
+            // connection finds too.
+            const QString schema = u"zelmora_codecase_%1"_s.arg(QCoreApplication::applicationPid());
+            qputenv("PGOPTIONS", u"-c search_path=%1"_s.arg(schema).toUtf8());
+            m_cntStr = m_server;
+            app().conn.shared = db::Connection::open(m_server);
+            run(u"SET client_min_messages TO warning"_s);
+            run(u"DROP SCHEMA IF EXISTS %1 CASCADE"_s.arg(schema));
+            run(u"CREATE SCHEMA "_s + schema);
+            run(u"SET search_path TO "_s + schema);
+        }
+        db::createSchema(conn().database());
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '1', '熱炒')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PAYTYPE', '1', '信用卡')"_s);
+        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('Bank', 'a1', '台銀')"_s);
+        run(u"INSERT INTO SHIFT (ShiftID, ShiftName) VALUES ('A1', '早班')"_s);
+        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/31')"_s);
+        run(u"INSERT INTO ID_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範店長', 'ADMIN')"_s);
+        run(u"INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'QN', 'ZELMORA', 'Y')"_s);
+        run(u"INSERT INTO OCHECK (CheckNo, ShiftID, POSID, DelMark, CheckAmt) VALUES ('C1', 'A1', 'WS01', '', 100)"_s);
+        run(u"INSERT INTO OCHECK (CheckNo, ShiftID, POSID, DelMark, CheckAmt) VALUES ('c2', 'a1', 'ws01', 'x', 40)"_s);
+        run(u"INSERT INTO ORDERI (RefCheckNo, RefKPType, ItemType, Amt) VALUES ('c1', 'ni', '', 30)"_s);
+        run(u"INSERT INTO ORDERI (RefCheckNo, RefKPType, ItemType, Amt) VALUES ('C1', 'NI', 'NI', 70)"_s);
+    }
+
+    void cleanup()
+    {
+        app().conn.shared.reset();
+        startup::closeMsgDB();
+        setUi(nullptr);
+        qunsetenv("PGOPTIONS");
+        qunsetenv("ZELMORA_SETTINGS");
+    }
+
+    void lookupsInAnotherCase_data()
+    {
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        // The shift summary asks for "KPType", the daily summary for "KPTYPE".
+        QTest::newRow("department as the shift summary asks") << u"code"_s << u"KPType"_s << u"1"_s << u"熱炒"_s;
+        QTest::newRow("department in lower case") << u"code"_s << u"kptype"_s << u"1"_s << u"熱炒"_s;
+        QTest::newRow("code in another case") << u"code"_s << u"BANK"_s << u"A1"_s << u"台銀"_s;
+        QTest::newRow("payment names under PAYTYPE") << u"pay"_s << QString() << QString() << u"信用卡"_s;
+        QTest::newRow("shift id") << u"shift"_s << u"a1"_s << QString() << u"早班"_s;
+        QTest::newRow("parameter id") << u"param"_s << u"OpDate"_s << QString() << u"2024/05/31"_s;
+    }
+
+    void lookupsInAnotherCase()
+    {
+        QFETCH(QString, lookup);
+        QFETCH(QString, key);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QString got = u"untouched"_s;
+        bool found = false;
+        if (lookup == u"code"_s) {
+            found = db::getCodeDscp(key, code, got);
+        } else if (lookup == u"pay"_s) {
+            QString name2, name3;
+            found = db::fdQN3_getMainPayType(got, name2, name3);
+        } else if (lookup == u"shift"_s) {
+            found = db::getShiftName(key, got);
+        } else {
+            found = db::getParamValue(key, got);
+        }
+        QVERIFY(found);
+        QCOMPARE(got, expected);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    void storedTextReadsAsStored()
+    {
+        QCOMPARE(rows(u"SELECT CodeType, Code FROM xxCODE WHERE CodeType = 'bank' AND Code = 'A1'"_s), u"Bank|a1"_s);
+        QCOMPARE(rows(u"SELECT CheckNo FROM OCHECK WHERE ShiftID = 'A1' ORDER BY CheckNo"_s), u"C1;c2"_s);
+    }
+
+    void comparisonsOfTheReports()
+    {
+        // A mark, a join, a filter and a grouping as the report queries write them.
+        QCOMPARE(rows(u"SELECT count(*) FROM OCHECK WHERE DelMark <> 'X'"_s), u"1"_s);
+        QCOMPARE(rows(u"SELECT count(*) FROM ORDERI i LEFT JOIN OCHECK c ON i.RefCheckNo = c.CheckNo "
+                      u"WHERE c.POSID = 'WS01'"_s),
+                 u"2"_s);
+        QCOMPARE(rows(u"SELECT count(*) FROM ORDERI i WHERE ( i.RefKPType = 'NI' or i.ItemType = 'NI' )"_s), u"2"_s);
+        QCOMPARE(rows(u"SELECT count(*), Sum(Amt) FROM ORDERI i GROUP BY i.RefKPType"_s).section(u'|', 0, 0),
+                 u"2"_s);
+    }
+
+    void caseVariantIsTheSameKey()
+    {
+        QSqlQuery query(conn().database());
+        QVERIFY(!query.exec(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('kptype', '1', '重複')"_s));
+        QVERIFY(!query.exec(u"INSERT INTO ID_User (UserID) VALUES ('demo')"_s));
+    }
+
+    void rightsCheckInAnotherCase_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("apid");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("as stored") << u"DEMO"_s << u"ADMIN"_s << u"QN"_s << true << QString();
+        QTest::newRow("user in lower case") << u"demo"_s << u"ADMIN"_s << u"QN"_s << true << QString();
+        QTest::newRow("all in mixed case") << u"Demo"_s << u"admin"_s << u"qn"_s << true << QString();
+        QTest::newRow("another user") << u"demo2"_s << u"ADMIN"_s << u"QN"_s << false << u"無此使用者"_s;
+        QTest::newRow("another group") << u"demo"_s << u"admins"_s << u"QN"_s << false << u"無此程式權限"_s;
+    }
+
+    void rightsCheckInAnotherCase()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, group);
+        QFETCH(QString, apid);
+        QFETCH(bool, allowed);
+        QFETCH(QString, refusal);
+        settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, m_cntStr);
+        settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
+        settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
+        app().conn.gAPID = apid;
+        QString msg;
+        QCOMPARE(rights::SetRight(u"zelmora"_s, msg), allowed);
+        QCOMPARE(msg, refusal);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    TestCodeCase onSqlite;
+    int failed = QTest::qExec(&onSqlite, argc, argv);
+    // The same cases on PostgreSQL, natively and through ODBC, when
+    // scripts/pg-test-cluster.sh has started a server.
+    for (const char *variable : {"ZELMORA_TEST_PG", "ZELMORA_TEST_PG_ODBC"}) {
+        if (const QString server = qEnvironmentVariable(variable); !server.isEmpty()) {
+            TestCodeCase onServer(server);
+            failed += QTest::qExec(&onServer, argc, argv);
+        }
+    }
+    return failed;
+}
+#include "tst_codecase.moc"
