@@ -131,10 +131,12 @@ private:
 
     void itemsWithoutCheck()
     {
+        // Only items that a date of the range or no readable date places are looked up.
         db::Result row = m_conn.execute(
-            u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, i.Amt FROM ORDERI i"
-            " WHERE NOT EXISTS (SELECT c.CheckNo FROM OCHECK c WHERE c.CheckNo = i.RefCheckNo)"
-            " ORDER BY i.RefCheckNo, i.SeqNo"_s);
+            u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, i.Amt FROM ORDERI i WHERE ("_s + range(u"i.OPDate"_s)
+            + u" OR i.OPDate IS NULL OR i.OPDate NOT LIKE "_s + kStoredPattern
+            + u") AND NOT EXISTS (SELECT c.CheckNo FROM OCHECK c WHERE c.CheckNo = i.RefCheckNo)"
+              " ORDER BY i.RefCheckNo, i.SeqNo"_s);
         for (; !row.eof(); row.next()) {
             const QString stored = row.field(u"OPDate"_s).text();
             if (!placedInRange(stored, QString(), m_from, m_to))
@@ -148,13 +150,16 @@ private:
 
     void itemDatesDifferingFromCheck()
     {
+        // Items of the range on another day than their check, then items of
+        // the range's checks dated outside it: two branches that each use an
+        // index and never meet.
+        const QString columns = u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, c.OPDate AS CheckOPDate, i.Amt"
+                                " FROM ORDERI i INNER JOIN OCHECK c ON c.CheckNo = i.RefCheckNo WHERE "_s;
         db::Result row = m_conn.execute(
-            u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, c.OPDate AS CheckOPDate, i.Amt"
-            " FROM ORDERI i INNER JOIN OCHECK c ON c.CheckNo = i.RefCheckNo"
-            " WHERE (("_s + range(u"i.OPDate"_s) + u") OR ("_s + range(u"c.OPDate"_s) + u"))"
-            " AND (i.OPDate <> c.OPDate OR (i.OPDate IS NULL AND c.OPDate IS NOT NULL)"
-            " OR (i.OPDate IS NOT NULL AND c.OPDate IS NULL))"
-            " ORDER BY i.RefCheckNo, i.SeqNo"_s);
+            columns + range(u"i.OPDate"_s) + u" AND (i.OPDate <> c.OPDate OR c.OPDate IS NULL)"_s
+            + u" UNION ALL "_s + columns + range(u"c.OPDate"_s) + u" AND (i.OPDate IS NULL OR i.OPDate < "_s
+            + m_fromLiteral + u" OR i.OPDate > "_s + m_toLiteral + u")"_s
+            + u" ORDER BY 1, 2"_s);
         for (; !row.eof(); row.next()) {
             const QString itemDate = row.field(u"OPDate"_s).text();
             const QString checkDate = row.field(u"CheckOPDate"_s).text();
