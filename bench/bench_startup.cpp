@@ -6,7 +6,8 @@
 // QT_QPA_PLATFORM names (bench/run.sh sets offscreen unless told otherwise;
 // QT_QPA_PLATFORM=xcb under xvfb-run draws on a real X server).
 //
-//   bench_startup [RUNS]   (default 15; the first run only warms the caches)
+//   bench_startup [RUNS [PROGRAM]]   (default 15 runs, the first only warms the
+//                                     caches; PROGRAM another build's zelmora to compare)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAppPath = QStringLiteral(ZELMORA_APP_PATH);
+QString g_appPath = QStringLiteral(ZELMORA_APP_PATH);
 const QString kReportPath = QStringLiteral(ZELMORA_REPORT_PATH);
 constexpr int kTimeoutMs = 30000;
 
@@ -40,7 +41,7 @@ public:
             if (!root.mkpath(dir))
                 return false;
         QFile::setPermissions(path(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!QFile::copy(kAppPath, path(u"bin/zelmora"_s)))
+        if (!QFile::copy(g_appPath, path(u"bin/zelmora"_s)))
             return false;
         // A store's month of sales: the shift grid and the rights check read it at start-up.
         if (!report({u"demo-db"_s, database(), u"--seed"_s, u"1"_s, u"--days"_s, u"31"_s}))
@@ -129,6 +130,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
+    if (argc > 2)
+        g_appPath = QString::fromLocal8Bit(argv[2]);
     Installation install;
     if (!install.create()) {
         std::fputs("could not set up the installation\n", stderr);
