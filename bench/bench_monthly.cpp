@@ -207,16 +207,15 @@ void readAll(const QString &sql, const QStringList &columns)
     }
 }
 
-// The report's four grouped statements over the year, read as the report reads them.
+// The report's three grouped statements over the year, read as the report reads them.
 double groupedStatementsMs()
 {
     QElapsedTimer timer;
     timer.start();
     const QString days = reports::sqlDayList(kFirstDay, kLastDay);
     readAll(reports::sqlMonthCheckSums(days), {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s});
-    readAll(reports::sqlMonthDepartmentTotals(days), {u"SumAmt"_s});
+    readAll(reports::sqlMonthItemTotals(days), {u"SumAmt"_s, u"ExpenseAmt"_s});
     readAll(reports::sqlMonthMarkdownTotals(days), {u"SumAmt"_s});
-    readAll(reports::sqlMonthExpenses(days), {u"SumAmt"_s});
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -287,7 +286,7 @@ void measureSqlite(int runs)
     Totals totals;
     const QList<Spread> s = measureAll({[&] { return reportMs(kFirstDay, &totals); }, groupedStatementsMs}, runs);
     say(u"SQLite: report H over %1 days: %2"_s.arg(kDays).arg(seconds(s[0])));
-    say(u"SQLite: its 4 grouped statements alone: %1"_s.arg(seconds(s[1])));
+    say(u"SQLite: its 3 grouped statements alone: %1"_s.arg(seconds(s[1])));
     say(u"SQLite: ratio report / statements: %1 (best), %2 (median), goal <= 1.2; %3 runs; "
         u"total net sales %4, customers %5"_s.arg(s[0].best / s[1].best, 0, 'f', 3)
             .arg(s[0].median / s[1].median, 0, 'f', 3)
@@ -364,7 +363,7 @@ void measureServer(const QString &direct, int runs)
     say(u"PostgreSQL: report H over one month, through 10 ms link: %1"_s.arg(seconds(s[3])));
     say(u"PostgreSQL: report H over %1 days, directly:           %2"_s.arg(kDays).arg(seconds(s[0])));
     say(u"PostgreSQL: report H over %1 days, through 10 ms link: %2"_s.arg(kDays).arg(seconds(s[1])));
-    say(u"PostgreSQL: its 4 grouped statements alone, directly: %1; through the link: %2"_s.arg(seconds(s[4]),
+    say(u"PostgreSQL: its 3 grouped statements alone, directly: %1; through the link: %2"_s.arg(seconds(s[4]),
                                                                                                 seconds(s[5])));
     say(u"PostgreSQL: the %1 per-day statements of before, directly: %2"_s.arg(kDays * 4).arg(seconds(s[6])));
     say(u"PostgreSQL: ratio one month through link / directly: %1 (best)"_s.arg(s[3].best / s[2].best, 0, 'f', 3));

@@ -89,7 +89,8 @@ void makeReadOnly(db::Connection &connection)
     if (!database.open())
         throw db::DbError(database.lastError().text());
     if (database.driverName() == u"QSQLITE"_s) {
-        db::SqliteDialect::registerFunctions(database);
+        if (!db::SqliteDialect::registerFunctions(database))
+            throw db::DbError(u"The SQLite driver gives no database handle"_s);
         connection.execute(u"PRAGMA query_only = ON"_s);
     }
 }

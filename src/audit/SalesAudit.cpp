@@ -77,11 +77,13 @@ private:
 
     void undatedSettledChecks()
     {
-        db::Result row = m_conn.execute(u"SELECT CheckNo, CheckDate, CheckAmt FROM OCHECK"
+        db::Result row = m_conn.execute(u"SELECT CheckNo, CheckDate, BillTime, CheckAmt FROM OCHECK"
                                         " WHERE (OPDate IS NULL OR OPDate = '') AND BillTime <> ''"
                                         " ORDER BY CheckNo"_s);
         for (; !row.eof(); row.next()) {
-            const QDate checked = db::readDate(row.field(u"CheckDate"_s).text());
+            QDate checked = db::readDate(row.field(u"CheckDate"_s).text());
+            if (!checked.isValid())
+                checked = db::readDate(row.field(u"BillTime"_s).text());
             // Undated checks of the open day still reach its shift reports.
             if (!checked.isValid() || checked >= m_businessDate || !inRange(checked, m_from, m_to))
                 continue;

@@ -149,9 +149,8 @@ QList<MonthDay> queryMonthDays(const QDate &first, int n)
     const QString days = sqlDayList(first, first.addDays(n - 1));
     const auto checks = sumsByDay(sqlMonthCheckSums(days),
                                   {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s}, first, n);
-    const auto departments = sumsByDay(sqlMonthDepartmentTotals(days), {u"SumAmt"_s}, first, n);
+    const auto items = sumsByDay(sqlMonthItemTotals(days), {u"SumAmt"_s, u"ExpenseAmt"_s}, first, n);
     const auto markdowns = sumsByDay(sqlMonthMarkdownTotals(days), {u"SumAmt"_s}, first, n);
-    const auto expenses = sumsByDay(sqlMonthExpenses(days), {u"SumAmt"_s}, first, n);
 
     QList<MonthDay> result;
     result.reserve(n);
@@ -160,9 +159,9 @@ QList<MonthDay> queryMonthDays(const QDate &first, int n)
         day.customers = checks[i][0];
         const Decimal service = scaled(checks[i][1]);
         const Decimal discount = scaled(checks[i][2]);
-        day.net = scaled(departments[i][0]) + service + scaled(markdowns[i][0]) - discount;
+        day.net = scaled(items[i][0]) + service + scaled(markdowns[i][0]) - discount;
         day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
-        day.expenses = scaled(expenses[i][0]);
+        day.expenses = scaled(items[i][1]);
         result.append(day);
     }
     return result;
@@ -301,13 +300,17 @@ QString sqlMonthCheckSums(const QString &days)
            u"   AND BillTime <> '' "_s + u" GROUP BY OPDate"_s;
 }
 
-QString sqlMonthDepartmentTotals(const QString &days)
+// A condition that is NULL leaves the item out of its sum, as it would leave
+// it out of a WHERE clause.
+QString sqlMonthItemTotals(const QString &days)
 {
-    return u"SELECT c.OPDate as OPDate, Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i Left Join Ocheck c "_s +
-           u"    on i.RefCheckNo = c.CheckNo"_s + u" Where c.OPDate IN "_s + days + u"   AND c.BillTime <> '' "_s +
+    return u"SELECT c.OPDate as OPDate"_s + u"   , Sum(CASE WHEN c.BillTime <> '' "_s +
            u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s +
            u"   AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "_s + u"   AND i.Price >= 0 "_s +
-           u" GROUP BY c.OPDate"_s;
+           u" THEN i.Amt END) as SumAmt"_s +
+           u"   , Sum(CASE WHEN left(i.ItemName, 2) = '支出' THEN i.Amt END) as ExpenseAmt"_s +
+           u"  FROM ORDERI i Left Join Ocheck c "_s + u"    on i.RefCheckNo = c.CheckNo"_s +
+           u" Where c.OPDate IN "_s + days + u" GROUP BY c.OPDate"_s;
 }
 
 QString sqlMonthMarkdownTotals(const QString &days)
@@ -315,13 +318,6 @@ QString sqlMonthMarkdownTotals(const QString &days)
     return u"SELECT OPDate, Sum(Amt) as SumAmt From ORDERI"_s + u" Where OPDate IN "_s + days +
            u"   AND RefCheckNo <> '' "_s + u"   AND Price < 0 "_s + u"   AND RefKPType <> '' "_s +
            u" GROUP BY OPDate"_s;
-}
-
-QString sqlMonthExpenses(const QString &days)
-{
-    return u"SELECT c.OPDate as OPDate, sum(i.Amt) as SumAmt"_s + u"  FROM ORDERI i LEFT JOIN OCHECK c "_s +
-           u"    ON i.RefCheckNo = c.CheckNo "_s + u"  Where c.OPDate IN "_s + days +
-           u"  AND left(i.ItemName, 2) = '支出' "_s + u" GROUP BY c.OPDate"_s;
 }
 
 QString sqlCashierDays(const QString &days)

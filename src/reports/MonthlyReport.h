@@ -63,12 +63,12 @@ QString sqlDayList(const QDate &first, const QDate &last);
 /// equals one of the list's literals, as a day's own "OPDate = literal" does.
 /// The check sums of report F and H (query A):
 QString sqlMonthCheckSums(const QString &days);
-/// Sale items of the days' settled checks (query B):
-QString sqlMonthDepartmentTotals(const QString &days);
+/// Items of the days' checks, in one pass: SumAmt the sale items of settled
+/// checks (query B), ExpenseAmt the items whose name begins with "支出" on
+/// checks in any state (query D).
+QString sqlMonthItemTotals(const QString &days);
 /// Negative-price items of the days that carry a department (query C):
 QString sqlMonthMarkdownTotals(const QString &days);
-/// Items whose name begins with "支出" on checks of the days (query D):
-QString sqlMonthExpenses(const QString &days);
 /// The payment sums of report P.
 QString sqlCashierDays(const QString &days);
 
