@@ -86,8 +86,15 @@ void makeReadOnly(db::Connection &connection)
     const QString options = database.connectOptions();
     database.close();
     database.setConnectOptions(options.isEmpty() ? option : options + u";"_s + option);
-    if (!database.open())
-        throw db::DbError(database.lastError().text());
+    if (!database.open()) {
+        // A driver may repeat the connection string it was given.
+        QString reason = database.lastError().text();
+        const QString password =
+            db::ConnectionString(connection.connectionString()).value({u"Password"_s, u"PWD"_s});
+        if (!password.isEmpty())
+            reason.replace(password, u"****"_s);
+        throw db::DbError(reason);
+    }
     if (database.driverName() == u"QSQLITE"_s) {
         if (!db::SqliteDialect::registerFunctions(database))
             throw db::DbError(u"The SQLite driver gives no database handle"_s);
