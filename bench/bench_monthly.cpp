@@ -4,7 +4,8 @@
 //   bench_monthly [--runs N]   (best and median of N runs, default 5)
 //
 // The data, a year of 1,000 checks a day from the demo generator, is written
-// once to bench/results/monthly-365x1000.db and reused. With
+// once to bench/results/monthly-365x1000-SCHEMA.db and reused while the
+// embedded schema stays the same. With
 // ZELMORA_BENCH_PG set to a connection string over TCP
 // ("Provider=PostgreSQL;Server=127.0.0.1;Port=…;…") the same data is loaded
 // into that database (once; it is reloaded when its counts differ) and the
@@ -23,6 +24,7 @@
 #include "startup/Error.h"
 #include "startup/UiServices.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -54,10 +56,20 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
+// Names the embedded schema, so that data built or loaded under another
+// schema (other indexes, other collations) is built or loaded again.
+QString schemaTag()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(db::schemaStatements().join(u'\n').toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8));
+}
+
 QString cachePath()
 {
     return QDir(QStringLiteral(ZELMORA_SOURCE_DIR) + u"/bench/results"_s)
-        .filePath(u"monthly-%1x%2.db"_s.arg(kDays).arg(kChecksPerDay));
+        .filePath(u"monthly-%1x%2-%3.db"_s.arg(kDays).arg(kChecksPerDay).arg(schemaTag()));
 }
 
 void ensureCache(const QString &path)
@@ -104,7 +116,9 @@ void loadIntoServer(const QString &sqlitePath, db::Connection &server)
     const auto lite = db::Connection::open(u"Provider=SQLite;Data Source="_s + sqlitePath);
     bool loaded = true;
     try {
-        loaded = countRows(server, u"OCHECK"_s) == countRows(*lite, u"OCHECK"_s) &&
+        db::Result tag = server.execute(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'BenchSchema'"_s);
+        loaded = !tag.eof() && tag.field(0).text() == schemaTag() &&
+                 countRows(server, u"OCHECK"_s) == countRows(*lite, u"OCHECK"_s) &&
                  countRows(server, u"ORDERI"_s) == countRows(*lite, u"ORDERI"_s);
     } catch (const db::DbError &) {
         loaded = false;
@@ -166,6 +180,9 @@ void loadIntoServer(const QString &sqlitePath, db::Connection &server)
         flush();
         target.commit();
     }
+    QSqlQuery mark(target);
+    if (!mark.exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('BenchSchema', '"_s + schemaTag() + u"')"_s))
+        throw db::DbError(mark.lastError().text());
     for (const QString &table : tables) {
         QSqlQuery analyze(target);
         analyze.exec(u"ANALYZE "_s + table);

@@ -301,7 +301,9 @@ QString sqlMonthCheckSums(const QString &days)
 }
 
 // A condition that is NULL leaves the item out of its sum, as it would leave
-// it out of a WHERE clause.
+// it out of a WHERE clause. An item without its check has no business date in
+// the list, so the inner join keeps what the day's left join kept; written so,
+// SQLite too reads the checks by date first.
 QString sqlMonthItemTotals(const QString &days)
 {
     return u"SELECT c.OPDate as OPDate"_s + u"   , Sum(CASE WHEN c.BillTime <> '' "_s +
@@ -309,7 +311,7 @@ QString sqlMonthItemTotals(const QString &days)
            u"   AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "_s + u"   AND i.Price >= 0 "_s +
            u" THEN i.Amt END) as SumAmt"_s +
            u"   , Sum(CASE WHEN left(i.ItemName, 2) = '支出' THEN i.Amt END) as ExpenseAmt"_s +
-           u"  FROM ORDERI i Left Join Ocheck c "_s + u"    on i.RefCheckNo = c.CheckNo"_s +
+           u"  FROM OCHECK c JOIN ORDERI i "_s + u"    ON i.RefCheckNo = c.CheckNo"_s +
            u" Where c.OPDate IN "_s + days + u" GROUP BY c.OPDate"_s;
 }
 
