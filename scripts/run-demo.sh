@@ -1,34 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the two programs (not the tests and
-# benchmarks, which run-tests.sh builds in the same folder), installs them into
-# out/demo (bin/, DAT/, LOG/) with a demo restaurant database, and runs Zelmora.
-# Without a display it says so and writes a demo daily report as PDF, receipt
-# text and CSV instead.
+# benchmarks) into build-demo/, installs them into out/demo (bin/, DAT/, LOG/)
+# with a demo restaurant database, and starts Zelmora the way a store does:
+# the connection in the settings store, the demo manager handed over as the
+# main menu would, and the rights check. Without a display it says so and
+# writes a demo daily report as PDF, receipt text and CSV instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 bash scripts/install-deps.sh
-bash scripts/build.sh build -- zelmora zelmora-report
+bash scripts/build.sh build-demo -DZELMORA_BUILD_TESTS=OFF -DZELMORA_BUILD_BENCH=OFF -- zelmora zelmora-report
 DEMO=$ROOT/out/demo
-cmake --install build --prefix "$DEMO" >/dev/null
+cmake --install build-demo --prefix "$DEMO" >/dev/null
 mkdir -p "$DEMO/LOG"
 
 DB=$DEMO/DAT/demo.db
 [[ -f $DB ]] || "$DEMO/bin/zelmora-report" demo-db "$DB" --seed 1
 # The settings file is in the store's code page, Big5.
-printf '[PARAM]\r\nCustName=Zelmora 示範店\r\nCalendar=YYYY/MM/DD\r\nDateSep=/\r\nAmtFmt=#,##0\r\nIDMSG=../DAT/demo.db\r\nGCNT=Provider=SQLite;Data Source=%s\r\n' "$DB" \
+printf '[PARAM]\r\nCustName=Zelmora 示範店\r\nCalendar=YYYY/MM/DD\r\nDateSep=/\r\nAmtFmt=#,##0\r\nIDMSG=../DAT/demo.db\r\n' \
     | iconv -f UTF-8 -t BIG5 > "$DEMO/DAT/IDPARAM.INI"
 
+# What the suite's main menu leaves in the settings store: the application id,
+# its connection string, and (for one start) the signed-in user and group with
+# the menu database, which holds the demo's users and rights.
 export ZELMORA_SETTINGS=$DEMO/settings.ini
-export ZELMORA_DEV=1   # development mode: the connection comes from GCNT, no main menu needed
-"$DEMO/bin/zelmora-report" settings set QN3 KP CPrinter PDF
+report=$DEMO/bin/zelmora-report
+"$report" settings set SYS ID APID QN
+"$report" settings set MX_TOR ADOCntStr QN "Provider=SQLite;Data Source=$DB"
+"$report" settings set QN3 KP CPrinter PDF
+"$report" handover --user DEMO --group ADMIN --menu-db "Provider=SQLite;Data Source=$DB"
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     echo "Starting Zelmora on the demo database $DB"
     exec "$DEMO/bin/zelmora"
 fi
 echo "No display here: writing the demo daily report of 2024/05/30 instead."
-"$DEMO/bin/zelmora-report" --ini "$DEMO/DAT/IDPARAM.INI" daily --date 2024/05/30 \
+"$report" --ini "$DEMO/DAT/IDPARAM.INI" daily --date 2024/05/30 \
     --pdf "$DEMO/daily-report.pdf" --text "$DEMO/daily-report.txt" --csv "$DEMO/daily-report.csv"
 cat "$DEMO/daily-report.txt"
 echo

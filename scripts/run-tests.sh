@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+# The test build honours ZELMORA_DEV, which some tests use; it is never installed.
+bash scripts/build.sh build -DZELMORA_DEVELOPMENT=ON
 
 # The database tests run their server cases against a throwaway PostgreSQL
 # cluster, natively and through ODBC; without one they skip those cases. One
@@ -26,7 +27,10 @@ fi
 
 [[ ${ZELMORA_SKIP_ASAN:-} == 1 ]] && exit 0
 
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_BUILD_BENCH=OFF
+# This one is built as installations are, without development mode: its tests
+# check that ZELMORA_DEV changes nothing there.
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON -DZELMORA_BUILD_BENCH=OFF \
+    -DZELMORA_DEVELOPMENT=OFF
 
 # Leaks are reported, but for the one-time allocations of the libraries that
 # scripts/lsan.supp names; a leak of our own code still fails its test.

@@ -78,7 +78,11 @@ bool ChkFile(const QString &path)
 
 bool ChkDevIDE()
 {
+#ifdef ZELMORA_DEVELOPMENT_BUILD
     return qEnvironmentVariable("ZELMORA_DEV") == u"1"_s;
+#else
+    return false;
+#endif
 }
 
 void InitGlobal(const QString &fileName, const std::optional<QString> &directory)

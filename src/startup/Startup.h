@@ -21,7 +21,8 @@ void ChkLogSize(const QString &logFile, double limitKb = 100);
 /// True when the path names an existing file that is not a directory.
 bool ChkFile(const QString &path);
 
-/// Development mode: on when the environment variable ZELMORA_DEV is 1.
+/// Development mode: on when the environment variable ZELMORA_DEV is 1, and
+/// only in a build configured with ZELMORA_DEVELOPMENT (never installed).
 bool ChkDevIDE();
 
 /// The login name as the system gives it.

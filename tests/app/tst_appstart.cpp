@@ -208,6 +208,9 @@ private Q_SLOTS:
 
     void developmentModeShowsMainWindow()
     {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+        QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
         Installation install;
         QVERIFY(install.create(m_demoDb));
 

@@ -233,6 +233,9 @@ private Q_SLOTS:
 
     void developmentMode()
     {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+        QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
         qputenv("ZELMORA_DEV", "1");
         QFile ini(app().start.gIniFile);
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -250,6 +253,9 @@ private Q_SLOTS:
 
     void developmentModeFailure()
     {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+        QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
         qputenv("ZELMORA_DEV", "1");
         const QString gcnt = u"Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=dev"_s;
         QFile ini(app().start.gIniFile);

@@ -208,6 +208,9 @@ private Q_SLOTS:
             QVERIFY2(m_ui.boxes.first().text.contains(u"=****"_s), qPrintable(m_ui.boxes.first().text));
             QCOMPARE(recordNames(errorRecords(app().start.gErrFile)), QStringList{u"ConnectADO"_s});
         } else if (step == u"dev"_s) {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+            QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
             qputenv("ZELMORA_DEV", "1");
             QFile ini(app().start.gIniFile);
             QVERIFY(ini.open(QIODevice::WriteOnly));

@@ -275,6 +275,9 @@ private Q_SLOTS:
 
     void developmentModeLooksNothingUp()
     {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+        QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
         qputenv("ZELMORA_DEV", "1");
         QFile::remove(menuPath());
         handOver(u"Provider=SQLite;Data Source=/nonexistent/menu.db"_s, u"G1"_s, u"U01"_s);

@@ -12,6 +12,9 @@ class TestSingleInstance : public QObject
 private Q_SLOTS:
     void secondStartEndsSilently()
     {
+#ifndef ZELMORA_DEVELOPMENT_BUILD
+        QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
+#endif
         QTemporaryDir runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());

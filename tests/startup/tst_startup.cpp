@@ -143,7 +143,12 @@ private Q_SLOTS:
     void developmentModeFromEnvironment()
     {
         qputenv("ZELMORA_DEV", "1");
+#ifdef ZELMORA_DEVELOPMENT_BUILD
         QVERIFY(startup::ChkDevIDE());
+#else
+        // Any build that is installed ignores the variable.
+        QVERIFY(!startup::ChkDevIDE());
+#endif
         qputenv("ZELMORA_DEV", "0");
         QVERIFY(!startup::ChkDevIDE());
         qunsetenv("ZELMORA_DEV");
