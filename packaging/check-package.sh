@@ -61,6 +61,15 @@ grep -q '113/05/30' "$work/daily.txt" || fail "the daily report does not show th
 [[ $(wc -l <"$work/daily.csv") -gt 5 ]] || fail "the daily report's CSV is nearly empty"
 head -n 12 "$work/daily.txt"
 
+# The installed programs are not a development build: ZELMORA_DEV=1 does not
+# make them take GCNT's connection (and skip the rights check).
+cp "$conf" "$work/IDPARAM.INI.saved"
+sed -i "s|^GCNT=.*|GCNT=Provider=SQLite;Data Source=$work/demo.db|" "$conf"
+as_user env ZELMORA_DEV=1 zelmora-report daily --date 2024/05/30 --text "$work/dev.txt" 2>"$work/dev.err" \
+    && fail "ZELMORA_DEV=1 switched the installed program into development mode"
+grep -q "no connection string is set" "$work/dev.err" || fail "ZELMORA_DEV=1: $(cat "$work/dev.err")"
+cp "$work/IDPARAM.INI.saved" "$conf"
+
 # A database without tables leaves records in the error log, written by the
 # store user into LOG and writable for the group.
 as_user sh -c ': >"$1"' sh "$work/empty.db"
