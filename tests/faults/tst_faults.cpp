@@ -420,7 +420,7 @@ private Q_SLOTS:
         QVERIFY2(records().isEmpty(), qPrintable(recordNames(records()).join(u", "_s)));
         const QStringList statements = sqlite ? cut->statements : QStringList();
         const int cuts = sqlite ? int(statements.size()) : pgGateCalls(*app().conn.shared);
-        QVERIFY(cuts >= 3);
+        QVERIFY(cuts >= 1); // report P reads its whole range in one statement
 
         const QStringList allowed = procedures(report);
         for (int n = 1; n <= cuts; ++n) {
