@@ -329,9 +329,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstRow");
         QTest::addColumn<QString>("secondRow");
 
-        QTest::newRow("thirds") << u"100"_s << u"200"_s << u"1-飲料 100 33%"_s << u"2部門 200 67%"_s;
-        QTest::newRow("rounded twice") << u"1246"_s << u"8754"_s << u"1-飲料 1,246 13%"_s << u"2部門 8,754 88%"_s;
-        QTest::newRow("small share") << u"40"_s << u"960"_s << u"1-飲料 40 04%"_s << u"2部門 960 96%"_s;
+        QTest::newRow("thirds") << u"100"_s << u"200"_s << u"1-飲料 100 33%"_s << u"2-主餐 200 67%"_s;
+        QTest::newRow("rounded twice") << u"1246"_s << u"8754"_s << u"1-飲料 1,246 13%"_s << u"2-主餐 8,754 88%"_s;
+        QTest::newRow("small share") << u"40"_s << u"960"_s << u"1-飲料 40 04%"_s << u"2-主餐 960 96%"_s;
     }
 
     void departmentShares()
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(QString, firstRow);
         QFETCH(QString, secondRow);
-        // The section looks departments up under "KPType"; SQLite compares letter case.
+        // The section looks departments up under "KPType", which finds "KPTYPE" too: codes compare without regard to case.
         m_db->addCode(u"KPType"_s, u"1"_s, u"飲料"_s);
         m_db->addCode(u"KPTYPE"_s, u"2"_s, u"主餐"_s);
         m_db->add(Check{.checkNo = u"E1"_s, .checkAmt = u"10000"_s});
