@@ -1,6 +1,8 @@
 #include "BatchArgs.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -27,9 +29,9 @@ const QString kDbOptions = uR"(  --db CONN           the database: an SQLite fil
 
 const QString kReportOutputs = uR"(  --csv FILE          the table rows as the preview's save writes them: UTF-8
                       with a byte-order mark, CR LF line ends; a folder gets
-                      the file name the preview proposes
+                      the file name the preview proposes; - for standard output
   --pdf FILE          the report as PDF
-  --text FILE         the report as receipt text
+  --text FILE         the report as receipt text; - for standard output
   --print PRINTER     print on a system printer, on "PDF" (a new file in the
                       documents folder) or on a receipt printer
                       "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]" or
@@ -37,7 +39,10 @@ const QString kReportOutputs = uR"(  --csv FILE          the table rows as the p
 )"_s;
 
 const QString kOutputsNote =
-    u"Outputs go together; without any, the receipt text goes to standard output.\n"_s;
+    uR"(Outputs go together; without any, the receipt text goes to standard output.
+A regular file is replaced whole or not at all; a device, a pipe or
+/dev/stdout is written in place. Two outputs into one file are a usage error.
+)"_s;
 
 const QString kRangeOptions = uR"(  --from D            first business date of the range
   --to D              last business date of the range (both included)
@@ -77,7 +82,7 @@ const QList<CommandHelp> &commandHelp()
              + QString(kReportOutputs).replace(
                  u"  --csv FILE          the table rows as the preview's save writes them: UTF-8\n"
                  "                      with a byte-order mark, CR LF line ends; a folder gets\n"
-                 "                      the file name the preview proposes\n"_s,
+                 "                      the file name the preview proposes; - for standard output\n"_s,
                  u"  --csv FILE          not available: the shift report has no table rows (exit 2)\n"_s),
          kOutputsNote},
         {u"monthly-f"_s, u"--from D --to D [OUTPUTS]"_s,
@@ -184,6 +189,7 @@ Commands:
   --pdf FILE          the report as PDF (daily, shift, monthly-f, monthly-h,
                       monthly-p)
   --text FILE         the receipt text of a report, or the findings of verify
+                      (- for standard output, with --csv too)
   --print PRINTER     print on a system printer, on "PDF" or on a receipt
                       printer ("escpos:/dev/usb/lp0",
                       "escpos:tcp://HOST[:PORT]", "escpos:file:PATH"); more
@@ -270,6 +276,10 @@ ParseResult parseArgs(const QStringList &arguments)
             if (!hasValue)
                 return fail(u"option --%1 needs a value"_s.arg(name));
             qint64 number = 0;
+            const bool output = name == u"csv"_s || name == u"pdf"_s || name == u"text"_s || name == u"print"_s;
+            if (output && value.isEmpty())
+                return fail(u"--%1 needs %2, not an empty text"_s.arg(name, name == u"print"_s ? u"a printer"_s
+                                                                                            : u"a file name"_s));
             if (name == u"db"_s)
                 args.db = value;
             else if (name == u"ini"_s)
@@ -342,6 +352,24 @@ ParseResult parseArgs(const QStringList &arguments)
         if (normaliseDateArg(args.to) < normaliseDateArg(args.from))
             return fail(u"verify: --to %1 is before --from %2"_s.arg(args.to, args.from));
     }
+    if (args.pdf == u"-"_s)
+        return fail(u"--pdf: - (standard output) is for --text and --csv only"_s);
+    // Two outputs into one file would leave only the last of them.
+    QList<std::pair<QString, QString>> outputs; // option, where it goes
+    const auto where = [](const QString &path) {
+        return path == u"-"_s ? u"standard output"_s : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    for (const auto &[option, path] : {std::pair{u"--csv"_s, args.csv}, {u"--pdf"_s, args.pdf}, {u"--text"_s, args.text}})
+        if (!path.isEmpty())
+            outputs.append({option, where(path)});
+    for (const QString &printer : args.print)
+        if (printer.startsWith(u"escpos:file:"_s))
+            outputs.append({u"--print"_s, where(printer.mid(12))});
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        for (qsizetype j = i + 1; j < outputs.size(); ++j)
+            if (outputs.at(i).second == outputs.at(j).second)
+                return fail(u"%1 and %2 both write %3"_s.arg(outputs.at(i).first, outputs.at(j).first,
+                                                              outputs.at(i).second));
     if (c == u"demo-db"_s && args.positional.size() != 1)
         return fail(u"demo-db needs one FILE"_s);
     if (c == u"settings"_s) {

@@ -9,6 +9,7 @@
 #include "db/SqliteDialect.h"
 #include "mainwin/ReportSettings.h"
 #include "output/Devices.h"
+#include "output/OutputFile.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "startup/AppState.h"
@@ -19,10 +20,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -173,49 +174,64 @@ QDate BatchSession::businessDate() const
 
 bool writeTextFile(const QString &path, const QString &text, QString *error)
 {
-    QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    // commit() loses an error of its own last flush: flush first and look.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return path == u"-"_s ? output::writeStandardOutput(bytes, error) : output::writeOutputFile(path, bytes, error);
 }
-
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 {
-    QString error;
-    // A --csv that names a folder gets the file name the preview's save proposes.
-    QString csv = args.csv;
-    if (!csv.isEmpty() && (QFileInfo(csv).isDir() || csv.endsWith(u'/')))
-        csv = QDir(csv).filePath(target.defaultCsvName(app().start.exeName) + u".csv"_s);
-    if (!csv.isEmpty() && !output::saveCsv(target.fgList, csv, &error)) {
-        printError(u"cannot write %1: %2"_s.arg(csv, error));
-        return 1;
+    struct Output
+    {
+        QString name;    ///< as the messages name it
+        QString failure; ///< what a failure says before the reason
+        std::function<bool(QString *)> write;
+    };
+    QList<Output> outputs;
+    if (!args.csv.isEmpty()) {
+        // A --csv that names a folder gets the file name the preview's save proposes.
+        QString csv = args.csv;
+        if (csv != u"-"_s && (QFileInfo(csv).isDir() || csv.endsWith(u'/')))
+            csv = QDir(csv).filePath(target.defaultCsvName(app().start.exeName) + u".csv"_s);
+        const auto write = [&target, csv](QString *error) {
+            return csv == u"-"_s ? output::writeStandardOutput(target.fgList.toCsv(), error)
+                                 : output::saveCsv(target.fgList, csv, error);
+        };
+        outputs.append({csv, u"cannot write "_s + csv, write});
     }
-    if (!args.pdf.isEmpty() && !output::writePdf(target.vsp, args.pdf, &error)) {
-        printError(u"cannot write %1: %2"_s.arg(args.pdf, error));
-        return 1;
-    }
-    if (!args.text.isEmpty() && !writeTextFile(args.text, output::receiptText(target.vsp), &error)) {
-        printError(u"cannot write %1: %2"_s.arg(args.text, error));
-        return 1;
-    }
-    for (const QString &printer : args.print) {
-        if (!output::printDocument(target.vsp, printer, 0, 0, &error)) {
-            printError(u"cannot print on %1: %2"_s.arg(printer, error));
-            return 1;
+    if (!args.pdf.isEmpty())
+        outputs.append({args.pdf, u"cannot write "_s + args.pdf,
+                        [&](QString *error) { return output::writePdf(target.vsp, args.pdf, error); }});
+    if (!args.text.isEmpty())
+        outputs.append({args.text, u"cannot write "_s + args.text, [&](QString *error) {
+                            return writeTextFile(args.text, output::receiptText(target.vsp), error);
+                        }});
+    for (const QString &printer : args.print)
+        outputs.append({printer, u"cannot print on "_s + printer, [&target, printer](QString *error) {
+                            return output::printDocument(target.vsp, printer, 0, 0, error);
+                        }});
+    if (outputs.isEmpty())
+        outputs.append({u"standard output"_s, u"cannot write to standard output"_s, [&](QString *error) {
+                            return writeTextFile(u"-"_s, output::receiptText(target.vsp), error);
+                        }});
+
+    // Every output is tried, so that one that fails costs no other.
+    QStringList written;
+    QStringList notWritten;
+    for (const Output &o : std::as_const(outputs)) {
+        QString error;
+        if (o.write(&error)) {
+            written.append(o.name);
+        } else {
+            printError(o.failure + u": "_s + error);
+            notWritten.append(o.name);
         }
     }
-    if (args.csv.isEmpty() && args.pdf.isEmpty() && args.text.isEmpty() && args.print.isEmpty()) {
-        const QByteArray text = output::receiptText(target.vsp).toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
-    }
-    return 0;
+    if (notWritten.isEmpty())
+        return 0;
+    if (outputs.size() > 1)
+        printError(u"written: %1; not written: %2"_s.arg(written.isEmpty() ? u"none"_s : written.join(u", "_s),
+                                                          notWritten.join(u", "_s)));
+    return 1;
 }
 
 std::optional<QString> dateFieldFromArg(const QString &argument, const QString &option)

@@ -1,5 +1,7 @@
 #include "EscPos.h"
 
+#include "OutputFile.h"
+
 #include "Document.h"
 #include "Renderers.h"
 #include "ReportPage.h"
@@ -10,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -95,17 +96,9 @@ bool fail(QString *error, const QString &text)
 
 bool writeFile(const QByteArray &bytes, const QString &path, const QString &device, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, u"無法寫入收據印表機 "_s + device + u": "_s + file.errorString());
-    // commit() loses an error of its own last flush: flush first and look.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    QString why;
+    if (!writeOutputFile(path, bytes, &why))
         return fail(error, u"無法寫入收據印表機 "_s + device + u": "_s + why);
-    }
-    if (!file.commit())
-        return fail(error, u"無法寫入收據印表機 "_s + device + u": "_s + file.errorString());
     return true;
 }
 

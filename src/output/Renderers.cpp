@@ -1,6 +1,7 @@
 #include "Renderers.h"
 
 #include "Document.h"
+#include "OutputFile.h"
 #include "PageFonts.h"
 #include "ReportPage.h"
 #include "startup/CodePage.h"
@@ -10,7 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 #include <cmath>
@@ -122,9 +123,9 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
 
     try {
         requireFonts();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
+        // Drawn in memory first, so that the file is written in one checked step.
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
         {
             QPdfWriter writer(&file);
             writer.setCreator(u"Zelmora"_s);
@@ -135,10 +136,8 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
                                          u"Zelmora"_s, QPageSize::ExactMatch));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             QPainter painter;
-            if (!painter.begin(&writer)) {
-                file.cancelWriting();
+            if (!painter.begin(&writer))
                 return fail(u"無法開始繪製"_s);
-            }
             for (int p = first; p <= last; ++p) {
                 if (p > first)
                     writer.newPage();
@@ -146,14 +145,9 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
             }
             painter.end();
         }
-        // commit() loses an error of its own last flush: flush first and look.
-        if (!file.flush()) {
-            const QString why = file.errorString();
-            file.cancelWriting();
+        QString why;
+        if (!writeOutputFile(path, file.data(), &why))
             return fail(why);
-        }
-        if (!file.commit())
-            return fail(file.errorString());
     } catch (const Error &e) {
         return fail(e.text());
     }

@@ -1,9 +1,10 @@
 #include "ReportTarget.h"
 
+#include "OutputFile.h"
+
 #include "startup/Error.h"
 #include "startup/Logs.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -54,19 +55,9 @@ bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error)
     if (path.isEmpty())
         return fail(u"沒有檔名"_s);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = grid.toCsv();
-    // commit() loses an error of its own last flush (a full disk would then
-    // replace the old file with a cut one): flush first and look.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    QString why;
+    if (!writeOutputFile(path, grid.toCsv(), &why))
         return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     if (error)
         error->clear();
     return true;

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,7 @@ struct Run
 {
     int status = -1;
     QString out;
+    QByteArray rawOut;
     QString err;
 };
 
@@ -34,10 +37,20 @@ class TestBatchEdges : public QObject
 private:
     QTemporaryDir m_dir;
 
+    QString m_demo;
+    bool m_devices = false; ///< private copies of /dev/null and /dev/full were made (root only)
+
     // "@DIR" in an argument or the store path stands for the test's folder.
     QString expand(QString text) const { return text.replace(u"@DIR"_s, m_dir.path()); }
 
-    Run run(const QString &store, const QStringList &arguments, const QString &stdoutFile = {}) const
+    static bool isCharacterDevice(const QString &path)
+    {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+    }
+
+    Run run(const QString &store, const QStringList &arguments, const QString &stdoutFile = {},
+            QIODevice::OpenMode stdoutMode = QIODevice::Truncate) const
     {
         QProcess batch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,7 +58,7 @@ private:
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         batch.setProcessEnvironment(env);
         if (!stdoutFile.isEmpty())
-            batch.setStandardOutputFile(stdoutFile);
+            batch.setStandardOutputFile(stdoutFile, stdoutMode);
         QStringList expanded;
         for (const QString &argument : arguments)
             expanded.append(expand(argument));
@@ -54,7 +67,8 @@ private:
         if (!batch.waitForFinished(60000))
             return result;
         result.status = batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1;
-        result.out = QString::fromUtf8(batch.readAllStandardOutput());
+        result.rawOut = batch.readAllStandardOutput();
+        result.out = QString::fromUtf8(result.rawOut);
         result.err = QString::fromUtf8(batch.readAllStandardError());
         return result;
     }
@@ -66,6 +80,107 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkdir(u"a-folder"_s));
         QFile file(m_dir.filePath(u"a-file"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
+
+        m_demo = m_dir.filePath(u"demo.db"_s);
+        QCOMPARE(run(u"@DIR/demo.ini"_s,
+                     {u"demo-db"_s, m_demo, u"--days"_s, u"3"_s, u"--checks-per-day"_s, u"20"_s})
+                     .status,
+                 0);
+        QFile ini(m_dir.filePath(u"IDPARAM.INI"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[PARAM]\r\nCalendar=YYYY/MM/DD\r\nDateSep=/\r\nAmtFmt=#,##0\r\n");
+
+        m_devices = ::mknod(QFile::encodeName(m_dir.filePath(u"null"_s)).constData(), S_IFCHR | 0666,
+                            makedev(1, 3)) == 0 &&
+                    ::mknod(QFile::encodeName(m_dir.filePath(u"full"_s)).constData(), S_IFCHR | 0666,
+                            makedev(1, 7)) == 0;
+    }
+
+    // Where an output goes decides how it is written: a regular file is
+    // replaced whole, a device, /dev/stdout or "-" is written in place and
+    // stays what it is; two outputs into one file, or an empty name, are
+    // usage errors; a failed output says which others were written.
+    void outputs_data()
+    {
+        QTest::addColumn<QStringList>("outputs"); // @NULL, @FULL: private copies of /dev/null and /dev/full
+        QTest::addColumn<QString>("stdoutTo");    // "": a pipe; "append": a log file; "full": /dev/full
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says"); // on standard error
+        QTest::addColumn<QByteArray>(
+            "printed"); // the start of standard output (a pipe) or the log's new part
+
+        const QString title = u"          營 業 日 報 表"_s;
+        QTest::newRow("text into a device")
+            << QStringList{u"--text"_s, u"@NULL"_s} << u""_s << 0 << u""_s << QByteArray();
+        QTest::newRow("receipt printer file on a device")
+            << QStringList{u"--print"_s, u"escpos:file:@NULL"_s} << u""_s << 0 << u""_s << QByteArray();
+        QTest::newRow("text into a full device")
+            << QStringList{u"--text"_s, u"@FULL"_s} << u""_s << 1 << u"cannot write @FULL"_s << QByteArray();
+        QTest::newRow("one of several fails")
+            << QStringList{u"--csv"_s, u"@DIR/out.csv"_s, u"--text"_s, u"@FULL"_s} << u""_s << 1
+            << u"written: @DIR/out.csv; not written: @FULL"_s << QByteArray();
+        QTest::newRow("text into /dev/stdout, a pipe")
+            << QStringList{u"--text"_s, u"/dev/stdout"_s} << u""_s << 0 << u""_s << title.toUtf8();
+        QTest::newRow("text into /dev/stdout, appended to a log")
+            << QStringList{u"--text"_s, u"/dev/stdout"_s} << u"append"_s << 0 << u""_s << title.toUtf8();
+        QTest::newRow("text to -") << QStringList{u"--text"_s, u"-"_s} << u""_s << 0 << u""_s
+                                   << title.toUtf8();
+        QTest::newRow("csv to -") << QStringList{u"--csv"_s, u"-"_s} << u""_s << 0 << u""_s
+                                  << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("standard output full")
+            << QStringList{} << u"full"_s << 1 << u"cannot write to standard output"_s << QByteArray();
+        QTest::newRow("same file twice")
+            << QStringList{u"--csv"_s, u"@DIR/x"_s, u"--pdf"_s, u"@DIR/./x"_s} << u""_s << 2
+            << u"--csv and --pdf both write @DIR/x"_s << QByteArray();
+        QTest::newRow("standard output twice")
+            << QStringList{u"--csv"_s, u"-"_s, u"--text"_s, u"-"_s} << u""_s << 2
+            << u"both write standard output"_s << QByteArray();
+        QTest::newRow("empty file name")
+            << QStringList{u"--pdf"_s, u""_s} << u""_s << 2 << u"--pdf needs a file name"_s << QByteArray();
+    }
+    void outputs()
+    {
+        QFETCH(QStringList, outputs);
+        QFETCH(QString, stdoutTo);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QFETCH(QByteArray, printed);
+        const QString null = m_dir.filePath(u"null"_s);
+        const QString full = m_dir.filePath(u"full"_s);
+        const QString joined = outputs.join(u' ');
+        if ((joined.contains(u"@NULL"_s) || joined.contains(u"@FULL"_s)) && !m_devices)
+            QSKIP("making device nodes needs root");
+        QStringList arguments{u"--db"_s,  m_demo,      u"--ini"_s,     m_dir.filePath(u"IDPARAM.INI"_s),
+                              u"daily"_s, u"--date"_s, u"2024/05/30"_s};
+        for (const QString &o : std::as_const(outputs))
+            arguments.append(QString(o).replace(u"@NULL"_s, null).replace(u"@FULL"_s, full));
+        says.replace(u"@FULL"_s, full);
+
+        QString log;
+        if (stdoutTo == u"append"_s) {
+            log = m_dir.filePath(u"report.log"_s);
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("earlier run\n");
+        }
+        const Run r = stdoutTo == u"full"_s ? run(u"@DIR/o.ini"_s, arguments, u"/dev/full"_s)
+                      : log.isEmpty()       ? run(u"@DIR/o.ini"_s, arguments)
+                                            : run(u"@DIR/o.ini"_s, arguments, log, QIODevice::Append);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(expand(says)), qPrintable(r.err));
+        if (!log.isEmpty()) {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray kept = file.readAll();
+            QVERIFY2(kept.startsWith("earlier run\n" + printed), kept.left(200).constData());
+        } else {
+            QVERIFY2(r.rawOut.startsWith(printed), r.rawOut.left(200).constData());
+        }
+        // A device node stays a device node, whatever was written to it.
+        if (m_devices) {
+            QVERIFY(isCharacterDevice(null));
+            QVERIFY(isCharacterDevice(full));
+        }
     }
 
     // A store that cannot be written is a failure that says why, never a
@@ -77,12 +192,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
 
         const QStringList set{u"settings"_s, u"set"_s, u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s};
-        const QStringList handover{u"handover"_s, u"--user"_s, u"u1"_s, u"--group"_s, u"g1"_s,
-                                   u"--menu-db"_s, u"Provider=SQLite;Data Source=@DIR/menu.db"_s};
+        const QStringList handover{u"handover"_s,
+                                   u"--user"_s,
+                                   u"u1"_s,
+                                   u"--group"_s,
+                                   u"g1"_s,
+                                   u"--menu-db"_s,
+                                   u"Provider=SQLite;Data Source=@DIR/menu.db"_s};
         QTest::newRow("set: the store is a folder") << u"@DIR/a-folder"_s << set << u"is a folder"_s;
         QTest::newRow("set: the store's folder is a file")
             << u"@DIR/a-file/settings.ini"_s << set << u"which is not a folder"_s;
-        QTest::newRow("handover: the store is a folder") << u"@DIR/a-folder"_s << handover << u"is a folder"_s;
+        QTest::newRow("handover: the store is a folder")
+            << u"@DIR/a-folder"_s << handover << u"is a folder"_s;
     }
     void storeThatCannotBeWritten()
     {
@@ -97,25 +218,27 @@ private Q_SLOTS:
 
     void valuesReadBackWhole_data()
     {
-        QTest::addColumn<QByteArray>("file");   // empty: written by "settings set"
+        QTest::addColumn<QByteArray>("file"); // empty: written by "settings set"
         QTest::addColumn<QString>("value");
 
         const QString connection = u"Provider=SQLOLEDB;Data Source=tills,1433"_s;
-        QTest::newRow("written by hand") << QByteArray("[MX_TOR]\nADOCntStr\\QN=" + connection.toUtf8() + "\n")
-                                         << connection;
-        QTest::newRow("written by hand, blanks around") << QByteArray("[MX_TOR]\r\n ADOCntStr\\QN = a;b, c \r\n")
-                                                        << u"a;b, c"_s;
+        QTest::newRow("written by hand")
+            << QByteArray("[MX_TOR]\nADOCntStr\\QN=" + connection.toUtf8() + "\n") << connection;
+        QTest::newRow("written by hand, blanks around")
+            << QByteArray("[MX_TOR]\r\n ADOCntStr\\QN = a;b, c \r\n") << u"a;b, c"_s;
         QTest::newRow("written by settings set") << QByteArray() << connection;
-        QTest::newRow("written by settings set: quotes and a backslash") << QByteArray()
-                                                                        << u"x=\"q\";C:\\pos, 中文"_s;
+        QTest::newRow("written by settings set: quotes and a backslash")
+            << QByteArray() << u"x=\"q\";C:\\pos, 中文"_s;
     }
     void valuesReadBackWhole()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, value);
-        const QString store = m_dir.filePath(u"store-%1.ini"_s.arg(QLatin1StringView(QTest::currentDataTag())).replace(u' ', u'-'));
+        const QString store = m_dir.filePath(
+            u"store-%1.ini"_s.arg(QLatin1StringView(QTest::currentDataTag())).replace(u' ', u'-'));
         if (file.isEmpty()) {
-            QCOMPARE(run(store, {u"settings"_s, u"set"_s, u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s, value}).status, 0);
+            QCOMPARE(
+                run(store, {u"settings"_s, u"set"_s, u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s, value}).status, 0);
         } else {
             QFile f(store);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -142,14 +265,14 @@ private Q_SLOTS:
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         batch.setProcessEnvironment(env);
         batch.start(QStringLiteral(ZELMORA_REPORT_PATH),
-                    {u"demo-db"_s, folder.filePath(u"year.db"_s), u"--days"_s, u"365"_s, u"--checks-per-day"_s,
-                     u"1000"_s});
+                    {u"demo-db"_s, folder.filePath(u"year.db"_s), u"--days"_s, u"365"_s,
+                     u"--checks-per-day"_s, u"1000"_s});
         QVERIFY(batch.waitForStarted());
         // Wait until the half-built file is there and growing.
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder.path()).entryList(QDir::Files).isEmpty()
-                                     && QFileInfo(folder.filePath(QDir(folder.path()).entryList(QDir::Files).first()))
-                                                .size() > 0,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(folder.path()).entryList(QDir::Files).isEmpty() &&
+                QFileInfo(folder.filePath(QDir(folder.path()).entryList(QDir::Files).first())).size() > 0,
+            60000);
         QCOMPARE(::kill(pid_t(batch.processId()), signal), 0);
         QVERIFY(batch.waitForFinished(60000));
         QCOMPARE(batch.exitStatus(), QProcess::CrashExit); // ended by the signal, as asked

@@ -1,0 +1,119 @@
+#include "OutputFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::output {
+
+namespace {
+
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+bool fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Writes every byte to an open descriptor, through short writes and interrupts.
+bool writeAll(int fd, const QByteArray &bytes, QString *error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(error, systemError(errno));
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool writeInPlace(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // No O_CREAT: what is written in place is already there. O_APPEND keeps
+    // what a redirection ("2>> log", ">> log") or a pipe already holds.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, systemError(errno));
+    const bool written = writeAll(fd, bytes, error);
+    if (::close(fd) != 0 && written)
+        return fail(error, systemError(errno));
+    return written;
+}
+
+bool replaceWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, file.errorString());
+    // commit() loses an error of its own last flush (a full disk would then
+    // replace the old file with a cut one): flush first and look.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(error, why);
+    }
+    if (!file.commit())
+        return fail(error, file.errorString());
+    if (!existed) {
+        // The temporary file was private; a new output gets the user's usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isWrittenInPlace(const QString &path)
+{
+    // /dev/stdout, /dev/fd/N and /proc/self/fd/N lead to whatever the caller
+    // redirected: never replace what they reach.
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (absolute.startsWith(u"/dev/"_s) || absolute.startsWith(u"/proc/"_s))
+        return true;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false; // nothing there yet: a new file
+    return !S_ISREG(info.st_mode);
+}
+
+bool writeOutputFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (path.isEmpty())
+        return fail(error, u"no file name"_s);
+    if (QFileInfo(path).isDir())
+        return fail(error, u"is a folder"_s);
+    return isWrittenInPlace(path) ? writeInPlace(path, bytes, error) : replaceWhole(path, bytes, error);
+}
+
+bool writeStandardOutput(const QByteArray &bytes, QString *error)
+{
+    std::fflush(stdout);
+    if (!writeAll(STDOUT_FILENO, bytes, error))
+        return false;
+    return true;
+}
+
+} // namespace zelmora::output
