@@ -36,6 +36,12 @@ bool looksLikeConnectionString(const QString &db)
     return db.contains(QLatin1Char('=')) && !QFileInfo(db).isFile();
 }
 
+// The driver's reason, masked, after the string that could not be opened.
+QString reasonOf(const QString &reason)
+{
+    return reason.isEmpty() ? QString() : u" ("_s + db::maskPassword(reason).simplified() + u")"_s;
+}
+
 int openDatabase(const QString &db)
 {
     ConnectionGlobals &conn = app().conn;
@@ -45,7 +51,7 @@ int openDatabase(const QString &db)
         if (startup::endRequested() || !conn.shared || !conn.shared->isOpen()) {
             printError(u"cannot open the database: "_s
                        + (conn.gCntStr.isEmpty() ? u"no connection string is set (give --db)"_s
-                                                 : db::maskPassword(conn.gCntStr)));
+                                                 : db::maskPassword(conn.gCntStr) + reasonOf(conn.openFailure)));
             return 1;
         }
         return 0;
@@ -58,11 +64,13 @@ int openDatabase(const QString &db)
             printError(u"cannot open the database: "_s + db + u" (no such file)"_s);
             return 1;
         }
-        connectionString = u"Provider=SQLite;Data Source="_s + file.absoluteFilePath();
+        // Quoted, so that a path holding ";" or blanks names exactly that file.
+        connectionString = u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
     }
     conn.gCntStr = connectionString;
-    if (!db::ConnectADO(connectionString, conn.shared)) {
-        printError(u"cannot open the database: "_s + db::maskPassword(connectionString));
+    QString reason;
+    if (!db::ConnectADO(connectionString, conn.shared, &reason)) {
+        printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(reason));
         return 1;
     }
     db::basADODB_SetDBType();

@@ -65,7 +65,7 @@ bool basADODB_InitGCNT(const std::optional<QString> &apid)
         StartupGlobals &g = app().start;
         if (startup::ChkDevIDE()) {
             c.gCntStr = startup::ReadINI(g.gIniFile, u"PARAM"_s, u"GCNT"_s);
-            if (!ConnectADO(c.gCntStr, c.shared)) {
+            if (!ConnectADO(c.gCntStr, c.shared, &c.openFailure)) {
                 ui().messageBox(u"連線失敗!"_s + kCrLf + maskPassword(c.gCntStr), MsgIcon::None, MsgButtons::Ok);
                 startup::requestEnd();
                 return false;
@@ -92,7 +92,7 @@ bool basADODB_InitGCNT(const std::optional<QString> &apid)
             else
                 c.gCntStr += u";Password="_s + password + u";"_s;
         }
-        if (!ConnectADO(c.gCntStr, c.shared)) {
+        if (!ConnectADO(c.gCntStr, c.shared, &c.openFailure)) {
             // The box shows the string with its password masked; gCntStr keeps it.
             g.gMsg = u"連線失敗!"_s + kCrLf + maskPassword(c.gCntStr) + kCrLf;
             ui().messageBox(g.gMsg, MsgIcon::Error, MsgButtons::Ok);
@@ -107,13 +107,15 @@ bool basADODB_InitGCNT(const std::optional<QString> &apid)
     }
 }
 
-bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &connection)
+bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason)
 {
     connection.reset();
     try {
         connection = Connection::open(connectionString, 10);
         return true;
     } catch (...) {
+        if (reason)
+            *reason = currentErrorInfo().text;
         startup::WriteErrLog(u"ConnectADO"_s);
         return false;
     }

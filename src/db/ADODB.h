@@ -16,7 +16,8 @@ bool basADODB_InitGCNT(const std::optional<QString> &apid = std::nullopt);
 
 /// Opens a new connection into the variable passed; false (logged under
 /// "ConnectADO") when it cannot be opened.
-bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &connection);
+/// reason, when given, receives the driver's reason for a failure.
+bool ConnectADO(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason = nullptr);
 
 /// Sets gDBType, gDateFunc, gDateQuot, gWildCard and gNewIDSQL from the
 /// connection (the shared one when none is given) or from dbType.

@@ -50,6 +50,9 @@ struct ConnectionGlobals
     /// Program-wide text in which statements are built.
     QString gSQL;
     std::shared_ptr<db::Connection> shared;
+    /// Why the shared connection could not be opened, as the driver said it
+    /// (passwords masked); empty when it opened.
+    QString openFailure;
 };
 
 /// Suite parameters loaded at start-up that this program reads.

@@ -279,6 +279,49 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // The one-line error of a database that cannot be opened carries the
+    // driver's reason, masked; a bare path opens exactly that file.
+    void databases_data()
+    {
+        QTest::addColumn<QString>(
+            "db"); // @DEMO: a copy of the demo database at a path holding ; blanks and 中
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+
+        QTest::newRow("a bare path holding ; and blanks") << u"@DEMO"_s << 0 << QString();
+        QTest::newRow("no database") << u"Provider=SQLite;Data Source=@DIR/not-a-database"_s << 1
+                                     << u"(file is not a database)"_s;
+        QTest::newRow("unknown provider") << u"Provider=NoSuch;Data Source=x;Password=Sekr3t"_s << 1
+                                          << u"Password=**** (Provider cannot be found"_s;
+        QTest::newRow("server refuses")
+            << u"Provider=PostgreSQL;Server=127.0.0.1;Port=1;Database=x;User ID=u;"
+               "Password=Sekr3t"_s
+            << 1 << u"Connection refused"_s;
+    }
+    void databases()
+    {
+        QFETCH(QString, db);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const QString odd = m_dir.filePath(u"a;b c 中.db"_s);
+        if (!QFile::exists(odd))
+            QVERIFY(QFile::copy(m_demo, odd));
+        QFile text(m_dir.filePath(u"not-a-database"_s));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(200, 'x'));
+        text.close();
+        const Run r = run(u"@DIR/db.ini"_s,
+                          {u"--db"_s, expand(db).replace(u"@DEMO"_s, odd), u"--ini"_s,
+                           m_dir.filePath(u"IDPARAM.INI"_s), u"daily"_s, u"--date"_s, u"2024/05/30"_s});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(!r.err.contains(u"Sekr3t"_s));
+        if (status == 0)
+            QVERIFY(r.out.contains(u"營 業 日 報 表"_s));
+        // Nothing was created at a cut of the path.
+        QCOMPARE(QDir(m_dir.path()).entryList({u"a"_s, u"a;b"_s}, QDir::Files), QStringList());
+    }
+
     void standardOutputThatCannotBeWritten()
     {
         if (!QFile::exists(u"/dev/full"_s))
