@@ -182,7 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QString cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/sales.db"_s)
                                + u";Password=secret;"_s;
-        QTest::newRow("connection string") << cntStr << db::maskPassword(cntStr);
+        QTest::newRow("connection string") << cntStr << db::maskPassword(cntStr) + u" (unable to open database file)"_s;
         const QString missing = m_dir.filePath(u"missing.db"_s);
         QTest::newRow("missing file") << missing << missing + u" (no such file)"_s;
     }
