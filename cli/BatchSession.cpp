@@ -14,6 +14,7 @@
 #include "output/ReportTarget.h"
 #include "startup/AppState.h"
 #include "startup/Error.h"
+#include "startup/Logs.h"
 #include "startup/MsgCatalogue.h"
 #include "startup/Startup.h"
 #include "startup/SuiteParams.h"
@@ -49,9 +50,10 @@ int openDatabase(const QString &db)
         // As the window program: the connection string of the settings store.
         db::basADODB_InitGCNT();
         if (startup::endRequested() || !conn.shared || !conn.shared->isOpen()) {
-            printError(u"cannot open the database: "_s
-                       + (conn.gCntStr.isEmpty() ? u"no connection string is set (give --db)"_s
-                                                 : db::maskPassword(conn.gCntStr) + reasonOf(conn.openFailure)));
+            printError(u"cannot open the database: "_s +
+                       (conn.gCntStr.isEmpty()
+                            ? u"no connection string is set (give --db)"_s
+                            : db::maskPassword(conn.gCntStr) + reasonOf(conn.openFailure)));
             return 1;
         }
         return 0;
@@ -65,7 +67,8 @@ int openDatabase(const QString &db)
             return 1;
         }
         // Quoted, so that a path holding ";" or blanks names exactly that file.
-        connectionString = u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
+        connectionString =
+            u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
     }
     conn.gCntStr = connectionString;
     QString reason;
@@ -90,8 +93,9 @@ void makeReadOnly(db::Connection &connection)
     // An Access file's in-memory copy is read-only already and would not survive a reopen.
     if (database.databaseName() == u":memory:"_s)
         return;
-    const QString option = database.driverName() == u"QSQLITE"_s ? u"QSQLITE_OPEN_READONLY"_s
-                                                                 : u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
+    const QString option = database.driverName() == u"QSQLITE"_s
+                               ? u"QSQLITE_OPEN_READONLY"_s
+                               : u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
     const QString options = database.connectOptions();
     database.close();
     database.setConnectOptions(options.isEmpty() ? option : options + u";"_s + option);
@@ -175,6 +179,23 @@ int BatchSession::start(const BatchArgs &args, Access access)
     return 0;
 }
 
+FailureWatch::FailureWatch(QString command)
+    : m_command(std::move(command)), m_mark(startup::recordedFailures().size())
+{
+}
+
+bool FailureWatch::incomplete() const
+{
+    const QStringList &all = startup::recordedFailures();
+    if (all.size() == m_mark)
+        return false;
+    QStringList names = all.mid(m_mark);
+    names.removeDuplicates();
+    printError(u"%1: the report is incomplete: %2 failed (see the error log %3)"_s.arg(
+        m_command, names.join(u", "_s), QDir::toNativeSeparators(app().start.gErrFile)));
+    return true;
+}
+
 QDate BatchSession::businessDate() const
 {
     return db::readDate(app().suite.opDate);
@@ -183,7 +204,8 @@ QDate BatchSession::businessDate() const
 bool writeTextFile(const QString &path, const QString &text, QString *error)
 {
     const QByteArray bytes = text.toUtf8();
-    return path == u"-"_s ? output::writeStandardOutput(bytes, error) : output::writeOutputFile(path, bytes, error);
+    return path == u"-"_s ? output::writeStandardOutput(bytes, error)
+                          : output::writeOutputFile(path, bytes, error);
 }
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
@@ -237,8 +259,8 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
     if (notWritten.isEmpty())
         return 0;
     if (outputs.size() > 1)
-        printError(u"written: %1; not written: %2"_s.arg(written.isEmpty() ? u"none"_s : written.join(u", "_s),
-                                                          notWritten.join(u", "_s)));
+        printError(u"written: %1; not written: %2"_s.arg(
+            written.isEmpty() ? u"none"_s : written.join(u", "_s), notWritten.join(u", "_s)));
     return 1;
 }
 

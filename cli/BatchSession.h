@@ -53,6 +53,21 @@ private:
     RecordingUi m_ui;
 };
 
+/// Marks where a report run starts in the failures the error log recorded;
+/// incomplete() then says, on standard error, whether any part of the run
+/// failed (a section, a lookup, a query), naming them and the error log.
+class FailureWatch
+{
+public:
+    explicit FailureWatch(QString command);
+    /// True after a one-line error when a failure was recorded since the mark.
+    bool incomplete() const;
+
+private:
+    QString m_command;
+    qsizetype m_mark;
+};
+
 /// Writes the report to every output the arguments name (--csv, --pdf,
 /// --text, each --print), or its receipt text to standard output when none is
 /// named. Returns 0, or 1 after a one-line error on standard error.

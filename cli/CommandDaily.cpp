@@ -26,16 +26,15 @@ int runDaily(const BatchArgs &args)
     output::ReportTarget target;
     reports::DailyReportFigures figures;
     const int boxesBefore = int(session.recorder().boxes.size());
+    const FailureWatch failures(u"daily"_s);
     if (!reports::cmdPrintS_Click(*field, target, device, &figures)) {
         // A refusal or failure shown in a box has already gone to standard error.
         if (session.recorder().boxes.size() == boxesBefore)
             printError(u"daily: the report could not be built"_s);
         return 1;
     }
-    if (!figures.failures.isEmpty()) {
-        printError(u"daily: the report is incomplete: %1 failed (see the error log)"_s.arg(figures.failures.join(u", "_s)));
+    if (failures.incomplete())
         return 1;
-    }
     return writeOutputs(target, args);
 }
 

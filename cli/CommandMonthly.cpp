@@ -6,7 +6,6 @@
 #include "reports/MonthlyReport.h"
 #include "startup/UiServices.h"
 
-
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -80,6 +79,7 @@ int runMonthly(const BatchArgs &args)
 
     output::ReportTarget target;
     reports::WorkGrid fgTmp;
+    const FailureWatch failures(args.command);
     bool built = false;
     if (args.command == u"monthly-f"_s)
         built = reports::cmdPrintF_Click(*from, *to, fgTmp, target, &run);
@@ -99,11 +99,8 @@ int runMonthly(const BatchArgs &args)
             printError(args.command + u": the report could not be built"_s);
         return 1;
     }
-    if (!run.failures.isEmpty()) {
-        printError(u"%1: the report is incomplete: %2 failed (see the error log)"_s.arg(
-            args.command, run.failures.join(u", "_s)));
+    if (failures.incomplete())
         return 1;
-    }
 
     return writeOutputs(target, args);
 }

@@ -28,6 +28,7 @@ int runShift(const BatchArgs &args)
     if (!dateField)
         return 1;
 
+    const FailureWatch failures(u"shift"_s);
     RecordingUi &recorder = session.recorder();
     const auto progressSince = [&recorder](qsizetype before) {
         const QList<QString> &captions = recorder.progress.captions;
@@ -53,8 +54,8 @@ int runShift(const BatchArgs &args)
     captionsBefore = recorder.progress.captions.size();
     const qsizetype boxesBefore = recorder.boxes.size();
     reports::ShiftReportFigures figures;
-    const bool built = reports::PrintShiftRptS(inputs.businessDate, inputs.shiftID, QString(), shiftName, target,
-                                               printer, &figures);
+    const bool built = reports::PrintShiftRptS(inputs.businessDate, inputs.shiftID, QString(), shiftName,
+                                               target, printer, &figures);
     for (const RecordingUi::ShownMessage &message : recorder.messages)
         printError(message.text);
     if (!built) {
@@ -66,10 +67,8 @@ int runShift(const BatchArgs &args)
             printError(u"shift: the report could not be built"_s);
         return 1;
     }
-    if (figures.summary.failed) {
-        printError(u"shift: the report is incomplete: ShiftSummary failed (see the error log)"_s);
+    if (failures.incomplete())
         return 1;
-    }
     return writeOutputs(target, args);
 }
 

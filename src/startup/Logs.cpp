@@ -32,11 +32,19 @@ QString programTitle()
     return app().start.exeName.isEmpty() ? QCoreApplication::applicationName() : app().start.exeName;
 }
 
+QStringList &failures()
+{
+    static QStringList names;
+    return names;
+}
+
 QString writeRecord(const QString &name)
 {
+    failures().append(name);
     const ErrorInfo info = currentErrorInfo();
     const QString message = errorMessageText(name, info.number, info.text);
-    const QString timeLine = u"**記錄時間 - "_s + now().toString(QStringLiteral("yy/MM/dd, HH:mm:ss")) + u" "_s;
+    const QString timeLine =
+        u"**記錄時間 - "_s + now().toString(QStringLiteral("yy/MM/dd, HH:mm:ss")) + u" "_s;
     appendToFile(app().start.gErrFile, timeLine + kCrLf + message);
     return message;
 }
@@ -53,11 +61,16 @@ MsgResult writeAndShow(const QString &name)
 
 } // namespace
 
+const QStringList &recordedFailures()
+{
+    return failures();
+}
+
 QString errorMessageText(const QString &name, int number, const QString &text)
 {
     const QString num = number < 0 ? QString::number(number) : u" "_s + QString::number(number);
-    return u"處理程序: ("_s + name + u")"_s + kCrLf + u"執行錯誤, 代碼: "_s + num + kCrLf + u"訊息: "_s + kCrLf
-           + u"     "_s + text + kCrLf + kCrLf;
+    return u"處理程序: ("_s + name + u")"_s + kCrLf + u"執行錯誤, 代碼: "_s + num + kCrLf + u"訊息: "_s +
+           kCrLf + u"     "_s + text + kCrLf + kCrLf;
 }
 
 void WriteErrLog(const QString &name)

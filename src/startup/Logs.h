@@ -3,6 +3,7 @@
 #include "UiServices.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zelmora::startup {
 
@@ -17,6 +18,10 @@ MsgResult WriteErrAsk(const QString &name);
 
 /// Appends "YYYY-MM-DD HH:MM:SS => text" to the activity log (or to file).
 void WriteLog(const QString &text, const QString &file = {});
+
+/// The logged names of every failure recorded since the program started, in
+/// order, so that a caller can tell whether a run went through whole.
+const QStringList &recordedFailures();
 
 /// The record's lines 2 to 6 for a procedure name and an error (for tests and the writers).
 QString errorMessageText(const QString &name, int number, const QString &text);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -320,6 +322,43 @@ private Q_SLOTS:
             QVERIFY(r.out.contains(u"營 業 日 報 表"_s));
         // Nothing was created at a cut of the path.
         QCOMPARE(QDir(m_dir.path()).entryList({u"a"_s, u"a;b"_s}, QDir::Files), QStringList());
+    }
+
+    // Any part of a report that failed (here the lookups of a database
+    // without xxCODE and SHIFT) makes the whole run a failure that names the
+    // error log, and nothing is written.
+    void aFailedPartFailsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("daily") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/31"_s};
+        QTest::newRow("shift") << QStringList{u"shift"_s, u"--date"_s, u"2024/05/31"_s, u"--shift"_s, u"1"_s};
+        QTest::newRow("monthly-p") << QStringList{u"monthly-p"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
+                                                  u"2024/05/31"_s};
+    }
+    void aFailedPartFailsTheRun()
+    {
+        QFETCH(QStringList, command);
+        const QString broken = m_dir.filePath(u"no-codes.db"_s);
+        if (!QFile::exists(broken)) {
+            QVERIFY(QFile::copy(m_demo, broken));
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"break"_s);
+            db.setDatabaseName(broken);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"DROP TABLE xxCODE"_s));
+            QVERIFY(query.exec(u"DROP TABLE SHIFT"_s));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"break"_s);
+        const QString text = m_dir.filePath(u"incomplete.txt"_s);
+        const Run r = run(u"@DIR/broken.ini"_s,
+                          QStringList{u"--db"_s, broken, u"--ini"_s, m_dir.filePath(u"IDPARAM.INI"_s)} +
+                              command + QStringList{u"--text"_s, text});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(u"the report is incomplete: "_s) && r.err.contains(u".ERR)"_s),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(text));
     }
 
     void standardOutputThatCannotBeWritten()
