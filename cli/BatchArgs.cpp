@@ -55,7 +55,7 @@ const QString kDates = uR"(Dates:
 )"_s;
 
 // Every command's statuses; verify adds kExitFound.
-QString exitStatus(bool verify, bool all)
+QString exitStatus(bool verify, bool all, bool reports)
 {
     QString text = u"Exit status:\n"_s;
     text += verify && !all ? u"  0   nothing found\n"_s
@@ -66,6 +66,8 @@ QString exitStatus(bool verify, bool all)
   2   usage error: an unknown command or option, a missing value, a date that
       is no date
 )"_s;
+    if (reports)
+        text += u"  3   no data: the date holds no checks (daily, shift); nothing written\n"_s;
     if (verify || all)
         text += u"  4   verify found something\n"_s;
     return text;
@@ -205,7 +207,7 @@ Commands:
 Reports without --csv, --pdf, --text or --print write their receipt text to
 standard output; verify writes its findings there.
 
-)"_s + kDates + u"\n"_s + exitStatus(false, true);
+)"_s + kDates + u"\n"_s + exitStatus(false, true, true);
     return text;
 }
 
@@ -227,7 +229,8 @@ QString commandUsage(const QString &command)
         text += u"\n"_s + c->notes;
     if (c->synopsis.contains(u" D "_s))
         text += u"\n"_s + kDates;
-    text += u"\n"_s + exitStatus(command == u"verify"_s, false);
+    const bool reports = command == u"daily"_s || command == u"shift"_s;
+    text += u"\n"_s + exitStatus(command == u"verify"_s, false, reports);
     return text;
 }
 

@@ -35,6 +35,10 @@ int runDaily(const BatchArgs &args)
     }
     if (failures.incomplete())
         return 1;
+    if (!figures.written) {
+        printError(u"daily: no checks on %1: nothing written"_s.arg(normaliseDateArg(args.date)));
+        return kExitNoData;
+    }
     return writeOutputs(target, args);
 }
 

@@ -58,6 +58,11 @@ int runShift(const BatchArgs &args)
                                                target, printer, &figures);
     for (const RecordingUi::ShownMessage &message : recorder.messages)
         printError(message.text);
+    if (figures.noChecks) {
+        printError(u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(
+            inputs.shiftID, normaliseDateArg(args.date), progressSince(captionsBefore)));
+        return kExitNoData;
+    }
     if (!built) {
         // A refusal or a failure has already gone to standard error as its box.
         const QString reason = progressSince(captionsBefore);

@@ -5,7 +5,8 @@
 namespace zelmora::cli {
 
 /// Each command returns the exit status: 0 done, 1 failed (a one-line error
-/// on standard error), 2 usage error; verify 4 when it found something.
+/// on standard error), 2 usage error, 3 no data (nothing written); verify 4
+/// when it found something.
 int runSettings(const BatchArgs &args);
 int runHandover(const BatchArgs &args);
 int runDemoDb(const BatchArgs &args);
@@ -14,6 +15,8 @@ int runShift(const BatchArgs &args);
 int runMonthly(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 
+/// The exit status of a report whose date holds no data; nothing is written.
+constexpr int kExitNoData = 3;
 /// The exit status of verify when it found something.
 constexpr int kExitFound = 4;
 

@@ -383,6 +383,8 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         ShiftListTotals totals;
         if (!readShiftList(businessDate, shiftID, cashier, totals)) {
             output::DispElaMsg(ui().progressLine(), u"沒有找到該班次資料.."_s);
+            if (figures)
+                figures->noChecks = true;
             return false;
         }
         if (figures)

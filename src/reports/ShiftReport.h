@@ -62,6 +62,7 @@ struct ShiftListTotals
 /// check the figures (tests, the batch program).
 struct ShiftReportFigures
 {
+    bool noChecks = false; ///< the shift had no checks: nothing was written
     ShiftListTotals list;
     ShiftSummaryFigures summary;
 };

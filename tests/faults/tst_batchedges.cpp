@@ -361,6 +361,32 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(text));
     }
 
+    // A date without checks is no report: nothing is written, standard error
+    // says so, and the status tells it apart from a failure.
+    void noData_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("daily") << QStringList{u"daily"_s, u"--date"_s, u"2023-01-01"_s}
+                               << u"daily: no checks on 2023/01/01: nothing written"_s;
+        QTest::newRow("shift") << QStringList{u"shift"_s, u"--date"_s, u"2023/01/01"_s, u"--shift"_s, u"1"_s}
+                               << u"shift: no checks of shift 1 on 2023/01/01: nothing written"_s;
+    }
+    void noData()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, says);
+        QTemporaryDir out;
+        const QStringList outputs{u"--pdf"_s, out.filePath(u"r.pdf"_s), u"--text"_s,
+                                  out.filePath(u"r.txt"_s)};
+        const Run r = run(u"@DIR/nodata.ini"_s,
+                          QStringList{u"--db"_s, m_demo, u"--ini"_s, m_dir.filePath(u"IDPARAM.INI"_s)} +
+                              command + outputs);
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void standardOutputThatCannotBeWritten()
     {
         if (!QFile::exists(u"/dev/full"_s))

@@ -932,7 +932,7 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(text));
         QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--csv"_s, m_dir->filePath(u"x.csv"_s)}), 2);
-        QCOMPARE(run(common + QStringList{u"--shift"_s, u"8"_s, u"--text"_s, text}), 1);
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"8"_s, u"--text"_s, text}), 3); // no checks
         QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--print"_s, u"TM88-不存在"_s, u"--text"_s, text}), 1);
         QVERIFY(!QFile::exists(text));
         QVERIFY(!QFile::exists(m_dir->filePath(u"x.csv"_s)));
