@@ -143,6 +143,15 @@ int BatchSession::start(const BatchArgs &args, Access access)
         startup::InitGlobal(u"IDPARAM.INI"_s);
     } else {
         const QFileInfo ini(args.ini);
+        // Start-up reads a settings file it cannot open as an empty one; say why instead.
+        const QString why = !ini.exists()     ? u"no such file"_s
+                            : ini.isDir()     ? u"is a folder"_s
+                            : !ini.isReadable() ? u"cannot be read"_s
+                                              : QString();
+        if (!why.isEmpty()) {
+            printError(u"--ini %1: %2"_s.arg(args.ini, why));
+            return 1;
+        }
         startup::InitGlobal(ini.fileName(), ini.absolutePath());
     }
     QDir::setCurrent(workingDir);

@@ -387,6 +387,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    void settingsFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << u"@DIR/no-such.ini"_s << u"--ini @DIR/no-such.ini: no such file"_s;
+        QTest::newRow("a folder") << u"@DIR/a-folder"_s << u"--ini @DIR/a-folder: is a folder"_s;
+    }
+    void settingsFileThatCannotBeRead()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, says);
+        const Run r = run(u"@DIR/ini.ini"_s, {u"--db"_s, m_demo, u"--ini"_s, expand(ini), u"daily"_s, u"--date"_s,
+                                              u"2024/05/30"_s});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(expand(says)), qPrintable(r.err));
+    }
+
     void standardOutputThatCannotBeWritten()
     {
         if (!QFile::exists(u"/dev/full"_s))
