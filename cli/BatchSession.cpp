@@ -156,6 +156,18 @@ int BatchSession::start(const BatchArgs &args, Access access)
     }
     QDir::setCurrent(workingDir);
 
+    // Every date the command line gives goes through the display form: a
+    // Calendar or DateSep that cannot carry a date there and back is named
+    // here, not met later as a type mismatch.
+    const QDate probe(2024, 5, 31);
+    const QString shown = db::DBDateDisp(probe);
+    if (db::readDate(db::DBDateSave(shown)) != probe) {
+        printError(u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
+                   u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(app().start.gIniFile),
+                                                       app().start.gCalendar, app().start.gDateSep, shown));
+        return 1;
+    }
+
     // Most installations run reports without a catalogue: say nothing.
     m_ui.echoToStderr = false;
     startup::InitMsgDB();

@@ -404,6 +404,28 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(expand(says)), qPrintable(r.err));
     }
 
+    // A calendar setting that cannot carry a date is named with its file.
+    void calendarThatCannotCarryADate_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("no such calendar") << QByteArray("Calendar=DD.MM\r\nDateSep=/\r\n");
+        QTest::newRow("no year") << QByteArray("Calendar=MM/DD\r\nDateSep=/\r\n");
+    }
+    void calendarThatCannotCarryADate()
+    {
+        QFETCH(QByteArray, settings);
+        const QString ini = m_dir.filePath(u"calendar.ini"_s);
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[PARAM]\r\n" + settings);
+        file.close();
+        const Run r = run(u"@DIR/cal.ini"_s, {u"--db"_s, m_demo, u"--ini"_s, ini, u"daily"_s, u"--date"_s,
+                                              u"2024/05/30"_s});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(u"the settings file "_s + ini + u": Calendar="_s), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u"型態不符合"_s), qPrintable(r.err));
+    }
+
     void standardOutputThatCannotBeWritten()
     {
         if (!QFile::exists(u"/dev/full"_s))
