@@ -836,6 +836,8 @@ private Q_SLOTS:
             QCOMPARE(folderEntries(folder), entries);
         }
 
+        // The batch program refuses a settings file that is not there; an empty one is all defaults.
+        QVERIFY(QFile(m_dir.filePath(u"IDPARAM.INI"_s)).open(QIODevice::Append));
         const auto runBatch = [&](const QString &path, qint64 limit, QString *err) {
             QProcess batch;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -286,6 +286,8 @@ private Q_SLOTS:
             secrets.append(db::Encrypt(storedPassword, db::scramblingKey()));
         }
 
+        // The batch program refuses a settings file that is not there; an empty one is all defaults.
+        QVERIFY(QFile(folder + u"/IDPARAM.INI"_s).open(QIODevice::Append));
         QStringList args;
         if (!db.isEmpty())
             args << u"--db"_s << db;

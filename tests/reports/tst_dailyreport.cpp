@@ -948,6 +948,8 @@ private Q_SLOTS:
             return status;
         };
         const QString ini = m_dir.filePath(u"IDPARAM.INI"_s);
+        // The batch program refuses a settings file that is not there; an empty one is all defaults.
+        QVERIFY(QFile(ini).open(QIODevice::Append));
         const QString csv = m_dir.filePath(u"daily.csv"_s);
         const QString text = m_dir.filePath(u"daily.txt"_s);
         QCOMPARE(run({u"--db"_s, dbPath, u"--ini"_s, ini, u"daily"_s, u"--date"_s, u"2024-05-31"_s, u"--csv"_s, csv,

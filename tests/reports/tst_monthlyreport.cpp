@@ -834,6 +834,8 @@ private Q_SLOTS:
         }
         app() = AppState{};
         const QString ini = m_dir.filePath(u"IDPARAM.INI"_s);
+        // The batch program refuses a settings file that is not there; an empty one is all defaults.
+        QVERIFY(QFile(ini).open(QIODevice::Append));
         const QString csv = m_dir.filePath(u"monthly-f.csv"_s);
         const QString text = m_dir.filePath(u"monthly-f.txt"_s);
         QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, u"monthly-f"_s, u"--from"_s, u"2024-05-30"_s,

@@ -922,6 +922,8 @@ private Q_SLOTS:
             return status;
         };
         const QString ini = m_dir->filePath(u"IDPARAM.INI"_s);
+        // The batch program refuses a settings file that is not there; an empty one is all defaults.
+        QVERIFY(QFile(ini).open(QIODevice::Append));
         const QString text = m_dir->filePath(u"shift.txt"_s);
         const QStringList common = {u"--db"_s, dbPath, u"--ini"_s, ini, u"shift"_s, u"--date"_s, u"2024-05-31"_s};
         QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--text"_s, text}), 0);
