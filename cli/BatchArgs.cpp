@@ -27,16 +27,20 @@ const QString kDbOptions = uR"(  --db CONN           the database: an SQLite fil
   --ini FILE          the settings file; without it, the window program's
 )"_s;
 
-const QString kReportOutputs = uR"(  --csv FILE          the table rows as the preview's save writes them: UTF-8
+const QString kCsvOutput = uR"(  --csv FILE          the table rows as the preview's save writes them: UTF-8
                       with a byte-order mark, CR LF line ends; a folder gets
                       the file name the preview proposes; - for standard output
-  --pdf FILE          the report as PDF
+)"_s;
+
+const QString kPageOutputs = uR"(  --pdf FILE          the report as PDF
   --text FILE         the report as receipt text; - for standard output
   --print PRINTER     print on a system printer, on "PDF" (a new file in the
                       documents folder) or on a receipt printer
                       "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]" or
                       "escpos:file:PATH"; may be given more than once
 )"_s;
+
+const QString kReportOutputs = kCsvOutput + kPageOutputs;
 
 const QString kOutputsNote =
     uR"(Outputs go together; without any, the receipt text goes to standard output.
@@ -81,11 +85,8 @@ const QList<CommandHelp> &commandHelp()
         {u"shift"_s, u"--date D --shift ID [OUTPUTS]"_s, u"shift handover report of one business date and shift"_s,
          u"  --date D            the business date\n"
          "  --shift ID          the shift's id (ShiftID)\n"_s
-             + QString(kReportOutputs).replace(
-                 u"  --csv FILE          the table rows as the preview's save writes them: UTF-8\n"
-                 "                      with a byte-order mark, CR LF line ends; a folder gets\n"
-                 "                      the file name the preview proposes; - for standard output\n"_s,
-                 u"  --csv FILE          not available: the shift report has no table rows (exit 2)\n"_s),
+             + u"  --csv FILE          not available: the shift report has no table rows (exit 2)\n"_s
+             + kPageOutputs,
          kOutputsNote},
         {u"monthly-f"_s, u"--from D --to D [OUTPUTS]"_s,
          u"monthly report F: net sales, customers and expenses per day"_s, kRangeOptions + kReportOutputs, kOutputsNote},

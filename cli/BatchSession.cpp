@@ -6,7 +6,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
-#include "db/SqliteDialect.h"
 #include "mainwin/ReportSettings.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
@@ -21,7 +20,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 
 #include <cstdio>
 #include <functional>
@@ -78,41 +76,6 @@ int openDatabase(const QString &db)
     }
     db::basADODB_SetDBType();
     return 0;
-}
-
-// Reopens or sets the shared connection so that it refuses every write.
-// SQLite opens the file read-only; a PostgreSQL session makes its
-// transactions read-only; ODBC asks the driver for read-only access.
-void makeReadOnly(db::Connection &connection)
-{
-    QSqlDatabase database = connection.database();
-    if (database.driverName() == u"QPSQL"_s) {
-        connection.executeUpdate(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
-        return;
-    }
-    // An Access file's in-memory copy is read-only already and would not survive a reopen.
-    if (database.databaseName() == u":memory:"_s)
-        return;
-    const QString option = database.driverName() == u"QSQLITE"_s
-                               ? u"QSQLITE_OPEN_READONLY"_s
-                               : u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
-    const QString options = database.connectOptions();
-    database.close();
-    database.setConnectOptions(options.isEmpty() ? option : options + u";"_s + option);
-    if (!database.open()) {
-        // A driver may repeat the connection string it was given.
-        QString reason = database.lastError().text();
-        const QString password =
-            db::ConnectionString(connection.connectionString()).value({u"Password"_s, u"PWD"_s});
-        if (!password.isEmpty())
-            reason.replace(password, u"****"_s);
-        throw db::DbError(reason);
-    }
-    if (database.driverName() == u"QSQLITE"_s) {
-        if (!db::SqliteDialect::registerFunctions(database))
-            throw db::DbError(u"The SQLite driver gives no database handle"_s);
-        connection.execute(u"PRAGMA query_only = ON"_s);
-    }
 }
 
 } // namespace
@@ -178,7 +141,7 @@ int BatchSession::start(const BatchArgs &args, Access access)
 
     if (access == Access::ReadOnly) {
         try {
-            makeReadOnly(db::shared());
+            db::shared().makeReadOnly();
         } catch (...) {
             printError(u"cannot open the database read-only: "_s + currentErrorInfo().text);
             return 1;

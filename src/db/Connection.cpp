@@ -491,6 +491,31 @@ std::shared_ptr<Connection> Connection::open(const QString &connectionString, in
     return connection;
 }
 
+void Connection::makeReadOnly()
+{
+    QSqlDatabase db = database();
+    if (db.driverName() == u"QPSQL"_s) {
+        executeUpdate(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+        return;
+    }
+    // An Access file's in-memory copy is read-only already and would not survive a reopen.
+    if (db.databaseName() == u":memory:"_s)
+        return;
+    const QString option = m_sqlite ? u"QSQLITE_OPEN_READONLY"_s : u"SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"_s;
+    const QString options = db.connectOptions();
+    db.close();
+    db.setConnectOptions(options.isEmpty() ? option : options + u';' + option);
+    if (!db.open()) {
+        const DbError error = errorFrom(db.lastError());
+        throw DbError(scrub(error.text(), m_connectionString, chooseDriver(m_connectionString)), error.number());
+    }
+    if (m_sqlite) {
+        if (!SqliteDialect::registerFunctions(db))
+            throw DbError(u"The SQLite driver gives no database handle"_s);
+        execute(u"PRAGMA query_only = ON"_s);
+    }
+}
+
 QSqlDatabase Connection::database() const
 {
     return QSqlDatabase::database(m_name, false);

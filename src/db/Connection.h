@@ -144,6 +144,12 @@ public:
     /// error text never holds a password of the connection string.
     static std::shared_ptr<Connection> open(const QString &connectionString, int timeoutSeconds = 10);
 
+    /// Makes the connection refuse every write from here on: SQLite reopens
+    /// the file read-only, a PostgreSQL session makes its transactions
+    /// read-only, ODBC asks the driver for read-only access. Throws DbError
+    /// (passwords masked) when the connection cannot be reopened so.
+    void makeReadOnly();
+
     /// Runs a statement that returns rows.
     Result execute(const QString &sql);
     /// Runs a statement that changes rows; returns the number of rows affected.

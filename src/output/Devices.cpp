@@ -2,6 +2,7 @@
 
 #include "Document.h"
 #include "EscPos.h"
+#include "OutputFile.h"
 #include "Renderers.h"
 #include "ReportPage.h"
 #include "startup/Clock.h"
@@ -17,34 +18,11 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace zelmora::output {
 
 namespace {
-
-// What a file created now gets: 0666 less the umask.
-QFileDevice::Permissions newFilePermissions()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
-        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
-        {S_IRGRP, QFileDevice::ReadGroup},
-        {S_IWGRP, QFileDevice::WriteGroup},
-        {S_IROTH, QFileDevice::ReadOther},
-        {S_IWOTH, QFileDevice::WriteOther},
-    };
-    for (const auto &[bit, permission] : bits)
-        if (mode & bit)
-            permissions |= permission;
-    return permissions;
-}
 
 bool printToPdfFolder(const ReportPage &page, int first, int last, QString *error, QString *outputFile)
 {
@@ -153,10 +131,15 @@ bool IsPrinterInstalled(const QString &pvPrinter)
     return installed;
 }
 
+QString receiptPrinterName()
+{
+    return settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
+}
+
 QStringList printDevices()
 {
     QStringList devices;
-    const QString receiptPrinter = settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
+    const QString receiptPrinter = receiptPrinterName();
     if (!receiptPrinter.isEmpty())
         devices.append(receiptPrinter);
     for (const QString &name : QPrinterInfo::availablePrinterNames())

@@ -15,9 +15,13 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 /// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is reachable.
 bool IsPrinterInstalled(const QString &pvPrinter);
 
+/// The receipt printer this workstation is set up with (settings store "QN3",
+/// "KP", "CPrinter").
+QString receiptPrinterName();
+
 /// Every device a document can be printed on, for the user to choose from:
-/// the configured receipt printer first (settings store "QN3", "KP",
-/// "CPrinter"), then the system printers, then "PDF"; each name once.
+/// the receipt printer first, then the system printers, then "PDF"; each
+/// name once.
 QStringList printDevices();
 
 /// Prints the document on a device: all pages, or pages first to last (1-based).

@@ -75,16 +75,33 @@ bool replaceWhole(const QString &path, const QByteArray &bytes, QString *error)
     }
     if (!file.commit())
         return fail(error, file.errorString());
-    if (!existed) {
-        // The temporary file was private; a new output gets the user's usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-    }
+    // The temporary file was private; a new output gets the user's usual permissions.
+    if (!existed)
+        QFile::setPermissions(path, newFilePermissions());
     return true;
 }
 
 } // namespace
+
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {S_IRGRP, QFileDevice::ReadGroup},
+        {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther},
+        {S_IWOTH, QFileDevice::WriteOther},
+    };
+    for (const auto &[bit, permission] : bits)
+        if (mode & bit)
+            permissions |= permission;
+    return permissions;
+}
 
 bool isWrittenInPlace(const QString &path)
 {

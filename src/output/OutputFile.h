@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace zelmora::output {
@@ -16,6 +17,9 @@ bool writeOutputFile(const QString &path, const QByteArray &bytes, QString *erro
 
 /// True when path is written in place rather than replaced (see above).
 bool isWrittenInPlace(const QString &path);
+
+/// What a file created now gets: 0666 less the user's umask.
+QFileDevice::Permissions newFilePermissions();
 
 /// Writes bytes to standard output; false with the reason when any byte is lost.
 bool writeStandardOutput(const QByteArray &bytes, QString *error);

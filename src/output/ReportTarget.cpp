@@ -5,7 +5,6 @@
 #include "startup/Error.h"
 #include "startup/Logs.h"
 
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;

@@ -137,7 +137,7 @@ bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window, con
         if (!opDate.isValid())
             throw Error(u"型態不符合"_s, 13);
 
-        const QString name = printerName ? *printerName : receiptPrinterName();
+        const QString name = printerName ? *printerName : output::receiptPrinterName();
         if (!output::IsPrinterInstalled(name)) {
             app().start.gMsg = u"帳單印表機未安裝:"_s + name;
             ui().messageBox(app().start.gMsg, MsgIcon::Information, MsgButtons::Ok, programTitle());

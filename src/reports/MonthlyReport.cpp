@@ -185,7 +185,7 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
             run->failures.append(u"QryMonthRPT"_s);
 
         output::ReportPage &vsp = window.vsp;
-        const QString name = run && run->printerName ? *run->printerName : receiptPrinterName();
+        const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
         if (output::IsPrinterInstalled(name))
             vsp.setDeviceName(name);
         else
@@ -399,7 +399,7 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
 {
     try {
         output::ReportPage &vsp = window.vsp;
-        const QString name = run && run->printerName ? *run->printerName : receiptPrinterName();
+        const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
         if (output::IsPrinterInstalled(name))
             vsp.setDeviceName(name);
         else

@@ -5,7 +5,6 @@
 #include "output/ReportTarget.h"
 #include "startup/AppState.h"
 #include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
 
 #include <QCoreApplication>
 
@@ -28,11 +27,6 @@ QString pad(const Decimal &x, int n)
     // A wide amount runs past its column: a cut digit would be a wrong figure.
     const QString amount = Format(x);
     return codepage::byteWidth(amount) >= n ? amount : db::StrPadB(amount, n);
-}
-
-QString receiptPrinterName()
-{
-    return settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
 }
 
 Decimal readSum(const QString &sql, const QString &column)

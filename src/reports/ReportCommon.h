@@ -21,9 +21,6 @@ QString Format(const Decimal &x);
 /// Format(x) filled with blanks on the right to n code-page bytes.
 QString pad(const Decimal &x, int n);
 
-/// The receipt printer's name from the settings store ("QN3", "KP", "CPrinter").
-QString receiptPrinterName();
-
 /// Runs a statement on the shared connection and reads one sum from its first
 /// row: NULL, and a statement without rows, read as 0.
 Decimal readSum(const QString &sql, const QString &column);

@@ -369,7 +369,7 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         db::getShiftName(shiftID, shiftName);
         const QString cashier = cashierArg;
 
-        const QString printer = printerName ? *printerName : receiptPrinterName();
+        const QString printer = printerName ? *printerName : output::receiptPrinterName();
         if (!output::IsPrinterInstalled(printer)) {
             ui().messageBox(u"帳單印表機未設定:"_s + printer, MsgIcon::Information, MsgButtons::Ok, programTitle());
             return false;
