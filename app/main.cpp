@@ -1,12 +1,15 @@
-#include "mainwin/ElaMsg.h"
-#include "mainwin/fmZelmora.h"
-#include "output/frmMsg.h"
-#include "output/frmVSPBlank.h"
-#include "startup/AppState.h"
-#include "startup/FormPos.h"
-#include "startup/MsgCatalogue.h"
+#include "gui/ProgressPanel.h"
+#include "base/GlobalSettings.h"
+#include "gui/MainWindow.h"
+#include "gui/MessageDialog.h"
+#include "gui/PreviewWindow.h"
+#include "base/AppState.h"
+#include "gui/FormPlacement.h"
+#include "db/MessageCatalogue.h"
 #include "startup/Startup.h"
-#include "startup/WidgetUiServices.h"
+#include "gui/WidgetUiServices.h"
+#include "output/SystemPrinters.h"
+#include "printing/QtSystemPrinters.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,22 +54,22 @@ public:
 
     QObject *create() override
     {
-        m_window = std::make_unique<mainwin::fmZelmora>();
+        m_window = std::make_unique<gui::MainWindow>();
         m_services.setProgressLine(&m_window->elaMsg());
         return m_window.get();
     }
     void loadAndPlace() override
     {
         m_window->load();
-        startup::SetFormPos(m_window.get());
+        gui::placeForm(m_window.get());
     }
     void show() override { m_window->show(); }
 
-    mainwin::fmZelmora *window() const { return m_window.get(); }
+    gui::MainWindow *window() const { return m_window.get(); }
 
 private:
     WidgetUiServices &m_services;
-    std::unique_ptr<mainwin::fmZelmora> m_window;
+    std::unique_ptr<gui::MainWindow> m_window;
 };
 
 // Development aid: boxes go to standard error instead of the screen.
@@ -85,7 +88,7 @@ public:
     }
 };
 
-bool saveTabPictures(mainwin::fmZelmora &window, const QDir &directory)
+bool saveTabPictures(gui::MainWindow &window, const QDir &directory)
 {
     auto *tabs = window.findChild<QTabWidget *>(u"tabPage"_s);
     if (!tabs)
@@ -104,7 +107,7 @@ bool saveTabPictures(mainwin::fmZelmora &window, const QDir &directory)
 // Presses the daily report button and grabs its preview once it is shown; the
 // preview is modal, so the grab runs from a timer inside its event loop. Any
 // other modal window (a box of a failed report) is closed and counts as failure.
-bool savePreviewPicture(mainwin::fmZelmora &window, const QString &file)
+bool savePreviewPicture(gui::MainWindow &window, const QString &file)
 {
     auto *tabs = window.findChild<QTabWidget *>(u"tabPage"_s);
     auto *button = window.findChild<QPushButton *>(u"cmdPrintS"_s);
@@ -119,7 +122,7 @@ bool savePreviewPicture(mainwin::fmZelmora &window, const QString &file)
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        if (qobject_cast<output::frmVSPBlank *>(modal)) {
+        if (qobject_cast<gui::PreviewWindow *>(modal)) {
             // The preview opens maximized; without a window manager (a bare X
             // server) nobody sizes it, so give it the screen as one would.
             if (!placed) {
@@ -139,7 +142,7 @@ bool savePreviewPicture(mainwin::fmZelmora &window, const QString &file)
     return saved;
 }
 
-bool saveScreenshots(mainwin::fmZelmora &window, const QString &directory)
+bool saveScreenshots(gui::MainWindow &window, const QString &directory)
 {
     if (!window.isVisible() || !QDir().mkpath(directory))
         return false;
@@ -213,6 +216,8 @@ int main(int argc, char *argv[])
         return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Zelmora"_s);
+    const zelmora::printing::QtSystemPrinters systemPrinters;
+    zelmora::output::setSystemPrinters(&systemPrinters);
     // Standard buttons and dialogs in Traditional Chinese, as every other text.
     installQtTranslations();
     // The desktop entry zelmora.desktop names the same icon; the name lets a
@@ -222,7 +227,7 @@ int main(int argc, char *argv[])
 
     const QString screenshotDir = qEnvironmentVariable("ZELMORA_SCREENSHOT");
 
-    startup::initProgramLocation();
+    initProgramLocation();
     const auto lock = startup::InstanceLock::acquire(app().start.exeName);
     if (!lock)
         return 0; // another instance runs: end silently
@@ -230,12 +235,12 @@ int main(int argc, char *argv[])
     std::unique_ptr<WidgetUiServices> services = qEnvironmentVariable("ZELMORA_AUTOANSWER") == u"1"_s
                                                      ? std::make_unique<AutoAnsweringUi>()
                                                      : std::make_unique<WidgetUiServices>();
-    output::installMessageWindow(*services);
+    gui::installMessageWindow(*services);
     setUi(services.get());
     int status = 0;
     {
         ReportWindowHost host(*services);
-        if (startup::sub_Main(host)) {
+        if (startup::runStartup(host)) {
             if (!screenshotDir.isEmpty()) {
                 const bool saved = saveScreenshots(*host.window(), screenshotDir);
                 if (!saved)
@@ -249,6 +254,6 @@ int main(int argc, char *argv[])
     setUi(nullptr);
     // The connections close while Qt's database registry still exists.
     app().conn.shared.reset();
-    startup::closeMsgDB();
+    db::closeMessageCatalogue();
     return status;
 }

@@ -31,36 +31,36 @@ void writeDay(ReportPage &page, int day)
     page.setFontBold(true);
     page.setFontSize(12);
     page.setTextAlign(0);
-    page.Paragraph(u"        營 業 日 報 表"_s);
-    page.Paragraph(u"店名: 台北信義旗艦店"_s);
-    page.Paragraph(u"營業日: 2024/05/"_s + QString::number(day % 31 + 1).rightJustified(2, u'0') + u"(五)"_s);
-    page.setCurrentY(page.CurrentY() + 100);
+    page.writeParagraph(u"        營 業 日 報 表"_s);
+    page.writeParagraph(u"店名: 台北信義旗艦店"_s);
+    page.writeParagraph(u"營業日: 2024/05/"_s + QString::number(day % 31 + 1).rightJustified(2, u'0') + u"(五)"_s);
+    page.setCurrentY(page.currentY() + 100);
 
     page.setFontSize(11);
     page.setFontBold(false);
     const QString format = u"<1550#>1050#>600;"_s;
     const QString header = u"部門別#金額#比率;"_s;
-    page.AddTable(format, QString(), header);
+    page.addTable(format, QString(), header);
     for (int i = 0; i < kDepartments.size(); ++i)
-        page.AddTable(format, header,
+        page.addTable(format, header,
                       kDepartments.at(i) + u"#"_s + english.toString(1234 * (i + 1) + day * 17) + u"#"_s
                           + QString::number(5 + i * 3).rightJustified(2, u'0') + u"%#"_s,
                       std::nullopt, std::nullopt, true);
-    page.Paragraph(u"    各部門合計: 123,456   "_s);
-    page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + 3200, page.CurrentY());
+    page.writeParagraph(u"    各部門合計: 123,456   "_s);
+    page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
     page.setFontBold(true);
-    page.setCurrentY(page.CurrentY() + 100);
-    page.Paragraph(u"    營收總額: 135,801    "_s);
+    page.setCurrentY(page.currentY() + 100);
+    page.writeParagraph(u"    營收總額: 135,801    "_s);
     page.setFontBold(false);
-    page.Paragraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
+    page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
     page.setTextAlign(6);
-    page.AddTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
+    page.addTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
     page.setFontSize(14);
     page.setFontBold(true);
-    page.Paragraph(u"店長簽核: __________"_s);
+    page.writeParagraph(u"店長簽核: __________"_s);
     page.setFontSize(10);
     page.setFontBold(false);
-    page.setCurrentY(page.CurrentY() + 300);
+    page.setCurrentY(page.currentY() + 300);
 }
 
 void report(const char *phase, qint64 us, const QString &detail)
@@ -85,12 +85,12 @@ int main(int argc, char **argv)
     ReportPage page;
     page.setMarginLeft(400);
     page.setTableSeparators(u"#;"_s);
-    page.StartDoc();
+    page.startDocument();
     int days = 0;
-    while (page.PageCount() < 40)
+    while (page.pageCount() < 40)
         writeDay(page, days++);
-    page.EndDoc();
-    std::printf("document               %d pages, %d reports, %d columns\n", page.PageCount(), days,
+    page.endDocument();
+    std::printf("document               %d pages, %d reports, %d columns\n", page.pageCount(), days,
                 escpos::receiptColumns());
 
     QElapsedTimer timer;

@@ -13,16 +13,17 @@
 // that holds each direction 5 ms (a 10 ms round trip). The per-day statements
 // that the report ran before it read whole ranges are measured beside it.
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
+#include "db/Schema.h"
 #include "output/ReportTarget.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ReportCommon.h"
-#include "startup/AppState.h"
-#include "startup/Error.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Error.h"
+#include "base/UiServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,20 +75,20 @@ QString cachePath()
 
 void ensureCache(const QString &path)
 {
-    if (QFileInfo(path).isFile() && db::isDemoDatabase(path)) {
+    if (QFileInfo(path).isFile() && cli::isDemoDatabase(path)) {
         say(u"data: %1 (cached)"_s.arg(path));
         return;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     say(u"data: generating %1 days of %2 checks into %3 ..."_s.arg(kDays).arg(kChecksPerDay).arg(path));
-    db::DemoOptions options;
+    cli::DemoOptions options;
     options.seed = 1;
     options.days = kDays;
     options.checksPerDay = kChecksPerDay;
     options.lastDay = kLastDay;
     QElapsedTimer timer;
     timer.start();
-    const db::DemoSummary summary = db::writeDemoDatabase(path, options);
+    const cli::DemoSummary summary = cli::writeDemoDatabase(path, options);
     say(u"data: %1 checks, %2 items in %3 s"_s.arg(summary.checks)
             .arg(summary.items)
             .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
@@ -204,7 +205,7 @@ double reportMs(const QDate &first, Totals *totals)
     QElapsedTimer timer;
     timer.start();
     const bool shown =
-        reports::cmdPrintH_Click(db::DBDateDisp(first), db::DBDateDisp(kLastDay), grid, target, &run);
+        reports::printMonthlyReportH(db::displayDate(first), db::displayDate(kLastDay), grid, target, &run);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!shown || !run.failures.isEmpty() || grid.rowCount() != first.daysTo(kLastDay) + 3)
         throw Error(u"report H failed: "_s + run.failures.join(u", "_s));
@@ -243,7 +244,7 @@ double perDayStatementsMs()
     QElapsedTimer timer;
     timer.start();
     for (QDate day = kFirstDay; day <= kLastDay; day = day.addDays(1)) {
-        const QString date = db::QuotDate(day);
+        const QString date = db::sqlDate(day);
         db::Result sums = db::shared().execute(
             u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(OrderAmt) as CheckOrderAmt"_s +
             u"   , Sum(Service) as ServiceAmt"_s + u"   , Sum(Discount) as DiscountAmt"_s +
@@ -352,7 +353,7 @@ void measureServer(const QString &direct, int runs)
     // Both connections stay open; each measurement makes its own the shared one.
     std::shared_ptr<db::Connection> directConnection;
     std::shared_ptr<db::Connection> linkConnection;
-    if (!db::ConnectADO(direct, directConnection) || !db::ConnectADO(linked, linkConnection))
+    if (!db::openConnection(direct, directConnection) || !db::openConnection(linked, linkConnection))
         throw Error(u"cannot open "_s + db::maskPassword(linked));
     const auto on = [](const std::shared_ptr<db::Connection> &connection, const std::function<double()> &run) {
         return [connection, run] {
@@ -399,9 +400,9 @@ void measureServer(const QString &direct, int runs)
 void setUpReportSettings()
 {
     app() = AppState{};
-    app().start.gAmtFmt = u"#,##0"_s;
-    app().start.gCalendar = u"YYYY/MM/DD"_s;
-    app().start.gDateSep = u"/"_s;
+    app().start.amountFormat = u"#,##0"_s;
+    app().start.calendar = u"YYYY/MM/DD"_s;
+    app().start.dateSeparator = u"/"_s;
     app().suite.storeName = u"Bench"_s;
     app().suite.opDate = kLastDay.addDays(1).toString(u"yyyy/MM/dd"_s);
 }
@@ -425,9 +426,9 @@ int main(int argc, char *argv[])
         ensureCache(path);
 
         setUpReportSettings();
-        if (!db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared))
+        if (!db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared))
             throw Error(u"cannot open "_s + path);
-        db::basADODB_SetDBType();
+        db::setDialect();
         measureSqlite(runs);
 
         const QString pg = qEnvironmentVariable("ZELMORA_BENCH_PG");
@@ -435,9 +436,9 @@ int main(int argc, char *argv[])
             say(u"PostgreSQL: skipped (set ZELMORA_BENCH_PG to a connection string)"_s);
         } else {
             setUpReportSettings();
-            if (!db::ConnectADO(pg, app().conn.shared))
+            if (!db::openConnection(pg, app().conn.shared))
                 throw Error(u"cannot open "_s + db::maskPassword(pg));
-            db::basADODB_SetDBType();
+            db::setDialect();
             loadIntoServer(path, *app().conn.shared);
             measureServer(pg, runs);
         }

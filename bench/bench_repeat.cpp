@@ -10,18 +10,18 @@
 // the first round, after round 20 and after the last, the growth between
 // round 20 and the last, and the peak (ru_maxrss).
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
 #include "db/Lookups.h"
-#include "mainwin/ReportSettings.h"
+#include "reports/ReportSettings.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
-#include "startup/AppState.h"
-#include "startup/Error.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Error.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -138,11 +138,11 @@ int main(int argc, char *argv[])
     try {
         if (dbPath.isEmpty()) {
             dbPath = work.filePath(u"demo.db"_s);
-            db::DemoOptions options;
+            cli::DemoOptions options;
             options.days = 31;
             options.checksPerDay = 60;
             options.lastDay = kLastDay;
-            const db::DemoSummary summary = db::writeDemoDatabase(dbPath, options);
+            const cli::DemoSummary summary = cli::writeDemoDatabase(dbPath, options);
             say(u"data: %1 checks, %2 items, %3 to %4"_s.arg(summary.checks)
                     .arg(summary.items)
                     .arg(summary.firstDay.toString(u"yyyy/MM/dd"_s),
@@ -153,19 +153,19 @@ int main(int argc, char *argv[])
 
         StartupGlobals &g = app().start;
         g.exeName = u"bench_repeat"_s;
-        g.gErrFile = work.filePath(u"bench_repeat.ERR"_s);
-        g.gLogFile = work.filePath(u"bench_repeat.LOG"_s);
-        g.gCalendar = u"YYYY/MM/DD"_s;
-        g.gDateSep = u"/"_s;
-        g.gAmtFmt = u"#,##0"_s;
-        app().conn.gDateQuot = u"'"_s;
-        if (!db::ConnectADO(u"Provider=SQLite;Data Source="_s + QFileInfo(dbPath).absoluteFilePath(),
+        g.errorFile = work.filePath(u"bench_repeat.ERR"_s);
+        g.logFile = work.filePath(u"bench_repeat.LOG"_s);
+        g.calendar = u"YYYY/MM/DD"_s;
+        g.dateSeparator = u"/"_s;
+        g.amountFormat = u"#,##0"_s;
+        app().conn.dateQuote = u"'"_s;
+        if (!db::openConnection(u"Provider=SQLite;Data Source="_s + QFileInfo(dbPath).absoluteFilePath(),
                             app().conn.shared)) {
             std::fprintf(stderr, "bench_repeat: cannot open %s\n", qPrintable(dbPath));
             return 1;
         }
-        db::basADODB_SetDBType();
-        mainwin::loadReportSettings();
+        db::setDialect();
+        reports::loadReportSettings();
         SuiteParams &suite = app().suite;
         suite.opDate = kDay;
         suite.posId = u"WS01"_s;
@@ -178,24 +178,24 @@ int main(int argc, char *argv[])
 
     const QString pdf = u"PDF"_s;
     output::ReportTarget shared;
-    reports::WorkGrid fgTmp;
+    reports::WorkGrid workGrid;
     int failures = 0;
     const auto round = [&] {
         reports::DailyReportFigures daily;
-        if (!reports::cmdPrintS_Click(kDay, shared, pdf, &daily) || !daily.failures.isEmpty())
+        if (!reports::printDailyReport(kDay, shared, pdf, &daily) || !daily.failures.isEmpty())
             ++failures;
         {
             auto target = std::make_unique<output::ReportTarget>();
-            if (!reports::PrintShiftRptS(kDay, u"1"_s, QString(), QString(), *target, pdf))
+            if (!reports::runShiftReport(kDay, u"1"_s, QString(), QString(), *target, pdf))
                 ++failures;
         }
         reports::MonthlyRun run;
         run.printerName = pdf;
-        if (!reports::cmdPrintF_Click(kMonthStart, kDay, fgTmp, shared, &run))
+        if (!reports::printMonthlyReportF(kMonthStart, kDay, workGrid, shared, &run))
             ++failures;
-        if (!reports::cmdPrintH_Click(kMonthStart, kDay, fgTmp, shared, &run))
+        if (!reports::printMonthlyReportH(kMonthStart, kDay, workGrid, shared, &run))
             ++failures;
-        if (!reports::cmdPrintTM88J_Click(kMonthStart, kDay, shared, &run))
+        if (!reports::printMonthlyReportP(kMonthStart, kDay, shared, &run))
             ++failures;
         failures += int(run.failures.size());
     };

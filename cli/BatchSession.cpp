@@ -1,20 +1,22 @@
 #include "BatchSession.h"
+#include "base/GlobalSettings.h"
 
 #include "Commands.h"
 
-#include "db/ADODB.h"
+#include "startup/ConnectionSetup.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
-#include "mainwin/ReportSettings.h"
+#include "reports/ReportSettings.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Error.h"
-#include "startup/Logs.h"
-#include "startup/MsgCatalogue.h"
+#include "base/AppState.h"
+#include "base/Error.h"
+#include "base/Logs.h"
+#include "db/MessageCatalogue.h"
 #include "startup/Startup.h"
 #include "startup/SuiteParams.h"
 
@@ -46,12 +48,12 @@ int openDatabase(const QString &db)
     ConnectionGlobals &conn = app().conn;
     if (db.isEmpty()) {
         // As the window program: the connection string of the settings store.
-        db::basADODB_InitGCNT();
+        startup::openSharedConnection();
         if (startup::endRequested() || !conn.shared || !conn.shared->isOpen()) {
             printError(u"cannot open the database: "_s +
-                       (conn.gCntStr.isEmpty()
+                       (conn.connectionString.isEmpty()
                             ? u"no connection string is set (give --db)"_s
-                            : db::maskPassword(conn.gCntStr) + reasonOf(conn.openFailure)));
+                            : db::maskPassword(conn.connectionString) + reasonOf(conn.openFailure)));
             return 1;
         }
         return 0;
@@ -68,13 +70,13 @@ int openDatabase(const QString &db)
         connectionString =
             u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
     }
-    conn.gCntStr = connectionString;
+    conn.connectionString = connectionString;
     QString reason;
-    if (!db::ConnectADO(connectionString, conn.shared, &reason)) {
+    if (!db::openConnection(connectionString, conn.shared, &reason)) {
         printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(reason));
         return 1;
     }
-    db::basADODB_SetDBType();
+    db::setDialect();
     return 0;
 }
 
@@ -91,19 +93,19 @@ BatchSession::~BatchSession()
     setUi(nullptr);
     // The connections close while Qt's database registry still exists.
     app().conn.shared.reset();
-    startup::closeMsgDB();
+    db::closeMessageCatalogue();
 }
 
 int BatchSession::start(const BatchArgs &args, Access access)
 {
     startup::clearEndRequest();
-    startup::initProgramLocation();
+    initProgramLocation();
 
     // Start-up makes the program's folder current; the command line's paths
     // stay relative to where the user started the command.
     const QString workingDir = QDir::currentPath();
     if (args.ini.isEmpty()) {
-        startup::InitGlobal(u"IDPARAM.INI"_s);
+        loadGlobalSettings(u"IDPARAM.INI"_s);
     } else {
         const QFileInfo ini(args.ini);
         // Start-up reads a settings file it cannot open as an empty one; say why instead.
@@ -115,7 +117,7 @@ int BatchSession::start(const BatchArgs &args, Access access)
             printError(u"--ini %1: %2"_s.arg(args.ini, why));
             return 1;
         }
-        startup::InitGlobal(ini.fileName(), ini.absolutePath());
+        loadGlobalSettings(ini.fileName(), ini.absolutePath());
     }
     QDir::setCurrent(workingDir);
 
@@ -123,17 +125,17 @@ int BatchSession::start(const BatchArgs &args, Access access)
     // Calendar or DateSep that cannot carry a date there and back is named
     // here, not met later as a type mismatch.
     const QDate probe(2024, 5, 31);
-    const QString shown = db::DBDateDisp(probe);
-    if (db::readDate(db::DBDateSave(shown)) != probe) {
+    const QString shown = db::displayDate(probe);
+    if (db::readDate(db::storedDateText(shown)) != probe) {
         printError(u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
-                   u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(app().start.gIniFile),
-                                                       app().start.gCalendar, app().start.gDateSep, shown));
+                   u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(app().start.iniFile),
+                                                       app().start.calendar, app().start.dateSeparator, shown));
         return 1;
     }
 
     // Most installations run reports without a catalogue: say nothing.
     m_ui.echoToStderr = false;
-    startup::InitMsgDB();
+    db::openMessageCatalogue();
     m_ui.echoToStderr = true;
 
     if (const int status = openDatabase(args.db))
@@ -152,10 +154,10 @@ int BatchSession::start(const BatchArgs &args, Access access)
         const QDate stored = db::readDate(opDate);
         app().suite.opDate = stored.isValid() ? stored.toString(u"yyyy/MM/dd"_s) : QString();
     } else {
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
     }
     try {
-        mainwin::loadReportSettings();
+        reports::loadReportSettings();
     } catch (...) {
         printError(u"cannot read the report settings: "_s + currentErrorInfo().text);
         return 1;
@@ -164,19 +166,19 @@ int BatchSession::start(const BatchArgs &args, Access access)
 }
 
 FailureWatch::FailureWatch(QString command)
-    : m_command(std::move(command)), m_mark(startup::recordedFailures().size())
+    : m_command(std::move(command)), m_mark(recordedFailures().size())
 {
 }
 
 bool FailureWatch::incomplete() const
 {
-    const QStringList &all = startup::recordedFailures();
+    const QStringList &all = recordedFailures();
     if (all.size() == m_mark)
         return false;
     QStringList names = all.mid(m_mark);
     names.removeDuplicates();
     printError(u"%1: the report is incomplete: %2 failed (see the error log %3)"_s.arg(
-        m_command, names.join(u", "_s), QDir::toNativeSeparators(app().start.gErrFile)));
+        m_command, names.join(u", "_s), QDir::toNativeSeparators(app().start.errorFile)));
     return true;
 }
 
@@ -207,25 +209,25 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
         if (csv != u"-"_s && (QFileInfo(csv).isDir() || csv.endsWith(u'/')))
             csv = QDir(csv).filePath(target.defaultCsvName(app().start.exeName) + u".csv"_s);
         const auto write = [&target, csv](QString *error) {
-            return csv == u"-"_s ? output::writeStandardOutput(target.fgList.toCsv(), error)
-                                 : output::saveCsv(target.fgList, csv, error);
+            return csv == u"-"_s ? output::writeStandardOutput(target.mirror.toCsv(), error)
+                                 : output::saveCsv(target.mirror, csv, error);
         };
         outputs.append({csv, u"cannot write "_s + csv, write});
     }
     if (!args.pdf.isEmpty())
         outputs.append({args.pdf, u"cannot write "_s + args.pdf,
-                        [&](QString *error) { return output::writePdf(target.vsp, args.pdf, error); }});
+                        [&](QString *error) { return output::writePdf(target.page, args.pdf, error); }});
     if (!args.text.isEmpty())
         outputs.append({args.text, u"cannot write "_s + args.text, [&](QString *error) {
-                            return writeTextFile(args.text, output::receiptText(target.vsp), error);
+                            return writeTextFile(args.text, output::receiptText(target.page), error);
                         }});
     for (const QString &printer : args.print)
         outputs.append({printer, u"cannot print on "_s + printer, [&target, printer](QString *error) {
-                            return output::printDocument(target.vsp, printer, 0, 0, error);
+                            return output::printDocument(target.page, printer, 0, 0, error);
                         }});
     if (outputs.isEmpty())
         outputs.append({u"standard output"_s, u"cannot write to standard output"_s, [&](QString *error) {
-                            return writeTextFile(u"-"_s, output::receiptText(target.vsp), error);
+                            return writeTextFile(u"-"_s, output::receiptText(target.page), error);
                         }});
 
     // Every output is tried, so that one that fails costs no other.
@@ -255,7 +257,7 @@ std::optional<QString> dateFieldFromArg(const QString &argument, const QString &
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
     }
-    return db::DBDateDisp(stored);
+    return db::displayDate(stored);
 }
 
 } // namespace zelmora::cli

@@ -2,7 +2,7 @@
 
 #include "BatchArgs.h"
 
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QDate>
 #include <QString>

@@ -27,7 +27,7 @@ int runDaily(const BatchArgs &args)
     reports::DailyReportFigures figures;
     const int boxesBefore = int(session.recorder().boxes.size());
     const FailureWatch failures(u"daily"_s);
-    if (!reports::cmdPrintS_Click(*field, target, device, &figures)) {
+    if (!reports::printDailyReport(*field, target, device, &figures)) {
         // A refusal or failure shown in a box has already gone to standard error.
         if (session.recorder().boxes.size() == boxesBefore)
             printError(u"daily: the report could not be built"_s);

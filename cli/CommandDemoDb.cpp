@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "db/DemoDb.h"
-#include "startup/Error.h"
+#include "DemoData.h"
+#include "base/Error.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ namespace zelmora::cli {
 
 int runDemoDb(const BatchArgs &args)
 {
-    db::DemoOptions options;
+    DemoOptions options;
     if (args.seed)
         options.seed = quint64(*args.seed);
     if (args.days)
@@ -20,7 +20,7 @@ int runDemoDb(const BatchArgs &args)
         options.checksPerDay = *args.checksPerDay;
     const QString path = args.positional.first();
     try {
-        const db::DemoSummary summary = db::writeDemoDatabase(path, options);
+        const DemoSummary summary = cli::writeDemoDatabase(path, options);
         const QString line = u"%1: %2 checks and %3 items from %4 to %5 (seed %6); business date %5"_s.arg(
             path, QString::number(summary.checks), QString::number(summary.items),
             summary.firstDay.toString(u"yyyy/MM/dd"_s), summary.lastDay.toString(u"yyyy/MM/dd"_s),

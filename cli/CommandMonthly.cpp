@@ -4,7 +4,7 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/MonthlyReport.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <cstdio>
 
@@ -78,15 +78,15 @@ int runMonthly(const BatchArgs &args)
     const qsizetype boxesBefore = recorder.boxes.size();
 
     output::ReportTarget target;
-    reports::WorkGrid fgTmp;
+    reports::WorkGrid workGrid;
     const FailureWatch failures(args.command);
     bool built = false;
     if (args.command == u"monthly-f"_s)
-        built = reports::cmdPrintF_Click(*from, *to, fgTmp, target, &run);
+        built = reports::printMonthlyReportF(*from, *to, workGrid, target, &run);
     else if (args.command == u"monthly-h"_s)
-        built = reports::cmdPrintH_Click(*from, *to, fgTmp, target, &run);
+        built = reports::printMonthlyReportH(*from, *to, workGrid, target, &run);
     else
-        built = reports::cmdPrintTM88J_Click(*from, *to, target, &run);
+        built = reports::printMonthlyReportP(*from, *to, target, &run);
     terminal.finish();
 
     if (!built) {

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "startup/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +54,7 @@ int runShift(const BatchArgs &args)
     captionsBefore = recorder.progress.captions.size();
     const qsizetype boxesBefore = recorder.boxes.size();
     reports::ShiftReportFigures figures;
-    const bool built = reports::PrintShiftRptS(inputs.businessDate, inputs.shiftID, QString(), shiftName,
+    const bool built = reports::runShiftReport(inputs.businessDate, inputs.shiftID, QString(), shiftName,
                                                target, printer, &figures);
     for (const RecordingUi::ShownMessage &message : recorder.messages)
         printError(message.text);

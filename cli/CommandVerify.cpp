@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "output/ReportTarget.h"
 #include "reports/ReportCommon.h"
-#include "startup/Error.h"
+#include "base/Error.h"
 
 #include <cstdio>
 

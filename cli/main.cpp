@@ -1,6 +1,11 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
+#ifdef ZELMORA_SYSTEM_PRINTERS
+#include "printing/QtSystemPrinters.h"
+#include "output/SystemPrinters.h"
+#endif
+
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -32,6 +37,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(u"zelmora-report"_s);
+#ifdef ZELMORA_SYSTEM_PRINTERS
+    const zelmora::printing::QtSystemPrinters systemPrinters;
+    zelmora::output::setSystemPrinters(&systemPrinters);
+#endif
 
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst();

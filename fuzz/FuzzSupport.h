@@ -4,7 +4,7 @@
 // interface that forgets what it is asked, and a failure that libFuzzer
 // reports as a crash with the broken property in its message.
 
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QByteArray>
 #include <QList>

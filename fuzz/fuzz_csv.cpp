@@ -1,15 +1,15 @@
 // The mirror grid's lines and its CSV on arbitrary report lines: the CSV
 // must read back as the grid's rows, whatever the cells hold.
 //
-// Input: options (one line), then one AddFGLine call per line, where "\n",
+// Input: options (one line), then one appendMirrorRow call per line, where "\n",
 // "\r" and "\\" stand for a line break, a carriage return and a backslash.
-// Options: a column count for ResetPage ("-" for none), then optionally a
+// Options: a column count for resetPage ("-" for none), then optionally a
 // blank and two table separators.
 
 #include "FuzzSupport.h"
 
 #include "output/ReportTarget.h"
-#include "startup/Error.h"
+#include "base/Error.h"
 
 #include <QTemporaryDir>
 
@@ -92,24 +92,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool ok = false;
     const int columns = columnsText.toInt(&ok);
     // A grid of more than a few hundred columns only measures the allocator.
-    target.ResetPage(ok ? std::optional<int>(qBound(-5, columns, 300)) : std::nullopt);
+    target.resetPage(ok ? std::optional<int>(qBound(-5, columns, 300)) : std::nullopt);
     if (!separators.isEmpty()) {
         try {
-            target.vsp.setTableSeparators(separators);
+            target.page.setTableSeparators(separators);
         } catch (const Error &) {
         }
     }
     const QString lines = fuzz::text(f.at(1));
     for (const QString &line : lines.split(u'\n'))
-        target.AddFGLine(fuzz::unescape(line));
+        target.appendMirrorRow(fuzz::unescape(line));
 
-    const QByteArray csv = target.fgList.toCsv();
+    const QByteArray csv = target.mirror.toCsv();
     if (!csv.startsWith("\xEF\xBB\xBF"))
         fuzz::fail("the CSV has no byte-order mark");
     const QList<QStringList> records = readCsv(QString::fromUtf8(csv.mid(3)), &ok);
     if (!ok)
         fuzz::fail("the CSV does not read as CSV", QString::fromUtf8(csv));
-    const MirrorGrid &grid = target.fgList;
+    const MirrorGrid &grid = target.mirror;
     if (records.size() != grid.rowCount())
         fuzz::fail("the CSV has another number of lines than the grid has rows", QString::fromUtf8(csv));
     for (int r = 0; r < grid.rowCount(); ++r) {

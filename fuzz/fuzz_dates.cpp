@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "db/Dates.h"
-#include "startup/AppState.h"
+#include "base/AppState.h"
 
 #include <QDate>
 
@@ -35,30 +35,30 @@ bool displayHoldsTheDate(const QString &calendar, const QString &sep, const QDat
 void runUnder(const QString &calendar, const QString &sep, const QString &pattern, const QString &input)
 {
     AppState &state = app();
-    state.start.gCalendar = calendar;
-    state.start.gDateSep = sep;
+    state.start.calendar = calendar;
+    state.start.dateSeparator = sep;
 
     const QDateTime moment = db::readDateTime(input);
     const QDate date = db::readDate(input);
     if (date != moment.date())
         fuzz::fail("readDate and readDateTime disagree", input);
 
-    const QString saved = db::DBDateSave(input);
+    const QString saved = db::storedDateText(input);
     if (!saved.isEmpty() && !db::readDate(saved).isValid())
         fuzz::fail("DBDateSave gave a text that is no date", input + u" -> "_s + saved);
 
-    const QString shown = db::DBDateDisp(input);
+    const QString shown = db::displayDate(input);
     if (date.isValid() != !shown.isEmpty() && !calendar.isEmpty())
         fuzz::fail("DBDateDisp is empty for a date or shows no date", input + u" -> "_s + shown);
     if (date.isValid() && displayHoldsTheDate(calendar, sep, date) && db::readDate(shown) != date)
         fuzz::fail("the display form does not read back as its date",
                    calendar + u" "_s + input + u" -> "_s + shown);
 
-    db::DBDateDisp(date, pattern);
-    db::DBDateDisp(input, pattern);
-    db::QuotDate(input);
-    db::QuotDate(input, u"MSDAORA"_s);
-    db::basBase_CWeekDay(input);
+    db::displayDate(date, pattern);
+    db::displayDate(input, pattern);
+    db::sqlDate(input);
+    db::sqlDate(input, u"MSDAORA"_s);
+    db::chineseWeekday(input);
 }
 
 } // namespace

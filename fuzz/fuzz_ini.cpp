@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "startup/CodePage.h"
-#include "startup/IniFile.h"
+#include "base/CodePage.h"
+#include "base/IniFile.h"
 
 using namespace zelmora;
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString section = fuzz::text(f.at(1));
     const QString key = fuzz::text(f.at(2));
 
-    const QString value = startup::readIniValue(f.at(3), section, key);
+    const QString value = readIniValue(f.at(3), section, key);
     if (value.size() > 127)
         fuzz::fail("a value is longer than 127 characters", value);
     if (value.contains(u'\n') || value.contains(QChar(0)))

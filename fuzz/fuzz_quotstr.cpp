@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input =
         fuzz::text(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    const QString literal = db::QuotStr(input);
+    const QString literal = db::sqlString(input);
 
     if (literal.size() < 2 || !literal.startsWith(u'\'') || !literal.endsWith(u'\''))
         fuzz::fail("the literal is not in apostrophes", literal);

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "db/Dates.h"
-#include "startup/CodePage.h"
+#include "base/CodePage.h"
 
 #include <climits>
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         width = int(asked % 65537);
     const QString input = fuzz::text(f.at(2));
 
-    const QString padded = db::StrPadB(input, width);
+    const QString padded = db::padBytes(input, width);
     if (width <= 0) {
         if (!padded.isEmpty())
             fuzz::fail("a width of zero or less gives text", padded);

@@ -1,4 +1,4 @@
-// The report page's table format and body parsers, and AddTable, on
+// The report page's table format and body parsers, and addTable, on
 // arbitrary separators, formats, headers and bodies.
 //
 // Input: options, format, header (one line each), then the body.
@@ -11,7 +11,7 @@
 
 #include "output/Renderers.h"
 #include "output/ReportPage.h"
-#include "startup/Error.h"
+#include "base/Error.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -88,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A malformed format is refused with a message; that is the point.
     }
 
-    page.StartDoc();
+    page.startDocument();
     try {
         if (rowAtATime) {
             for (const QStringList &cells : splitTableBody(body, column, row))
-                page.AddTable(format, header, cells.join(column) + row, std::nullopt, std::nullopt, repeat);
+                page.addTable(format, header, cells.join(column) + row, std::nullopt, std::nullopt, repeat);
         } else {
-            page.AddTable(format, header, body, vbColor(65535), std::nullopt, repeat);
+            page.addTable(format, header, body, vbColor(65535), std::nullopt, repeat);
         }
-        page.Paragraph(body.left(64));
-        page.AddTable(format, header, body, std::nullopt, vbColor(0xC0C0C0), repeat);
+        page.writeParagraph(body.left(64));
+        page.addTable(format, header, body, std::nullopt, vbColor(0xC0C0C0), repeat);
     } catch (const Error &) {
     }
-    page.EndDoc();
+    page.endDocument();
     receiptText(page);
     return 0;
 }

@@ -8,6 +8,9 @@
 # group zelmora (the store's users), so the read-only program folder needs no
 # writable corner.
 
+if(NOT ZELMORA_GUI)
+    message(FATAL_ERROR "The Debian package holds the window program: configure it with ZELMORA_GUI=ON")
+endif()
 set(ZELMORA_HOME /opt/zelmora)
 # Every destination below is relative to the root of the target system.
 set(CPACK_PACKAGING_INSTALL_PREFIX /)

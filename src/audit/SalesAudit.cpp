@@ -46,7 +46,7 @@ class Audit
 public:
     Audit(db::Connection &connection, const QDate &from, const QDate &to, const QDate &businessDate)
         : m_conn(connection), m_from(from), m_to(to), m_businessDate(businessDate),
-          m_fromLiteral(db::QuotDate(from)), m_toLiteral(db::QuotDate(to))
+          m_fromLiteral(db::sqlDate(from)), m_toLiteral(db::sqlDate(to))
     {
     }
 
@@ -112,7 +112,7 @@ private:
         for (; !distinct.eof(); distinct.next()) {
             const QString value = distinct.field(0).text();
             if (!storedDay(value).isValid())
-                lookAlikes.append(db::QuotStr(value));
+                lookAlikes.append(db::sqlString(value));
         }
         QString condition = u"(i.OPDate <> '' AND i.OPDate NOT LIKE "_s + kStoredPattern + u")"_s;
         if (!lookAlikes.isEmpty())

@@ -1,7 +1,7 @@
 #include "AccessImport.h"
 
 #include "Connection.h"
-#include "startup/CodePage.h"
+#include "base/CodePage.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -2,7 +2,7 @@
 
 #include "AccessImport.h"
 #include "SqliteDialect.h"
-#include "startup/AppState.h"
+#include "base/AppState.h"
 
 #include <QAtomicInt>
 #include <QDate>

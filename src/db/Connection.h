@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Decimal.h"
-#include "startup/Error.h"
+#include "base/Error.h"
 
 #include <QList>
 #include <QSqlDatabase>

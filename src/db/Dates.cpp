@@ -1,8 +1,8 @@
 #include "Dates.h"
 
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
+#include "base/Logs.h"
 
 #include <QRegularExpression>
 
@@ -18,19 +18,19 @@ const QString kStoredPattern = u"yyyy/MM/dd"_s;
 // state, a batch run before the settings file) means the same default.
 QString calendar()
 {
-    const QString &c = app().start.gCalendar;
+    const QString &c = app().start.calendar;
     return c.isEmpty() ? u"YYYY/MM/DD"_s : c;
 }
 
 QString dateSep()
 {
-    const QString &s = app().start.gDateSep;
+    const QString &s = app().start.dateSeparator;
     return s.isEmpty() ? u"/"_s : s;
 }
 
 QString dateQuot()
 {
-    const QString &q = app().conn.gDateQuot;
+    const QString &q = app().conn.dateQuote;
     return q.isEmpty() ? u"'"_s : q;
 }
 
@@ -92,8 +92,8 @@ QDateTime parseGeneral(const QString &text, const QString &extraSep = {})
     return QDateTime(date, time, Qt::UTC);
 }
 
-// The inverse of DBDateDisp for the current gCalendar, so that a date field's
-// text and the display text handed to QuotDate read as the date they show.
+// The inverse of displayDate for the current calendar, so that a date field's
+// text and the display text handed to sqlDate read as the date they show.
 QDate parseDisplay(const QString &text)
 {
     const QString cal = calendar();
@@ -128,7 +128,7 @@ bool isValidDateText(const QString &text)
     return parseGeneral(text, dateSep()).isValid();
 }
 
-// The last branch of DBDateDisp: YYYY, YY, MM and DD (in either case) stand for
+// The last branch of displayDate: YYYY, YY, MM and DD (in either case) stand for
 // the date's parts; every other character stands as it is.
 QString formatWithPattern(const QDate &date, const QString &pattern)
 {
@@ -160,7 +160,7 @@ QString formatWithPattern(const QDate &date, const QString &pattern)
 QDateTime readDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    // With the date separator too: DBDateSave keeps the separators it was given.
+    // With the date separator too: storedDateText keeps the separators it was given.
     const QDateTime general = parseGeneral(t, dateSep());
     if (general.isValid())
         return general;
@@ -173,7 +173,7 @@ QDate readDate(const QString &text)
     return readDateTime(text).date();
 }
 
-QString DBDateDisp(const QDate &value, const std::optional<QString> &format)
+QString displayDate(const QDate &value, const std::optional<QString> &format)
 {
     QString result;
     try {
@@ -199,17 +199,17 @@ QString DBDateDisp(const QDate &value, const std::optional<QString> &format)
         else
             result = formatWithPattern(value, fmt);
     } catch (...) {
-        startup::WriteErrMsg(u"DBDateDisp"_s);
+        logError(u"DBDateDisp"_s);
     }
     return result;
 }
 
-QString DBDateDisp(const QString &value, const std::optional<QString> &format)
+QString displayDate(const QString &value, const std::optional<QString> &format)
 {
-    return DBDateDisp(readDate(value), format);
+    return displayDate(readDate(value), format);
 }
 
-QString DBDateSave(const QString &text)
+QString storedDateText(const QString &text)
 {
     try {
         const QString t = trimBlanks(text);
@@ -238,12 +238,12 @@ QString DBDateSave(const QString &text)
         const QString candidate = u"20"_s + t;
         return isValidDateText(candidate) ? candidate : QString();
     } catch (...) {
-        startup::WriteErrMsg(u"DBDateSave"_s);
+        logError(u"DBDateSave"_s);
     }
     return {};
 }
 
-QString QuotDate(const QDateTime &value, const std::optional<QString> &provider)
+QString sqlDate(const QDateTime &value, const std::optional<QString> &provider)
 {
     try {
         if (!value.isValid())
@@ -254,29 +254,29 @@ QString QuotDate(const QDateTime &value, const std::optional<QString> &provider)
             return u"TO_DATE('"_s + s + u"','YYYY/MM/DD HH24:MI:SS')"_s;
         return quot + s + quot;
     } catch (...) {
-        startup::WriteErrMsg(u"QuotDate"_s);
+        logError(u"QuotDate"_s);
     }
     return {};
 }
 
-QString QuotDate(const QDate &value, const std::optional<QString> &provider)
+QString sqlDate(const QDate &value, const std::optional<QString> &provider)
 {
-    return QuotDate(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), provider);
+    return sqlDate(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), provider);
 }
 
-QString QuotDate(const QString &value, const std::optional<QString> &provider)
+QString sqlDate(const QString &value, const std::optional<QString> &provider)
 {
-    return QuotDate(readDateTime(value), provider);
+    return sqlDate(readDateTime(value), provider);
 }
 
-QString QuotStr(const QString &value)
+QString sqlString(const QString &value)
 {
     QString text = value;
     text.replace(u"'"_s, u"''"_s);
     return u"'"_s + trimBlanks(text) + u"'"_s;
 }
 
-QString basBase_CWeekDay(const QDate &value)
+QString chineseWeekday(const QDate &value)
 {
     static const QString names[] = {u"一"_s, u"二"_s, u"三"_s, u"四"_s, u"五"_s, u"六"_s, u"日"_s};
     try {
@@ -284,17 +284,17 @@ QString basBase_CWeekDay(const QDate &value)
             return {};
         return names[value.dayOfWeek() - 1];
     } catch (...) {
-        startup::WriteErrLog(u"basBase_CWeekDay"_s);
+        writeErrorLog(u"basBase_CWeekDay"_s);
     }
     return {};
 }
 
-QString basBase_CWeekDay(const QString &value)
+QString chineseWeekday(const QString &value)
 {
-    return basBase_CWeekDay(readDate(value));
+    return chineseWeekday(readDate(value));
 }
 
-QString StrPadB(const QString &text, int width)
+QString padBytes(const QString &text, int width)
 {
     if (width <= 0)
         return {};

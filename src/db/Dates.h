@@ -11,34 +11,34 @@ namespace zelmora::db {
 
 /// A date, or a text that reads as one: "YYYY/MM/DD" or "YYYY-MM-DD" with one-
 /// or two-digit month and day and an optional time part ("hh:mm[:ss[.zzz]]",
-/// after a blank or a "T"), or the display form of the current gCalendar as
-/// DBDateDisp writes it. Invalid when it does not read as a date.
+/// after a blank or a "T"), or the display form of the current calendar as
+/// displayDate writes it. Invalid when it does not read as a date.
 QDate readDate(const QString &text);
 /// As readDate, keeping the time part (midnight when there is none).
 QDateTime readDateTime(const QString &text);
 
-/// The display form of a date (format default gCalendar); empty when value is no date.
-QString DBDateDisp(const QDate &value, const std::optional<QString> &format = std::nullopt);
-QString DBDateDisp(const QString &value, const std::optional<QString> &format = std::nullopt);
+/// The display form of a date (format default calendar); empty when value is no date.
+QString displayDate(const QDate &value, const std::optional<QString> &format = std::nullopt);
+QString displayDate(const QString &value, const std::optional<QString> &format = std::nullopt);
 
-/// The stored form "YYYY/MM/DD" of a display text under gCalendar; empty when it is no valid date.
-QString DBDateSave(const QString &text);
+/// The stored form "YYYY/MM/DD" of a display text under calendar; empty when it is no valid date.
+QString storedDateText(const QString &text);
 
 /// The SQL date literal of the dialect ('2024/05/31 00:00:00', #…#, TO_DATE(…)), or NULL.
-QString QuotDate(const QDate &value, const std::optional<QString> &provider = std::nullopt);
-QString QuotDate(const QDateTime &value, const std::optional<QString> &provider = std::nullopt);
-QString QuotDate(const QString &value, const std::optional<QString> &provider = std::nullopt);
+QString sqlDate(const QDate &value, const std::optional<QString> &provider = std::nullopt);
+QString sqlDate(const QDateTime &value, const std::optional<QString> &provider = std::nullopt);
+QString sqlDate(const QString &value, const std::optional<QString> &provider = std::nullopt);
 
 /// An SQL text literal: apostrophes doubled, blanks trimmed, in apostrophes.
-QString QuotStr(const QString &value);
+QString sqlString(const QString &value);
 
 /// The one-character weekday name, Monday "一" to Sunday "日"; empty when no date.
-QString basBase_CWeekDay(const QDate &value);
-QString basBase_CWeekDay(const QString &value);
+QString chineseWeekday(const QDate &value);
+QString chineseWeekday(const QString &value);
 
 /// The text padded with blanks or cut to width code-page bytes. A double-byte
 /// character that the cut would split is dropped and its place filled with a
 /// blank, so the result is always width bytes wide.
-QString StrPadB(const QString &text, int width);
+QString padBytes(const QString &text, int width);
 
 } // namespace zelmora::db

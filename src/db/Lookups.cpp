@@ -2,8 +2,8 @@
 
 #include "Connection.h"
 #include "Dates.h"
-#include "startup/AppState.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Logs.h"
 
 #include <optional>
 
@@ -37,41 +37,41 @@ bool readFirst(const QString &column, QString &value)
 bool getParamValue(const QString &paramID, QString &value)
 {
     try {
-        gSQL() = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + QuotStr(paramID);
+        gSQL() = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
         if (!readFirst(u"ParamValue"_s, value))
             return false;
         return !value.isEmpty();
     } catch (...) {
-        startup::WriteErrLog(u"getParamValue"_s);
+        writeErrorLog(u"getParamValue"_s);
     }
     return false;
 }
 
-bool SetParamValue(const QString &paramID, const QString &value)
+bool setParamValue(const QString &paramID, const QString &value)
 {
     try {
-        const QString &dateFunc = app().conn.gDateFunc;
-        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + QuotStr(value) + u" , UpdDate = "_s +
-                 dateFunc + u" WHERE ParamID = "_s + QuotStr(paramID);
+        const QString &dateFunc = app().conn.dateFunction;
+        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + sqlString(value) + u" , UpdDate = "_s +
+                 dateFunc + u" WHERE ParamID = "_s + sqlString(paramID);
         if (shared().executeUpdate(gSQL()) >= 1)
             return true;
         gSQL() = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
-                 QuotStr(paramID) + u" , "_s + QuotStr(value) + u" , "_s + dateFunc + u")"_s;
+                 sqlString(paramID) + u" , "_s + sqlString(value) + u" , "_s + dateFunc + u")"_s;
         return shared().executeUpdate(gSQL()) >= 1;
     } catch (...) {
-        startup::WriteErrMsg(u"SetParamValue"_s);
+        logError(u"SetParamValue"_s);
     }
     return false;
 }
 
-bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
+bool codeDescription(const QString &codeType, const QString &code, QString &dscp)
 {
     try {
-        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + QuotStr(codeType) +
-                 u"   AND Code = "_s + QuotStr(code);
+        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
+                 u"   AND Code = "_s + sqlString(code);
         return readFirst(u"Dscp"_s, dscp);
     } catch (...) {
-        startup::WriteErrMsg(u"getCodeDscp"_s);
+        logError(u"getCodeDscp"_s);
     }
     return false;
 }
@@ -79,15 +79,15 @@ bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp)
 bool getShiftName(const QString &shiftID, QString &shiftName)
 {
     try {
-        gSQL() = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + QuotStr(shiftID);
+        gSQL() = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
         return readFirst(u"ShiftName"_s, shiftName);
     } catch (...) {
-        startup::WriteErrMsg(u"getShiftName"_s);
+        logError(u"getShiftName"_s);
     }
     return false;
 }
 
-bool fdQN3_getMainPayType(QString &name1, QString &name2, QString &name3, QString *name4)
+bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4)
 {
     try {
         name1.clear();
@@ -115,12 +115,12 @@ bool fdQN3_getMainPayType(QString &name1, QString &name2, QString &name3, QStrin
             *name4 = local4;
         return true;
     } catch (...) {
-        startup::WriteErrMsg(u"fdQN3_getMainPayType"_s);
+        logError(u"fdQN3_getMainPayType"_s);
     }
     return false;
 }
 
-bool FGLoad(GridSink &grid, const QString &sql)
+bool loadGrid(GridSink &grid, const QString &sql)
 {
     bool loaded = false;
     std::optional<Result> result;
@@ -142,7 +142,7 @@ bool FGLoad(GridSink &grid, const QString &sql)
         }
     } catch (...) {
         loaded = false;
-        startup::WriteErrMsg(u"FGLoad"_s + u"\r\n"_s + u"pvSQL:"_s + sql);
+        logError(u"FGLoad"_s + u"\r\n"_s + u"pvSQL:"_s + sql);
     }
     try {
         if (result)

@@ -8,15 +8,15 @@ namespace zelmora::db {
 /// A parameter of xxPARAM: true when its row exists and its value is not empty.
 bool getParamValue(const QString &paramID, QString &value);
 /// Updates the parameter, else inserts it.
-bool SetParamValue(const QString &paramID, const QString &value);
+bool setParamValue(const QString &paramID, const QString &value);
 /// The description of a code of xxCODE.
-bool getCodeDscp(const QString &codeType, const QString &code, QString &dscp);
+bool codeDescription(const QString &codeType, const QString &code, QString &dscp);
 /// The name of a shift.
 bool getShiftName(const QString &shiftID, QString &shiftName);
 /// The names of payment types 1 to 4 (empty when not configured).
-bool fdQN3_getMainPayType(QString &name1, QString &name2, QString &name3, QString *name4 = nullptr);
+bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4 = nullptr);
 
-/// What FGLoad needs of a grid, so that it serves a visible table and a plain model alike.
+/// What loadGrid needs of a grid, so that it serves a visible table and a plain model alike.
 class GridSink
 {
 public:
@@ -32,6 +32,6 @@ public:
 };
 
 /// Fills the grid with the rows of the statement; true when at least one row was loaded.
-bool FGLoad(GridSink &grid, const QString &sql);
+bool loadGrid(GridSink &grid, const QString &sql);
 
 } // namespace zelmora::db

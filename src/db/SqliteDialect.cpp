@@ -1,6 +1,6 @@
 #include "SqliteDialect.h"
 
-#include "startup/Clock.h"
+#include "base/Clock.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

@@ -5,16 +5,13 @@
 #include "OutputFile.h"
 #include "Renderers.h"
 #include "ReportPage.h"
-#include "startup/Clock.h"
-#include "startup/Logs.h"
-#include "startup/SettingsStore.h"
+#include "SystemPrinters.h"
+#include "base/Clock.h"
+#include "base/Logs.h"
+#include "base/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -23,6 +20,8 @@ using namespace Qt::StringLiterals;
 namespace zelmora::output {
 
 namespace {
+
+const SystemPrinters *g_systemPrinters = nullptr;
 
 bool printToPdfFolder(const ReportPage &page, int first, int last, QString *error, QString *outputFile)
 {
@@ -67,47 +66,15 @@ bool printToPdfFolder(const ReportPage &page, int first, int last, QString *erro
     }
 }
 
-bool printToPrinter(const ReportPage &page, const QString &device, int first, int last, QString *error)
+QStringList systemPrinterNames()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(device);
-    if (!printer.isValid()) {
-        if (error)
-            *error = u"無法使用印表機 "_s + device;
-        return false;
-    }
-    const Document &doc = page.document();
-    printer.setDocName(u"Zelmora"_s);
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QSizeF(doc.width / 20.0, doc.height / 20.0), QPageSize::Point, u"Zelmora"_s,
-                                  QPageSize::ExactMatch));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = u"無法開始列印到 "_s + device;
-        return false;
-    }
-    for (int p = first; p <= last; ++p) {
-        if (p > first && !printer.newPage()) {
-            painter.end();
-            if (error)
-                *error = u"列印到 "_s + device + u" 時無法換頁"_s;
-            return false;
-        }
-        paintPage(painter, page, p - 1, printer.resolution());
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = u"列印到 "_s + device + u" 失敗"_s;
-        return false;
-    }
-    return true;
+    const SystemPrinters *printers = systemPrinters();
+    return printers ? printers->names() : QStringList();
 }
 
 } // namespace
 
-bool IsPrinterInstalled(const QString &pvPrinter)
+bool isPrinterInstalled(const QString &pvPrinter)
 {
     bool installed = false;
     try {
@@ -117,7 +84,7 @@ bool IsPrinterInstalled(const QString &pvPrinter)
             return true;
         if (escpos::isEscPosDevice(pvPrinter))
             return escpos::isInstalled(pvPrinter);
-        const QStringList names = QPrinterInfo::availablePrinterNames();
+        const QStringList names = systemPrinterNames();
         for (const QString &name : names) {
             if (name == pvPrinter) {
                 installed = true;
@@ -125,10 +92,20 @@ bool IsPrinterInstalled(const QString &pvPrinter)
             }
         }
     } catch (...) {
-        startup::WriteErrMsg(u"IsPrinterInstalled"_s);
+        logError(u"IsPrinterInstalled"_s);
         return false;
     }
     return installed;
+}
+
+const SystemPrinters *systemPrinters()
+{
+    return g_systemPrinters;
+}
+
+void setSystemPrinters(const SystemPrinters *printers)
+{
+    g_systemPrinters = printers;
 }
 
 QString receiptPrinterName()
@@ -142,7 +119,7 @@ QStringList printDevices()
     const QString receiptPrinter = receiptPrinterName();
     if (!receiptPrinter.isEmpty())
         devices.append(receiptPrinter);
-    for (const QString &name : QPrinterInfo::availablePrinterNames())
+    for (const QString &name : systemPrinterNames())
         if (!devices.contains(name))
             devices.append(name);
     if (!devices.contains(kPdfDevice))
@@ -155,7 +132,7 @@ bool printDocument(const ReportPage &page, const QString &device, int firstPage,
 {
     int first = firstPage;
     int last = lastPage;
-    if (!resolvePageRange(page.PageCount(), first, last)) {
+    if (!resolvePageRange(page.pageCount(), first, last)) {
         if (error)
             *error = u"沒有可列印的頁面"_s;
         return false;
@@ -164,12 +141,12 @@ bool printDocument(const ReportPage &page, const QString &device, int firstPage,
         return printToPdfFolder(page, first, last, error, outputFile);
     if (escpos::isEscPosDevice(device))
         return escpos::print(page, device, first, last, error);
-    if (device.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(device)) {
+    if (device.isEmpty() || !systemPrinterNames().contains(device)) {
         if (error)
             *error = u"印表機未安裝: "_s + device;
         return false;
     }
-    return printToPrinter(page, device, first, last, error);
+    return systemPrinters()->print(page, device, first, last, error);
 }
 
 } // namespace zelmora::output

@@ -13,7 +13,7 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 
 /// True when a device of that name is installed: a system printer, the
 /// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is reachable.
-bool IsPrinterInstalled(const QString &pvPrinter);
+bool isPrinterInstalled(const QString &pvPrinter);
 
 /// The receipt printer this workstation is set up with (settings store "QN3",
 /// "KP", "CPrinter").

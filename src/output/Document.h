@@ -24,11 +24,11 @@ struct PageFont
 
 /// Where an item of a page comes from.
 enum class ItemOrigin {
-    Paragraph,   ///< a line of a paragraph
+    writeParagraph,   ///< a line of a paragraph
     Text,        ///< a piece written with Text
     TableHeader, ///< a header row of a table (also a header repeated on a continuation page)
     TableBody,   ///< a body row of a table
-    Line,        ///< a line drawn with DrawLine
+    Line,        ///< a line drawn with drawLine
 };
 
 /// What an item draws.
@@ -42,7 +42,7 @@ enum class ItemKind {
 struct PageItem
 {
     ItemKind kind = ItemKind::Text;
-    ItemOrigin origin = ItemOrigin::Paragraph;
+    ItemOrigin origin = ItemOrigin::writeParagraph;
     /// Text: the box the line is aligned in (the margins for a paragraph, the
     /// column for a table cell), as high as the line. Fill: the area filled.
     QRect box;
@@ -56,7 +56,7 @@ struct PageItem
     PageFont font;
     Align align = Align::Left; ///< Text: alignment inside the box
     QColor color;              ///< Fill: the colour
-    /// The write operation (Paragraph, Text, AddTable, DrawLine) the item
+    /// The write operation (writeParagraph, Text, addTable, drawLine) the item
     /// comes from, counted from 0 in the order of the document.
     int block = 0;
     int row = -1;    ///< table: row within the call's body, or within its header

@@ -5,8 +5,8 @@
 #include "Document.h"
 #include "Renderers.h"
 #include "ReportPage.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -244,7 +244,7 @@ QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPa
 {
     int first = firstPage;
     int last = lastPage;
-    if (columns < 2 || !resolvePageRange(page.PageCount(), first, last))
+    if (columns < 2 || !resolvePageRange(page.pageCount(), first, last))
         return {};
     const QList<ReceiptLine> lines = receiptLines(page, columns, first, last);
     const QByteArray box = codepage::encode(u"─"_s);

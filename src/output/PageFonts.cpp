@@ -1,7 +1,7 @@
 #include "PageFonts.h"
 
 #include "Document.h"
-#include "startup/Error.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "OutputFile.h"
 #include "PageFonts.h"
 #include "ReportPage.h"
-#include "startup/CodePage.h"
-#include "startup/Error.h"
+#include "base/CodePage.h"
+#include "base/Error.h"
 
 #include <QHash>
 #include <QPageSize>
@@ -322,7 +322,7 @@ public:
             return;
         }
 
-        if (item.origin == ItemOrigin::Paragraph && item.align != Align::Left) {
+        if (item.origin == ItemOrigin::writeParagraph && item.align != Align::Left) {
             const QStringList pieces = wrapColumns(trimmedRight(item.text), room);
             for (qsizetype i = 0; i < pieces.size(); ++i) {
                 const int w = textColumns(pieces.at(i));

@@ -2,8 +2,8 @@
 
 #include "Document.h"
 #include "PageFonts.h"
-#include "startup/Error.h"
-#include "startup/SettingsStore.h"
+#include "base/Error.h"
+#include "base/SettingsStore.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -444,12 +444,12 @@ void ReportPage::setDeviceName(const QString &name)
     d->device = name;
 }
 
-void ReportPage::StartDoc()
+void ReportPage::startDocument()
 {
     d->startDoc();
 }
 
-void ReportPage::EndDoc()
+void ReportPage::endDocument()
 {
     d->closeOpenLine();
     d->open = false;
@@ -586,7 +586,7 @@ int ReportPage::spaceAfter() const
     return d->spaceAfter;
 }
 
-void ReportPage::Paragraph(const QString &text)
+void ReportPage::writeParagraph(const QString &text)
 {
     d->ensureOpen();
     d->run.valid = false;
@@ -622,7 +622,7 @@ void ReportPage::Paragraph(const QString &text)
                 else if (align == Align::Right)
                     textX = right - line.width;
             }
-            d->addText(ItemOrigin::Paragraph, line, textX, lineBox.translated(0, d->y), lineAlign, fe, blk);
+            d->addText(ItemOrigin::writeParagraph, line, textX, lineBox.translated(0, d->y), lineAlign, fe, blk);
             d->y += lineHeight;
             continuing = false;
             d->openHeight = 0;
@@ -633,7 +633,7 @@ void ReportPage::Paragraph(const QString &text)
     d->pageFresh = false;
 }
 
-void ReportPage::Text(const QString &text)
+void ReportPage::writeText(const QString &text)
 {
     d->ensureOpen();
     d->run.valid = false;
@@ -674,12 +674,12 @@ void ReportPage::Text(const QString &text)
     d->pageFresh = false;
 }
 
-int ReportPage::CurrentX() const
+int ReportPage::currentX() const
 {
     return d->atLineStart ? d->marginLeft : d->x;
 }
 
-int ReportPage::CurrentY() const
+int ReportPage::currentY() const
 {
     return d->y;
 }
@@ -698,7 +698,7 @@ void ReportPage::setCurrentY(int twips)
     d->pageFresh = false;
 }
 
-void ReportPage::AddTable(const QString &format, const QString &header, const QString &body,
+void ReportPage::addTable(const QString &format, const QString &header, const QString &body,
                           std::optional<QColor> headerColor, std::optional<QColor> bodyColor, bool repeatHeader)
 {
     const QChar columnSeparator = d->separators.at(0);
@@ -785,7 +785,7 @@ void ReportPage::AddTable(const QString &format, const QString &header, const QS
     d->openHeight = 0;
 }
 
-void ReportPage::DrawLine(int x1, int y1, int x2, int y2)
+void ReportPage::drawLine(int x1, int y1, int x2, int y2)
 {
     d->ensureOpen();
     const int blk = d->block++;
@@ -811,20 +811,20 @@ void ReportPage::DrawLine(int x1, int y1, int x2, int y2)
     d->pageFresh = false;
 }
 
-void ReportPage::NewPage()
+void ReportPage::newPage()
 {
     d->ensureOpen();
     d->newPage();
 }
 
-int ReportPage::PageCount() const
+int ReportPage::pageCount() const
 {
     return int(d->doc.pages.size());
 }
 
 int ReportPage::previewPage() const
 {
-    return std::clamp(d->previewPage, 1, std::max(1, PageCount()));
+    return std::clamp(d->previewPage, 1, std::max(1, pageCount()));
 }
 
 void ReportPage::setPreviewPage(int page)

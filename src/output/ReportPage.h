@@ -55,10 +55,10 @@ public:
     /// Clears the page and opens a new document of one empty page, with the
     /// page size of the settings store ("Zelmora", "Page", "WidthTwips" and
     /// "LengthTwips"). Writing while no document is open starts one the same
-    /// way, so writing after EndDoc begins a new document.
-    void StartDoc();
+    /// way, so writing after endDocument begins a new document.
+    void startDocument();
     /// Closes the document; pages can then be shown and printed.
-    void EndDoc();
+    void endDocument();
     bool isDocOpen() const;
 
     /// Two characters: column separator, row separator ("|;" after a reset).
@@ -106,15 +106,15 @@ public:
     /// Writes the text as a paragraph at the current position and moves below
     /// it; the empty text writes an empty line. Lines wrap at the right margin
     /// and a line that would pass the bottom margin goes to a new page.
-    void Paragraph(const QString &text);
+    void writeParagraph(const QString &text);
     /// Writes text at the current position without ending the paragraph; a CR
     /// LF inside the text ends a line.
-    void Text(const QString &text);
+    void writeText(const QString &text);
 
-    /// The writing position: CurrentY is the top of the next line; CurrentX
+    /// The writing position: currentY is the top of the next line; currentX
     /// is the left margin unless Text left a line open (or it was set).
-    int CurrentX() const;
-    int CurrentY() const;
+    int currentX() const;
+    int currentY() const;
     void setCurrentX(int twips);
     void setCurrentY(int twips);
 
@@ -126,19 +126,19 @@ public:
     /// drawn at its top (not where a row equal to the header is right above
     /// it) and at the top of each page it continues on, never above every
     /// row. Throws zelmora::Error on a malformed format.
-    void AddTable(const QString &format, const QString &header, const QString &body,
+    void addTable(const QString &format, const QString &header, const QString &body,
                   std::optional<QColor> headerColor = std::nullopt, std::optional<QColor> bodyColor = std::nullopt,
                   bool repeatHeader = false);
 
     /// Draws a straight line on the current page. A line that lies wholly
     /// below the bottom margin moves to the top of a new page, with the
     /// writing position, as the text that follows it would.
-    void DrawLine(int x1, int y1, int x2, int y2);
+    void drawLine(int x1, int y1, int x2, int y2);
     /// Ends the current page and starts the next.
-    void NewPage();
-    int PageCount() const;
+    void newPage();
+    int pageCount() const;
 
-    /// The page shown in the preview, 1 to PageCount.
+    /// The page shown in the preview, 1 to pageCount.
     int previewPage() const;
     void setPreviewPage(int page);
 

@@ -2,8 +2,8 @@
 
 #include "OutputFile.h"
 
-#include "startup/Error.h"
-#include "startup/Logs.h"
+#include "base/Error.h"
+#include "base/Logs.h"
 
 #include <algorithm>
 
@@ -62,58 +62,58 @@ bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error)
     return true;
 }
 
-void ReportTarget::ResetPage(std::optional<int> pvFGCols)
+void ReportTarget::resetPage(std::optional<int> columns)
 {
     try {
-        vsp.setPreviewPage(1);
-        vsp.setTableSeparators(u"|;"_s);
-        vsp.setSpacing(120, 70);
-        vsp.setMarginTop(1200);
-        vsp.setMarginBottom(1000);
-        vsp.setBaseFont(u"細明體"_s, 10);
-        vsp.setFontBold(false);
+        page.setPreviewPage(1);
+        page.setTableSeparators(u"|;"_s);
+        page.setSpacing(120, 70);
+        page.setMarginTop(1200);
+        page.setMarginBottom(1000);
+        page.setBaseFont(u"細明體"_s, 10);
+        page.setFontBold(false);
         m_displayMode = kUserZoom;
-        vsp.setTextAlign(6);
+        page.setTextAlign(6);
 
-        if (pvFGCols && *pvFGCols < 0)
-            throw Error(u"無效的欄數: "_s + QString::number(*pvFGCols));
-        fgList.setColumnCount(pvFGCols.value_or(100));
-        m_saveVisible = pvFGCols.has_value();
-        fgList.clear();
+        if (columns && *columns < 0)
+            throw Error(u"無效的欄數: "_s + QString::number(*columns));
+        mirror.setColumnCount(columns.value_or(100));
+        m_saveVisible = columns.has_value();
+        mirror.clear();
     } catch (...) {
-        startup::WriteErrLog(u"ResetPage"_s);
+        writeErrorLog(u"ResetPage"_s);
     }
 }
 
-void ReportTarget::AddFGLine(const QString &pvLine)
+void ReportTarget::appendMirrorRow(const QString &text)
 {
     try {
-        // The separators are read at each call: a report may change them after ResetPage.
-        const QString separators = vsp.tableSeparators();
+        // The separators are read at each call: a report may change them after resetPage.
+        const QString separators = page.tableSeparators();
         if (separators.size() < 2)
             throw Error(u"表格分隔字元不足兩個: \""_s + separators + u"\""_s);
         const QChar columnSeparator = separators.at(0);
         const QChar rowSeparator = separators.at(1);
 
-        QString line = pvLine;
+        QString line = text;
         if (line.endsWith(rowSeparator))
             line.chop(1);
         if (line.isEmpty()) {
-            fgList.appendRow({});
+            mirror.appendRow({});
             return;
         }
         // A body of several rows becomes several grid rows, one per row.
         const QStringList rows = line.split(rowSeparator);
         for (const QString &row : rows)
-            fgList.appendRow(row.isEmpty() ? QStringList() : row.split(columnSeparator));
+            mirror.appendRow(row.isEmpty() ? QStringList() : row.split(columnSeparator));
     } catch (...) {
-        startup::WriteErrMsg(u"AddFGLine"_s);
+        logError(u"AddFGLine"_s);
     }
 }
 
 QString ReportTarget::defaultCsvName(const QString &programName) const
 {
-    QString name = fvHeader.isEmpty() ? programName + u"報表輸出"_s : fvHeader;
+    QString name = title.isEmpty() ? programName + u"報表輸出"_s : title;
     name.replace(u'/', u'-');
     name.replace(u'\\', u'-');
     return name;

@@ -41,22 +41,22 @@ bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error = nullp
 class ReportTarget
 {
 public:
-    ReportPage vsp;
-    MirrorGrid fgList;
+    ReportPage page;
+    MirrorGrid mirror;
     /// The report's title, used as the default CSV file name.
-    QString fvHeader;
+    QString title;
 
     /// Display modes of the page view: the whole page fitted into the view,
     /// or the page at the zoom the user chose (actual size until then).
     static constexpr int kWholePage = 0;
     static constexpr int kUserZoom = 3;
 
-    /// The CSV file name a save proposes: fvHeader, or programName + "報表輸出"
+    /// The CSV file name a save proposes: title, or programName + "報表輸出"
     /// when it is empty, with path separators replaced by "-" so that a title
     /// holding dates ("…2024/05/02 至 2024/05/31") stays one file name.
     QString defaultCsvName(const QString &programName) const;
 
-    /// Whether "存檔" is offered: only after ResetPage was given a column count.
+    /// Whether "存檔" is offered: only after resetPage was given a column count.
     bool saveVisible() const { return m_saveVisible; }
 
     /// How the preview shows the page (kUserZoom after load and reset).
@@ -65,11 +65,11 @@ public:
 
     /// Page set-up before a report writes. A failure is recorded in the error
     /// log only and the remaining steps are skipped.
-    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    void resetPage(std::optional<int> columns = std::nullopt);
     /// Appends one row to the mirror grid, split at the column separator; one
     /// trailing row separator is dropped, an empty line appends an empty row,
     /// and a body of several rows appends one grid row per row.
-    void AddFGLine(const QString &pvLine);
+    void appendMirrorRow(const QString &text);
 
 private:
     bool m_saveVisible = false;

@@ -5,10 +5,10 @@
 #include "db/Dates.h"
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/Error.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,13 +17,13 @@ namespace zelmora::reports {
 namespace {
 
 // Receipt rolls narrower than 3900 twips get thin margins on both sides.
-void setNarrowPageMargins(output::ReportPage &vsp)
+void setNarrowPageMargins(output::ReportPage &page)
 {
-    if (vsp.pageWidth() < 3900) {
-        vsp.setMarginLeft(150);
-        vsp.setMarginRight(150);
+    if (page.pageWidth() < 3900) {
+        page.setMarginLeft(150);
+        page.setMarginRight(150);
     } else {
-        vsp.setMarginLeft(400);
+        page.setMarginLeft(400);
     }
 }
 
@@ -34,16 +34,16 @@ qint64 wholeNumber(const Decimal &value)
 
 } // namespace
 
-void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures)
+void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures)
 {
     DailyReportFigures local;
     DailyReportFigures &out = figures ? *figures : local;
     out = {};
-    output::ReportPage &vsp = window.vsp;
+    output::ReportPage &page = window.page;
 
     try {
-        const QString d = db::DBDateDisp(opDate);
-        const QString date = db::QuotDate(opDate);
+        const QString d = db::displayDate(opDate);
+        const QString date = db::sqlDate(opDate);
 
         QString sql = u" SELECT  CheckNo, BillTime, CheckDate "_s + u", OrderAmt, CustTotal, CheckAmt, CashAmt, DeductAmt "_s
                       + u" , PayAmt1, PayAmt2, PayAmt3, PayAmt4 "_s + u", Service,Discount,Tax,PayType "_s
@@ -63,34 +63,34 @@ void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate, DailyRepo
         const Decimal checkTotal = scaled(readSum(sql, u"sumCheckAmt"_s));
         out.checkTotal = checkTotal;
 
-        window.fvHeader = u"日報表"_s + opDate.toString(u"yyyyMMdd"_s);
+        window.title = u"日報表"_s + opDate.toString(u"yyyyMMdd"_s);
 
-        setNarrowPageMargins(vsp);
-        vsp.setMarginTop(700);
-        vsp.setFontName(u"細明體"_s);
-        vsp.setFontBold(true);
-        vsp.setFontSize(12);
-        vsp.setSpacing(100, 20);
-        vsp.setTextAlign(7);
-        vsp.setTextAlign(0);
+        setNarrowPageMargins(page);
+        page.setMarginTop(700);
+        page.setFontName(u"細明體"_s);
+        page.setFontBold(true);
+        page.setFontSize(12);
+        page.setSpacing(100, 20);
+        page.setTextAlign(7);
+        page.setTextAlign(0);
 
         writeMirrored(window, u"        營 業 日 報 表"_s);
-        vsp.setTextAlign(0);
+        page.setTextAlign(0);
         const QString storeName = app().suite.storeName;
         writeMirrored(window, u"店名: "_s + storeName);
-        const QString dateLine = u"營業日: "_s + d + u"("_s + db::basBase_CWeekDay(opDate) + u")"_s;
+        const QString dateLine = u"營業日: "_s + d + u"("_s + db::chineseWeekday(opDate) + u")"_s;
         writeMirrored(window, dateLine);
-        window.AddFGLine(QString());
-        down(vsp, 100);
+        window.appendMirrorRow(QString());
+        down(page, 100);
 
-        DailySummary(window, d, storeName, checkTotal, &out.summary);
+        writeDailySummary(window, d, storeName, checkTotal, &out.summary);
         if (out.summary.failed)
             out.failures.append(u"fmQN0301_DailySummary"_s);
 
-        down(vsp, 200);
-        vsp.setFontBold(false);
-        vsp.setFontSize(10);
-        setNarrowPageMargins(vsp);
+        down(page, 200);
+        page.setFontBold(false);
+        page.setFontSize(10);
+        setNarrowPageMargins(page);
 
         sql = u"Select count(*) as sumRec from ocheck "_s + u" Where OPDate = "_s + date + u"   and delmark <> 'X' "_s;
         out.checks = wholeNumber(readSum(sql, u"sumRec"_s));
@@ -104,32 +104,32 @@ void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate, DailyRepo
         if (out.voided > 0)
             countLine += u"(作廢"_s + QString::number(out.voided) + u"筆)"_s;
         countLine += u", 客數:"_s + out.customers.format(u"#,##0"_s) + u";"_s;
-        vsp.AddTable(u"^3400;"_s, QString(), countLine);
-        window.AddFGLine(countLine);
+        page.addTable(u"^3400;"_s, QString(), countLine);
+        window.appendMirrorRow(countLine);
 
-        vsp.setFontSize(11);
-        down(vsp, 200);
-        vsp.setSpacing(110, 50);
-        setNarrowPageMargins(vsp);
+        page.setFontSize(11);
+        down(page, 200);
+        page.setSpacing(110, 50);
+        setNarrowPageMargins(page);
 
-        PrintPayTypeSum(window, d, storeName, checkTotal, &out.payTypes);
+        writePaymentTypeTotals(window, d, storeName, checkTotal, &out.payTypes);
         if (out.payTypes.failed)
             out.failures.append(u"fmQN0301_PrintPayTypeSum"_s);
 
-        vsp.setFontSize(10);
-        vsp.setFontBold(false);
-        down(vsp, 100);
-        vsp.Paragraph(u"列印時間: "_s + now().toString(u"HH:mm"_s));
+        page.setFontSize(10);
+        page.setFontBold(false);
+        down(page, 100);
+        page.writeParagraph(u"列印時間: "_s + now().toString(u"HH:mm"_s));
 
-        down(vsp, 300);
+        down(page, 300);
         writeMirrored(window, dateLine);
     } catch (...) {
         out.failures.append(u"fmQN0301_PrintDailyRptS"_s);
-        startup::WriteErrMsg(u"fmQN0301_PrintDailyRptS"_s);
+        logError(u"fmQN0301_PrintDailyRptS"_s);
     }
 }
 
-bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window, const std::optional<QString> &printerName,
+bool printDailyReport(const QString &txtOPDate, output::ReportTarget &window, const std::optional<QString> &printerName,
                      DailyReportFigures *figures)
 {
     try {
@@ -138,23 +138,23 @@ bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window, con
             throw Error(u"型態不符合"_s, 13);
 
         const QString name = printerName ? *printerName : output::receiptPrinterName();
-        if (!output::IsPrinterInstalled(name)) {
-            app().start.gMsg = u"帳單印表機未安裝:"_s + name;
-            ui().messageBox(app().start.gMsg, MsgIcon::Information, MsgButtons::Ok, programTitle());
+        if (!output::isPrinterInstalled(name)) {
+            app().start.message = u"帳單印表機未安裝:"_s + name;
+            ui().messageBox(app().start.message, MsgIcon::Information, MsgButtons::Ok, programTitle());
             return false;
         }
 
         ui().setBusy(true);
-        window.ResetPage(12);
-        window.vsp.setDeviceName(name);
-        window.vsp.setTableSeparators(u"#;"_s);
-        window.vsp.StartDoc();
-        PrintDailyRptS(window, opDate, figures);
-        window.vsp.EndDoc();
+        window.resetPage(12);
+        window.page.setDeviceName(name);
+        window.page.setTableSeparators(u"#;"_s);
+        window.page.startDocument();
+        writeDailyReport(window, opDate, figures);
+        window.page.endDocument();
         ui().setBusy(false);
         return true;
     } catch (...) {
-        startup::WriteErrMsg(u"fmZelmora_cmdPrintS_Click"_s);
+        logError(u"fmZelmora_cmdPrintS_Click"_s);
         return false;
     }
 }

@@ -65,19 +65,19 @@ struct DailyReportFigures
 };
 
 /// The department breakdown and reconciled totals of one business date (d in display form).
-void DailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
+void writeDailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
                   DailySummaryAmounts *amounts = nullptr);
 /// The payment-type totals of one business date.
-void PrintPayTypeSum(output::ReportTarget &window, const QString &d, const QString &storeName,
+void writePaymentTypeTotals(output::ReportTarget &window, const QString &d, const QString &storeName,
                      const Decimal &checkTotal, PayTypeTotals *totals = nullptr);
 /// Writes the whole daily report into the started document.
-void PrintDailyRptS(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures = nullptr);
+void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures = nullptr);
 
 /// The daily report's button: printer check, reset, document, report. True
 /// when the preview is to be shown (modally). The receipt printer comes from
 /// the settings store unless printerName is given (the batch program names
 /// its own device).
-bool cmdPrintS_Click(const QString &txtOPDate, output::ReportTarget &window,
+bool printDailyReport(const QString &txtOPDate, output::ReportTarget &window,
                      const std::optional<QString> &printerName = std::nullopt,
                      DailyReportFigures *figures = nullptr);
 

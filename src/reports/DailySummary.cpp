@@ -4,10 +4,10 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
-#include "output/ProgressLine.h"
+#include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Logs.h"
 
 #include <QList>
 
@@ -34,17 +34,17 @@ QString share(const Decimal &part, const Decimal &whole)
 
 } // namespace
 
-void DailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
+void writeDailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
                   DailySummaryAmounts *amounts)
 {
     Q_UNUSED(storeName);
     DailySummaryAmounts local;
     DailySummaryAmounts &out = amounts ? *amounts : local;
     out = {};
-    output::ReportPage &vsp = window.vsp;
+    output::ReportPage &page = window.page;
 
     try {
-        const QString date = db::QuotDate(readDisplayDate(d));
+        const QString date = db::sqlDate(readDisplayDate(d));
 
         QString sql = u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(OrderAmt) as CheckOrderAmt"_s
                       + u"   , Sum(Service) as ServiceAmt"_s + u"   , Sum(Discount) as DiscountAmt"_s
@@ -56,7 +56,7 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
         {
             db::Result sums = db::shared().execute(sql);
             if (sums.eof()) {
-                output::DispElaMsg(ui().progressLine(), u"沒有當日交易資料"_s);
+                output::showProgressMessage(ui().progressLine(), u"沒有當日交易資料"_s);
                 return;
             }
             out.service = scaled(sums.field(u"ServiceAmt"_s).number());
@@ -65,9 +65,9 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
             sums.close();
         }
 
-        vsp.setFontSize(11);
-        vsp.setFontBold(false);
-        down(vsp, 100);
+        page.setFontSize(11);
+        page.setFontBold(false);
+        down(page, 100);
 
         const Decimal total = scaled(readSum(sqlDepartmentTotal(date), u"SumAmt"_s));
         out.departmentTotal = total;
@@ -90,80 +90,80 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
         const QString format = app().suite.custApp.toUpper() == u"8X21"_s ? u"<1550#>1250#>600;"_s
                                                                           : u"<1550#>1050#>600;"_s;
         const QString header = u"部門別#金額#比率;"_s;
-        vsp.AddTable(format, QString(), header);
-        window.AddFGLine(header);
+        page.addTable(format, QString(), header);
+        window.appendMirrorRow(header);
 
         Decimal listed;
         for (const DepartmentRow &row : std::as_const(departments)) {
             if (row.code.isEmpty())
                 continue;
             QString dscp;
-            const QString name = db::getCodeDscp(u"KPTYPE"_s, row.code, dscp) ? row.code + u"-"_s + dscp
+            const QString name = db::codeDescription(u"KPTYPE"_s, row.code, dscp) ? row.code + u"-"_s + dscp
                                                                                 : row.code + u"部門"_s;
             listed += row.amount;
             const QString line = name + u"#"_s + Format(row.amount) + u"#"_s + share(row.amount, total) + u"%#"_s;
-            vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
-            window.AddFGLine(line);
+            page.addTable(format, header, line, std::nullopt, std::nullopt, true);
+            window.appendMirrorRow(line);
         }
         out.listedDepartments = listed;
 
         const Decimal rest = total - listed;
         if (rest > Decimal::fromUnits(1)) {
             const QString line = u"其它"_s + u"#"_s + Format(rest) + u"#"_s + share(rest, total) + u"%#"_s;
-            vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
-            window.AddFGLine(line);
+            page.addTable(format, header, line, std::nullopt, std::nullopt, true);
+            window.appendMirrorRow(line);
         }
 
-        down(vsp, 50);
+        down(page, 50);
         writeMirrored(window, u"    各部門合計: "_s + pad(total, 10));
 
         if (!out.service.isZero()) {
-            down(vsp, 50);
+            down(page, 50);
             writeMirrored(window, u"        服務費: "_s + pad(out.service, 10));
         }
 
         out.gross = total + out.service;
-        rule(vsp, 3200);
-        vsp.setFontBold(true);
-        down(vsp, 100);
+        rule(page, 3200);
+        page.setFontBold(true);
+        down(page, 100);
         QString line = u"    營收總額: "_s + pad(out.gross, 11);
-        vsp.Paragraph(line);
-        window.AddFGLine(QString());
-        window.AddFGLine(line);
-        window.AddFGLine(QString());
-        vsp.setFontBold(false);
+        page.writeParagraph(line);
+        window.appendMirrorRow(QString());
+        window.appendMirrorRow(line);
+        window.appendMirrorRow(QString());
+        page.setFontBold(false);
 
         out.markdown = scaled(readSum(sqlMarkdownTotal(date), u"SumAmt"_s));
 
-        vsp.setFontSize(11);
-        vsp.setFontBold(true);
-        down(vsp, 100);
+        page.setFontSize(11);
+        page.setFontBold(true);
+        down(page, 100);
         writeMirrored(window, u"    折價合計: "_s + Format(out.markdown));
-        window.AddFGLine(QString());
+        window.appendMirrorRow(QString());
 
-        vsp.setFontSize(10);
-        vsp.setFontBold(false);
+        page.setFontSize(10);
+        page.setFontBold(false);
         if (out.discount > Decimal(0))
-            down(vsp, 100);
-        vsp.setFontSize(11);
-        vsp.setFontBold(true);
+            down(page, 100);
+        page.setFontSize(11);
+        page.setFontBold(true);
         writeMirrored(window, u"    折扣合計: "_s + Format(-out.discount));
-        window.AddFGLine(QString());
+        window.appendMirrorRow(QString());
 
-        rule(vsp, 3400);
-        vsp.setFontBold(true);
-        vsp.Paragraph(QString());
-        down(vsp, -200);
-        window.AddFGLine(QString());
+        rule(page, 3400);
+        page.setFontBold(true);
+        page.writeParagraph(QString());
+        down(page, -200);
+        window.appendMirrorRow(QString());
 
         out.net = out.gross + out.markdown - out.discount;
         writeMirrored(window, u"    營收淨額: "_s + pad(out.net, 11));
-        window.AddFGLine(QString());
+        window.appendMirrorRow(QString());
 
-        down(vsp, 50);
-        rule(vsp, 3200);
-        down(vsp, 200);
-        window.AddFGLine(QString());
+        down(page, 50);
+        rule(page, 3200);
+        down(page, 200);
+        window.appendMirrorRow(QString());
 
         sql = u"SELECT  Sum(Qty) as SumQty, Sum(Amt) as SumAmt"_s + u" From ORDERI"_s + u" Where OPDate = "_s + date
               + u"   AND RefCheckNo <> ''"_s + u"   AND Price < 0 "_s
@@ -186,43 +186,43 @@ void DailySummary(output::ReportTarget &window, const QString &d, const QString 
         else
             out.overpayment += difference;
 
-        vsp.setFontSize(11);
-        vsp.setFontBold(true);
+        page.setFontSize(11);
+        page.setFontBold(true);
 
         if (!out.overpayment.isZero()) {
             line = u"    溢收合計: "_s + Format(out.overpayment);
-            vsp.Paragraph(line);
-            down(vsp, 100);
-            window.AddFGLine(line);
-            window.AddFGLine(QString());
+            page.writeParagraph(line);
+            down(page, 100);
+            window.appendMirrorRow(line);
+            window.appendMirrorRow(QString());
         }
 
-        down(vsp, 100);
+        down(page, 100);
         writeMirrored(window, u"    扣抵合計: "_s + Format(out.deduction));
-        window.AddFGLine(QString());
+        window.appendMirrorRow(QString());
 
         if (out.advance > Decimal(0)) {
-            down(vsp, 100);
-            vsp.Paragraph(u"    預收代收: "_s + Format(out.advance));
-            vsp.Paragraph(QString());
-            window.AddFGLine(QString());
+            down(page, 100);
+            page.writeParagraph(u"    預收代收: "_s + Format(out.advance));
+            page.writeParagraph(QString());
+            window.appendMirrorRow(QString());
         }
 
-        down(vsp, 100);
-        vsp.Paragraph(u"    支出合計: "_s + Format(out.expenses));
-        vsp.Paragraph(QString());
+        down(page, 100);
+        page.writeParagraph(u"    支出合計: "_s + Format(out.expenses));
+        page.writeParagraph(QString());
 
         out.posTotal = out.deduction + out.advance + out.overpayment + out.net;
-        rule(vsp, 3200);
-        down(vsp, 100);
-        vsp.setFontSize(11);
-        vsp.setFontBold(true);
+        rule(page, 3200);
+        down(page, 100);
+        page.setFontSize(11);
+        page.setFontBold(true);
         writeMirrored(window, u" POS結帳總額: "_s + pad(out.posTotal, 11));
-        window.AddFGLine(QString());
+        window.appendMirrorRow(QString());
         out.written = true;
     } catch (...) {
         out.failed = true;
-        startup::WriteErrMsg(u"fmQN0301_DailySummary"_s);
+        logError(u"fmQN0301_DailySummary"_s);
     }
 }
 

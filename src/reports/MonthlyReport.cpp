@@ -6,11 +6,11 @@
 #include "db/Decimal.h"
 #include "db/Lookups.h"
 #include "output/Devices.h"
-#include "output/ProgressLine.h"
+#include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Error.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Error.h"
+#include "base/Logs.h"
 
 #include <QColor>
 
@@ -65,8 +65,8 @@ const SalesLayout kReportH{.title = u"TM88月報表 (H)"_s,
 
 void showProgress(const QString &text)
 {
-    app().start.gMsg = text;
-    output::DispElaMsg(ui().progressLine(), app().start.gMsg);
+    app().start.message = text;
+    output::showProgressMessage(ui().progressLine(), app().start.message);
 }
 
 // Keeps a long range's window painted and its flood bar moving.
@@ -167,7 +167,7 @@ QList<MonthDay> queryMonthDays(const QDate &first, int n)
     return result;
 }
 
-bool printSales(const SalesLayout &layout, const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool printSales(const SalesLayout &layout, const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                 output::ReportTarget &window, MonthlyRun *run)
 {
     try {
@@ -181,77 +181,77 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
 
         showProgress(u"資料統計中, 請稍候.."_s);
         ui().setBusy(true);
-        if (!QryMonthRPT(txtDateB, txtDateE, fgTmp, run ? run->progress : DayProgress()) && run)
+        if (!fillMonthGrid(txtDateB, txtDateE, workGrid, run ? run->progress : DayProgress()) && run)
             run->failures.append(u"QryMonthRPT"_s);
 
-        output::ReportPage &vsp = window.vsp;
+        output::ReportPage &page = window.page;
         const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
-        if (output::IsPrinterInstalled(name))
-            vsp.setDeviceName(name);
+        if (output::isPrinterInstalled(name))
+            page.setDeviceName(name);
         else
             showProgress(u"帳單印表機未安裝:"_s + name);
 
         ui().setBusy(true);
         if (layout.resetBeforeStart) {
-            window.ResetPage(4);
-            vsp.StartDoc();
+            window.resetPage(4);
+            page.startDocument();
         } else {
-            vsp.StartDoc();
-            window.ResetPage(4);
+            page.startDocument();
+            window.resetPage(4);
         }
 
-        vsp.setMarginLeft(400);
-        vsp.setMarginTop(700);
-        vsp.setFontName(u"細明體"_s);
-        vsp.setFontBold(true);
-        vsp.setFontSize(12);
-        vsp.setSpacing(100, 20);
+        page.setMarginLeft(400);
+        page.setMarginTop(700);
+        page.setFontName(u"細明體"_s);
+        page.setFontBold(true);
+        page.setFontSize(12);
+        page.setSpacing(100, 20);
 
-        vsp.setTextAlign(7);
-        vsp.Paragraph(layout.title);
-        vsp.setTextAlign(0);
+        page.setTextAlign(7);
+        page.writeParagraph(layout.title);
+        page.setTextAlign(0);
 
         const QString storeLine = u"店名: "_s + app().suite.storeName;
-        vsp.Paragraph(storeLine);
-        vsp.Paragraph(u"期間: "_s + txtDateB);
-        vsp.Paragraph(u"    - "_s + txtDateE);
+        page.writeParagraph(storeLine);
+        page.writeParagraph(u"期間: "_s + txtDateB);
+        page.writeParagraph(u"    - "_s + txtDateE);
 
-        vsp.setTableSeparators(u"|;"_s);
-        window.fvHeader = layout.title;
+        page.setTableSeparators(u"|;"_s);
+        window.title = layout.title;
 
-        window.AddFGLine(layout.title);
-        window.AddFGLine(storeLine);
-        window.AddFGLine(u"期間: "_s + txtDateB + u"-"_s + txtDateE);
+        window.appendMirrorRow(layout.title);
+        window.appendMirrorRow(storeLine);
+        window.appendMirrorRow(u"期間: "_s + txtDateB + u"-"_s + txtDateE);
 
-        down(vsp, 200);
-        vsp.setFontBold(false);
-        vsp.setFontSize(10);
-        vsp.setMarginLeft(350);
+        down(page, 200);
+        page.setFontBold(false);
+        page.setFontSize(10);
+        page.setMarginLeft(350);
 
-        vsp.AddTable(layout.titleFormat, QString(), layout.columnTitles, std::nullopt, kYellow);
-        window.AddFGLine(layout.columnTitles);
-        down(vsp, 10);
+        page.addTable(layout.titleFormat, QString(), layout.columnTitles, std::nullopt, kYellow);
+        window.appendMirrorRow(layout.columnTitles);
+        down(page, 10);
 
         int days = 0;
         Decimal netSum;
         Decimal customerSum;
-        for (int r = 1; r < fgTmp.rowCount(); ++r) {
-            const WorkGrid::Row &row = fgTmp.row(r);
+        for (int r = 1; r < workGrid.rowCount(); ++r) {
+            const WorkGrid::Row &row = workGrid.row(r);
             const QString line =
                 row.cells.value(DateColumn) + u"|"_s + formatCell(row.cells.value(NetColumn)) + u"|"_s +
                 row.cells.value(CustomersColumn) + u"|"_s + row.cells.value(layout.fourthColumn) + u";"_s;
             if (row.tag == kDayTag) {
-                down(vsp, 20);
-                vsp.AddTable(layout.rowFormat, layout.columnTitles, line, kYellow, std::nullopt, true);
-                window.AddFGLine(line);
+                down(page, 20);
+                page.addTable(layout.rowFormat, layout.columnTitles, line, kYellow, std::nullopt, true);
+                window.appendMirrorRow(line);
                 const Decimal net = Decimal::fromText(row.cells.value(NetColumn));
                 customerSum += Decimal::fromText(row.cells.value(CustomersColumn));
                 netSum += net;
                 if (!net.isZero())
                     ++days;
             } else if (row.tag == kTotalTag) {
-                vsp.AddTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
-                window.AddFGLine(line);
+                page.addTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
+                window.appendMirrorRow(line);
             }
         }
 
@@ -266,11 +266,11 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
                 averageCustomers.isZero() ? Decimal() : averageNet.divRoundHalfUp(averageCustomers);
             const QString line = u"平均|"_s + Format(averageNet) + u"|"_s + averageCustomers.toPlainString() +
                                  u"|"_s + perCustomer.toPlainString() + u";"_s;
-            vsp.AddTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
-            window.AddFGLine(line);
+            page.addTable(layout.rowFormat, QString(), line, std::nullopt, kYellow);
+            window.appendMirrorRow(line);
         }
 
-        vsp.EndDoc();
+        page.endDocument();
         ui().setBusy(false);
         if (layout.doneMessage)
             showProgress(u"資料統計完成"_s);
@@ -278,7 +278,7 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
     } catch (...) {
         if (run)
             run->failures.append(layout.logName);
-        startup::WriteErrMsg(layout.logName);
+        logError(layout.logName);
         return false;
     }
 }
@@ -289,7 +289,7 @@ QString sqlDayList(const QDate &first, const QDate &last)
 {
     QStringList literals;
     for (QDate t = first; t <= last; t = t.addDays(1))
-        literals.append(db::QuotDate(t));
+        literals.append(db::sqlDate(t));
     return u"("_s + literals.join(u", "_s) + u")"_s;
 }
 
@@ -331,14 +331,14 @@ QString sqlCashierDays(const QString &days)
            u"   AND DelMark <> 'X' "_s + u" GROUP BY OPDate"_s;
 }
 
-bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool fillMonthGrid(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                  const DayProgress &progress)
 {
     try {
-        fgTmp.clear();
-        const QDate b = mustReadDate(db::DBDateSave(txtDateB));
-        const QString eText = db::DBDateSave(txtDateE);
-        fgTmp.addRow(
+        workGrid.clear();
+        const QDate b = mustReadDate(db::storedDateText(txtDateB));
+        const QString eText = db::storedDateText(txtDateE);
+        workGrid.addRow(
             {QString::number(b.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s, u"支出"_s});
 
         const QDate e = mustReadDate(eText);
@@ -349,8 +349,8 @@ bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgT
                 const QDate t = first.addDays(i);
                 const MonthDay &day = figures.at(i);
                 const QString label = QString::number(t.day()).rightJustified(2, u' ') + u"("_s +
-                                      db::basBase_CWeekDay(t) + u")"_s;
-                fgTmp.addRow({label, day.net.toPlainString(), day.customers.toPlainString(),
+                                      db::chineseWeekday(t) + u")"_s;
+                workGrid.addRow({label, day.net.toPlainString(), day.customers.toPlainString(),
                               day.average.toPlainString(), day.expenses.toPlainString()},
                              kDayTag);
                 dayDone(before + i + 1, days, progress);
@@ -359,11 +359,11 @@ bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgT
         if (days > 0)
             ui().progressLine().setFlood(0);
 
-        fgTmp.addRow({u"總合計"_s, QString(), QString(), QString(), QString()}, kTotalTag);
-        const int totalRow = fgTmp.rowCount() - 1;
-        QStringList &total = fgTmp.row(totalRow).cells;
+        workGrid.addRow({u"總合計"_s, QString(), QString(), QString(), QString()}, kTotalTag);
+        const int totalRow = workGrid.rowCount() - 1;
+        QStringList &total = workGrid.row(totalRow).cells;
         for (int r = 1; r < totalRow; ++r) {
-            const WorkGrid::Row &row = fgTmp.row(r);
+            const WorkGrid::Row &row = workGrid.row(r);
             if (row.tag != kDayTag)
                 continue;
             for (int c = NetColumn; c <= ExpensesColumn; ++c)
@@ -377,36 +377,36 @@ bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgT
                 : Decimal::fromText(total.at(NetColumn)).divFloor(customers).toPlainString();
         return true;
     } catch (...) {
-        startup::WriteErrMsg(u"QryMonthRPT"_s);
+        logError(u"QryMonthRPT"_s);
         return false;
     }
 }
 
-bool cmdPrintF_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool printMonthlyReportF(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                      output::ReportTarget &window, MonthlyRun *run)
 {
-    return printSales(kReportF, txtDateB, txtDateE, fgTmp, window, run);
+    return printSales(kReportF, txtDateB, txtDateE, workGrid, window, run);
 }
 
-bool cmdPrintH_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool printMonthlyReportH(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                      output::ReportTarget &window, MonthlyRun *run)
 {
-    return printSales(kReportH, txtDateB, txtDateE, fgTmp, window, run);
+    return printSales(kReportH, txtDateB, txtDateE, workGrid, window, run);
 }
 
-bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
+bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
                          MonthlyRun *run)
 {
     try {
-        output::ReportPage &vsp = window.vsp;
+        output::ReportPage &page = window.page;
         const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
-        if (output::IsPrinterInstalled(name))
-            vsp.setDeviceName(name);
+        if (output::isPrinterInstalled(name))
+            page.setDeviceName(name);
         else
             showProgress(u"帳單印表機未安裝:"_s + name);
 
-        const QString bText = db::DBDateSave(txtDateB);
-        const QString eText = db::DBDateSave(txtDateE);
+        const QString bText = db::storedDateText(txtDateB);
+        const QString eText = db::storedDateText(txtDateE);
         const QDate b = mustReadDate(bText);
         // Both dates are read before the shared preview is touched: it may be
         // open from the last run, and a rubbish end date must leave it whole.
@@ -414,34 +414,34 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
         // A range that starts on the 1st is named by its month, wherever it ends.
         const bool byMonth = b.day() == 1;
         const QString month = QString::number(b.month());
-        window.fvHeader = byMonth ? u"TM88收銀月報表(P)"_s + month + u"月份"_s
+        window.title = byMonth ? u"TM88收銀月報表(P)"_s + month + u"月份"_s
                                   : u"TM88收銀月報表(P)"_s + bText + u" 至 "_s + eText;
 
-        window.ResetPage(10);
+        window.resetPage(10);
 
-        vsp.StartDoc();
-        vsp.setTableSeparators(u"|;"_s);
-        down(vsp, 200);
+        page.startDocument();
+        page.setTableSeparators(u"|;"_s);
+        down(page, 200);
 
-        vsp.setTextAlign(7);
-        vsp.setFontBold(true);
-        vsp.setFontSize(12);
+        page.setTextAlign(7);
+        page.setFontBold(true);
+        page.setFontSize(12);
         writeMirrored(window, u"TM88收銀月報表(P)"_s);
-        vsp.setFontSize(9.75);
-        vsp.setFontBold(false);
+        page.setFontSize(9.75);
+        page.setFontBold(false);
         writeMirrored(window, byMonth ? u"統計期間: "_s + month + u"月份"_s
                                       : u"統計期間: "_s + bText + u" 至 "_s + eText);
 
-        down(vsp, 200);
-        vsp.setTextAlign(7);
+        down(page, 200);
+        page.setTextAlign(7);
 
         const QString format = u"<950|>900|>900|>900;"_s;
         std::array<QString, 4> names;
-        if (!db::fdQN3_getMainPayType(names[0], names[1], names[2], &names[3]) && run)
+        if (!db::mainPaymentTypeNames(names[0], names[1], names[2], &names[3]) && run)
             run->failures.append(u"fdQN3_getMainPayType"_s);
         const QString header = u"日期|現金|"_s + names[0] + u" |結帳額;"_s;
-        vsp.AddTable(format, header, QString(), kYellow);
-        window.AddFGLine(header);
+        page.addTable(format, header, QString(), kYellow);
+        window.appendMirrorRow(header);
 
         Decimal cashSum;
         std::array<Decimal, 4> paySums;
@@ -468,10 +468,10 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
                 otherSum += other;
                 totalSum += total;
 
-                const QString line = t.toString(u"MM/dd"_s) + u"("_s + db::basBase_CWeekDay(t) + u")|"_s +
+                const QString line = t.toString(u"MM/dd"_s) + u"("_s + db::chineseWeekday(t) + u")|"_s +
                                      Format(cash) + u"|"_s + Format(pay[0]) + u"|"_s + Format(total) + u";"_s;
-                vsp.AddTable(format, header, line, std::nullopt, std::nullopt, true);
-                window.AddFGLine(line);
+                page.addTable(format, header, line, std::nullopt, std::nullopt, true);
+                window.appendMirrorRow(line);
                 dayDone(before + i + 1, days, run ? run->progress : DayProgress());
             }
         });
@@ -480,22 +480,22 @@ bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, outpu
 
         const QString totalLine = u"合計"_s + u"|"_s + Format(cashSum) + u"|"_s + Format(paySums[0]) +
                                   u"|"_s + Format(totalSum) + u";"_s;
-        vsp.AddTable(format, header, totalLine, std::nullopt, std::nullopt, true);
-        window.AddFGLine(totalLine);
+        page.addTable(format, header, totalLine, std::nullopt, std::nullopt, true);
+        window.appendMirrorRow(totalLine);
 
-        vsp.Paragraph(QString());
-        vsp.setFontSize(11);
-        vsp.setTextAlign(3);
+        page.writeParagraph(QString());
+        page.setFontSize(11);
+        page.setTextAlign(3);
         for (int i = 1; i < 4; ++i)
             writeMirrored(window, names[i] + u":"_s + paySums[i].format(u"#,##0"_s));
         writeMirrored(window, u"其它"_s + u":"_s + otherSum.format(u"#,##0"_s));
 
-        vsp.EndDoc();
+        page.endDocument();
         return true;
     } catch (...) {
         if (run)
             run->failures.append(u"fmZelmora_cmdPrintTM88J_Click"_s);
-        startup::WriteErrMsg(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        logError(u"fmZelmora_cmdPrintTM88J_Click"_s);
         return false;
     }
 }

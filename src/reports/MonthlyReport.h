@@ -75,16 +75,16 @@ QString sqlCashierDays(const QString &days);
 /// Refills the work grid with one row per day of the range and a total row.
 /// A failure is logged under "QryMonthRPT"; the rows written so far stay and
 /// the result is false.
-bool QryMonthRPT(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool fillMonthGrid(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                  const DayProgress &progress = {});
 
 /// Report F and H buttons: true when the preview is to be shown (modally).
-bool cmdPrintF_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool printMonthlyReportF(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                      output::ReportTarget &window, MonthlyRun *run = nullptr);
-bool cmdPrintH_Click(const QString &txtDateB, const QString &txtDateE, WorkGrid &fgTmp,
+bool printMonthlyReportH(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
                      output::ReportTarget &window, MonthlyRun *run = nullptr);
 /// Report P button: true when the preview is to be shown (modeless).
-bool cmdPrintTM88J_Click(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
+bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
                          MonthlyRun *run = nullptr);
 
 } // namespace zelmora::reports

@@ -5,26 +5,26 @@
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
 
-void PrintPayTypeSum(output::ReportTarget &window, const QString &d, const QString &storeName,
+void writePaymentTypeTotals(output::ReportTarget &window, const QString &d, const QString &storeName,
                      const Decimal &checkTotal, PayTypeTotals *totals)
 {
     Q_UNUSED(storeName);
     PayTypeTotals local;
     PayTypeTotals &out = totals ? *totals : local;
     out = {};
-    output::ReportPage &vsp = window.vsp;
+    output::ReportPage &page = window.page;
 
     try {
         const QDate opDate = readDisplayDate(d);
-        const QString shownDate = db::DBDateDisp(opDate);
-        const QString date = db::QuotDate(opDate);
+        const QString shownDate = db::displayDate(opDate);
+        const QString date = db::sqlDate(opDate);
 
         const QString sql = u" SELECT  CheckNo, BillTime, CheckDate "_s + u", OrderAmt, CustTotal, CheckAmt, CashAmt "_s
                             + u",  PayAmt1, PayAmt2, PayAmt3, PayAmt4 "_s + u", Service,Discount,Tax,PayType "_s
@@ -68,25 +68,25 @@ void PrintPayTypeSum(output::ReportTarget &window, const QString &d, const QStri
         cash -= out.otherAmount;
         out.cashAmount = cash;
 
-        vsp.setTextAlign(6);
-        vsp.setFontSize(11);
-        vsp.setFontBold(true);
-        down(vsp, 100);
-        window.AddFGLine(QString());
+        page.setTextAlign(6);
+        page.setFontSize(11);
+        page.setFontBold(true);
+        down(page, 100);
+        window.appendMirrorRow(QString());
 
         QString names[4];
-        db::fdQN3_getMainPayType(names[0], names[1], names[2], &names[3]);
+        db::mainPaymentTypeNames(names[0], names[1], names[2], &names[3]);
         const QString format = u"<1250#>750#>1400;"_s;
         auto writeRow = [&](const QString &row) {
-            vsp.AddTable(format, QString(), row + u";"_s);
-            window.AddFGLine(row);
+            page.addTable(format, QString(), row + u";"_s);
+            window.appendMirrorRow(row);
         };
 
         writeRow(u"收銀現金#"_s + QString::number(out.cashCount) + u"筆#"_s + Format(out.cashAmount));
         for (int i = 0; i < 4; ++i) {
             if (names[i].isEmpty() && out.counts[i] == 0 && out.amounts[i].isZero())
                 continue;
-            writeRow(db::StrPadB(names[i], 8) + u"#"_s + QString::number(out.counts[i]) + u"筆#"_s
+            writeRow(db::padBytes(names[i], 8) + u"#"_s + QString::number(out.counts[i]) + u"筆#"_s
                      + Format(out.amounts[i]));
         }
         if (out.multipleCount > 0)
@@ -96,20 +96,20 @@ void PrintPayTypeSum(output::ReportTarget &window, const QString &d, const QStri
         writeRow(u"結帳總額##"_s + Format(checkTotal));
         out.written = true;
 
-        vsp.setTextAlign(6);
+        page.setTextAlign(6);
         QString signature;
         db::getParamValue(u"Sign0301"_s, signature);
         signature = signature.trimmed();
         if (!signature.isEmpty()) {
-            vsp.setFontSize(14);
-            vsp.setFontBold(true);
-            vsp.Paragraph(QString());
-            vsp.Paragraph(signature);
+            page.setFontSize(14);
+            page.setFontBold(true);
+            page.writeParagraph(QString());
+            page.writeParagraph(signature);
         }
-        vsp.setTextAlign(6);
+        page.setTextAlign(6);
     } catch (...) {
         out.failed = true;
-        startup::WriteErrMsg(u"fmQN0301_PrintPayTypeSum"_s);
+        logError(u"fmQN0301_PrintPayTypeSum"_s);
     }
 }
 

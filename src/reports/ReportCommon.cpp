@@ -3,8 +3,8 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
 
 #include <QCoreApplication>
 
@@ -19,14 +19,14 @@ Decimal scaled(const Decimal &x)
 
 QString Format(const Decimal &x)
 {
-    return x.format(app().start.gAmtFmt);
+    return x.format(app().start.amountFormat);
 }
 
 QString pad(const Decimal &x, int n)
 {
     // A wide amount runs past its column: a cut digit would be a wrong figure.
     const QString amount = Format(x);
-    return codepage::byteWidth(amount) >= n ? amount : db::StrPadB(amount, n);
+    return codepage::byteWidth(amount) >= n ? amount : db::padBytes(amount, n);
 }
 
 Decimal readSum(const QString &sql, const QString &column)
@@ -41,7 +41,7 @@ Decimal readSum(const QString &sql, const QString &column)
 
 QDate readDisplayDate(const QString &display)
 {
-    const QDate date = db::readDate(db::DBDateSave(display));
+    const QDate date = db::readDate(db::storedDateText(display));
     return date.isValid() ? date : db::readDate(display);
 }
 
@@ -73,18 +73,18 @@ QString programTitle()
 
 void down(output::ReportPage &page, int twips)
 {
-    page.setCurrentY(page.CurrentY() + twips);
+    page.setCurrentY(page.currentY() + twips);
 }
 
 void rule(output::ReportPage &page, int width)
 {
-    page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + width, page.CurrentY());
+    page.drawLine(page.currentX(), page.currentY(), page.currentX() + width, page.currentY());
 }
 
 void writeMirrored(output::ReportTarget &window, const QString &line)
 {
-    window.vsp.Paragraph(line);
-    window.AddFGLine(line);
+    window.page.writeParagraph(line);
+    window.appendMirrorRow(line);
 }
 
 } // namespace zelmora::reports

@@ -16,7 +16,7 @@ namespace zelmora::reports {
 /// window's settings: floor(rate × x), or to tenths in one-decimal mode.
 Decimal scaled(const Decimal &x);
 
-/// An amount in the amount format gAmtFmt.
+/// An amount in the amount format amountFormat.
 QString Format(const Decimal &x);
 /// Format(x) filled with blanks on the right to n code-page bytes.
 QString pad(const Decimal &x, int n);
@@ -25,8 +25,8 @@ QString pad(const Decimal &x, int n);
 /// row: NULL, and a statement without rows, read as 0.
 Decimal readSum(const QString &sql, const QString &column);
 
-/// A date field's text read back as a date: the inverse of DBDateDisp under
-/// gCalendar (DBDateSave, then the stored form read), so every display form
+/// A date field's text read back as a date: the inverse of displayDate under
+/// calendar (storedDateText, then the stored form read), so every display form
 /// works; a text in the stored form is read as it stands. Invalid when the
 /// text is no date.
 QDate readDisplayDate(const QString &display);

@@ -6,12 +6,12 @@
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/Devices.h"
-#include "output/ProgressLine.h"
+#include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/Logs.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/Logs.h"
+#include "base/UiServices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,15 +38,15 @@ bool byPosId()
 // The shift clause K; every query of the section reads the checks as c.
 QString shiftClause(const QString &businessDate, const QString &shiftID, const QString &cashier)
 {
-    const QString date = db::QuotDate(db::readDate(businessDate));
+    const QString date = db::sqlDate(db::readDate(businessDate));
     QString k = isCurrentBusinessDate(businessDate)
                     ? u" Where (c.OPDate = "_s + date + u"        OR c.OPDate is NULL ) "_s
                     : u" Where c.OPDate = "_s + date;
-    k += u"  And c.BillTime <> '' "_s + u"  And c.ShiftID = "_s + db::QuotStr(shiftID);
+    k += u"  And c.BillTime <> '' "_s + u"  And c.ShiftID = "_s + db::sqlString(shiftID);
     if (byPosId())
-        k += u"  AND c.POSID = "_s + db::QuotStr(app().suite.posId);
+        k += u"  AND c.POSID = "_s + db::sqlString(app().suite.posId);
     if (!cashier.isEmpty())
-        k += u"  AND c.UserID = "_s + db::QuotStr(cashier);
+        k += u"  AND c.UserID = "_s + db::sqlString(cashier);
     return k;
 }
 
@@ -80,7 +80,7 @@ void writeTillTable(output::ReportPage &page, const QString &k, const QString &c
 
     const QString format = u"<1000#<1000#>1200;"_s;
     const QString header = cashier.isEmpty() ? u"班別#POSID#結帳金額;"_s : u"班別#收銀員#結帳金額;"_s;
-    page.AddTable(format, u""_s, header);
+    page.addTable(format, u""_s, header);
 
     Decimal rest = checkTotal;
     for (; !tills.eof(); tills.next()) {
@@ -92,7 +92,7 @@ void writeTillTable(output::ReportPage &page, const QString &k, const QString &c
         if (--remaining == 0)
             amount += rest;
         const QString middle = cashier.isEmpty() ? till : cashier;
-        page.AddTable(format, header, shift + u"#"_s + middle + u"#"_s + Format(amount) + u"#"_s, std::nullopt,
+        page.addTable(format, header, shift + u"#"_s + middle + u"#"_s + Format(amount) + u"#"_s, std::nullopt,
                       std::nullopt, true);
         figures.tills.append({shift, middle, amount});
     }
@@ -109,7 +109,7 @@ void writeDepartmentTable(output::ReportPage &page, const QString &k, const Deci
 
     const QString format = u"<1550#>1050#>600;"_s;
     const QString header = u"部門別#金額#比率;"_s;
-    page.AddTable(format, u""_s, header);
+    page.addTable(format, u""_s, header);
 
     const bool hasShares = departmentTotal > Decimal();
     Decimal listed;
@@ -119,13 +119,13 @@ void writeDepartmentTable(output::ReportPage &page, const QString &k, const Deci
         if (code.isEmpty())
             continue;
         QString description;
-        const QString name = db::getCodeDscp(u"KPType"_s, code, description) ? code + u"-"_s + description
+        const QString name = db::codeDescription(u"KPType"_s, code, description) ? code + u"-"_s + description
                                                                             : code + u"部門"_s;
         // A percentage to one decimal, rounded half up; "00" then shows it whole.
         const QString share =
             hasShares ? (amount * Decimal(100)).divRoundHalfUp(departmentTotal, 1).format(u"00"_s) : QString();
         listed += amount;
-        page.AddTable(format, header, name + u"#"_s + Format(amount) + u"#"_s + share + u"%#"_s, std::nullopt,
+        page.addTable(format, header, name + u"#"_s + Format(amount) + u"#"_s + share + u"%#"_s, std::nullopt,
                       std::nullopt, true);
     }
     departments.close();
@@ -134,25 +134,25 @@ void writeDepartmentTable(output::ReportPage &page, const QString &k, const Deci
     if (other > Decimal::fromUnits(1)) {
         // With a department total of zero or below there is no share to show.
         const QString share = hasShares ? (other * Decimal(100)).divFloor(departmentTotal).format(u"00"_s) : QString();
-        page.AddTable(format, header, u"其它"_s + u"#"_s + Format(other) + u"#"_s + share + u"%#"_s, std::nullopt,
+        page.addTable(format, header, u"其它"_s + u"#"_s + Format(other) + u"#"_s + share + u"%#"_s, std::nullopt,
                       std::nullopt, true);
     }
 }
 
 } // namespace
 
-ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
+ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
                                  const QString &cashier, const Decimal &checkTotal)
 {
     ShiftSummaryFigures figures;
-    output::ReportPage &page = window.vsp;
+    output::ReportPage &page = window.page;
     try {
-        if (page.PageCount() > 1)
-            page.NewPage();
+        if (page.pageCount() > 1)
+            page.newPage();
 
         page.setFontSize(9);
         page.setFontBold(false);
-        page.Paragraph(u"印單時間: "_s + now().toString(u"yyyy/MM/dd HH:mm"_s));
+        page.writeParagraph(u"印單時間: "_s + now().toString(u"yyyy/MM/dd HH:mm"_s));
         page.setFontSize(11);
         page.setFontBold(true);
 
@@ -189,17 +189,17 @@ ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &bu
         writeDepartmentTable(page, k, departmentTotal);
 
         down(page, 50);
-        page.Paragraph(u"    各部門合計: "_s + pad(departmentTotal, 10));
+        page.writeParagraph(u"    各部門合計: "_s + pad(departmentTotal, 10));
         if (service > Decimal()) {
             down(page, 50);
-            page.Paragraph(u"        服務費: "_s + pad(service, 10));
+            page.writeParagraph(u"        服務費: "_s + pad(service, 10));
         }
 
         const Decimal gross = service + departmentTotal;
         rule(page, 3200);
         page.setFontBold(true);
         down(page, 100);
-        page.Text(u"    營收總額: "_s + pad(gross, 11) + kCrLf);
+        page.writeText(u"    營收總額: "_s + pad(gross, 11) + kCrLf);
         down(page, 100);
         page.setFontBold(false);
 
@@ -213,14 +213,14 @@ ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &bu
         page.setFontSize(11);
         page.setFontBold(true);
         down(page, 100);
-        page.Paragraph(u"    折價合計: "_s + Format(markdown));
-        page.Paragraph(u"    折扣合計: "_s + Format(-discount));
+        page.writeParagraph(u"    折價合計: "_s + Format(markdown));
+        page.writeParagraph(u"    折扣合計: "_s + Format(-discount));
 
         const Decimal net = markdown + gross - discount;
         rule(page, 3200);
         page.setFontBold(true);
         down(page, 100);
-        page.Paragraph(u"    營收淨額: "_s + pad(net, 11));
+        page.writeParagraph(u"    營收淨額: "_s + pad(net, 11));
         down(page, 100);
 
         Decimal deduction = markdown - checkDeduction;
@@ -242,25 +242,25 @@ ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &bu
         page.setFontBold(true);
         if (checkDeduction > Decimal()) {
             down(page, 100);
-            page.Paragraph(u"    溢收合計: "_s + Format(overpayment));
+            page.writeParagraph(u"    溢收合計: "_s + Format(overpayment));
             down(page, 100);
-            page.Paragraph(app().suite.deductLabel + u": "_s + Format(-checkDeduction));
+            page.writeParagraph(app().suite.deductLabel + u": "_s + Format(-checkDeduction));
         }
         down(page, 100);
-        page.Paragraph(u"    扣抵合計: "_s + Format(deduction));
+        page.writeParagraph(u"    扣抵合計: "_s + Format(deduction));
         down(page, 100);
         if (advance > Decimal()) {
             down(page, 100);
-            page.Paragraph(u"    預收代收: "_s + Format(advance));
+            page.writeParagraph(u"    預收代收: "_s + Format(advance));
             down(page, 100);
         }
-        page.Paragraph(u"    支出合計: "_s + Format(expenses));
+        page.writeParagraph(u"    支出合計: "_s + Format(expenses));
         down(page, 50);
         rule(page, 3200);
         page.setFontSize(11);
         page.setFontBold(true);
         down(page, 100);
-        page.Paragraph(u" POS結帳總額: "_s + pad(checkTotal, 11));
+        page.writeParagraph(u" POS結帳總額: "_s + pad(checkTotal, 11));
         page.setFontBold(false);
         down(page, 100);
 
@@ -277,7 +277,7 @@ ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &bu
         figures.expenses = expenses;
         figures.complete = true;
     } catch (...) {
-        startup::WriteErrMsg(u"ShiftSummary"_s);
+        logError(u"ShiftSummary"_s);
         figures.failed = true;
     }
     return figures;
@@ -285,14 +285,14 @@ ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &bu
 
 bool checkShiftInputs(const QString &txtOPDateShift, const QString &txtNewShiftID, ShiftInputs &inputs)
 {
-    const QString businessDate = db::DBDateSave(txtOPDateShift);
+    const QString businessDate = db::storedDateText(txtOPDateShift);
     if (businessDate.isEmpty()) {
-        output::DispElaMsg(ui().progressLine(), u"請選擇營業日期"_s);
+        output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
         return false;
     }
     const QString shiftID = txtNewShiftID.trimmed();
     if (shiftID.isEmpty()) {
-        output::DispElaMsg(ui().progressLine(), u"請選擇班別"_s);
+        output::showProgressMessage(ui().progressLine(), u"請選擇班別"_s);
         return false;
     }
     inputs.businessDate = businessDate;
@@ -306,17 +306,17 @@ namespace {
 bool readShiftList(const QString &businessDate, const QString &shiftID, const QString &cashier,
                    ShiftListTotals &totals)
 {
-    const QString date = db::QuotDate(businessDate);
+    const QString date = db::sqlDate(businessDate);
     QString sql = u" SELECT   CheckNo, BillTime, CheckDate, OrderAmt, "_s + u"  CustTotal, CheckAmt, CashAmt, DeductAmt, "_s
                   + u"  PayAmt1, PayAmt2, PayAmt3, PayAmt4, DelMark,  "_s
                   + u" PayType, (CheckAmt-CashAmt) as PayTypeAmt, Remark, CustNo, VIPNo "_s + u"  From OCHECK "_s;
     sql += isCurrentBusinessDate(businessDate) ? u" Where (OPDate = "_s + date + u"        OR OPDate is NULL ) "_s
                                                : u" Where OPDate = "_s + date;
-    sql += u"   AND BillTime <> '' "_s + u"   And ShiftID = "_s + db::QuotStr(shiftID);
+    sql += u"   AND BillTime <> '' "_s + u"   And ShiftID = "_s + db::sqlString(shiftID);
     if (byPosId())
-        sql += u"   AND POSID = "_s + db::QuotStr(app().suite.posId);
+        sql += u"   AND POSID = "_s + db::sqlString(app().suite.posId);
     if (!cashier.isEmpty())
-        sql += u"   AND UserID = "_s + db::QuotStr(cashier);
+        sql += u"   AND UserID = "_s + db::sqlString(cashier);
     sql += u"   ORDER BY CHECKNO "_s;
 
     db::Result checks = db::shared().execute(sql);
@@ -360,7 +360,7 @@ bool readShiftList(const QString &businessDate, const QString &shiftID, const QS
 
 } // namespace
 
-bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const QString &cashierArg,
+bool runShiftReport(const QString &businessDate, const QString &shiftID, const QString &cashierArg,
                     const QString &shiftNameField, output::ReportTarget &window,
                     const std::optional<QString> &printerName, ShiftReportFigures *figures)
 {
@@ -370,19 +370,19 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         const QString cashier = cashierArg;
 
         const QString printer = printerName ? *printerName : output::receiptPrinterName();
-        if (!output::IsPrinterInstalled(printer)) {
+        if (!output::isPrinterInstalled(printer)) {
             ui().messageBox(u"帳單印表機未設定:"_s + printer, MsgIcon::Information, MsgButtons::Ok, programTitle());
             return false;
         }
-        output::ReportPage &page = window.vsp;
+        output::ReportPage &page = window.page;
         page.setDeviceName(printer);
 
         QString name1, name2, name3, name4;
-        db::fdQN3_getMainPayType(name1, name2, name3, &name4);
+        db::mainPaymentTypeNames(name1, name2, name3, &name4);
 
         ShiftListTotals totals;
         if (!readShiftList(businessDate, shiftID, cashier, totals)) {
-            output::DispElaMsg(ui().progressLine(), u"沒有找到該班次資料.."_s);
+            output::showProgressMessage(ui().progressLine(), u"沒有找到該班次資料.."_s);
             if (figures)
                 figures->noChecks = true;
             return false;
@@ -396,21 +396,21 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         page.setFontName(u"細明體"_s);
         page.setFontBold(true);
         page.setSpacing(100, 20);
-        page.StartDoc();
+        page.startDocument();
         page.setTableSeparators(u"#;"_s);
         page.setFontBold(true);
         page.setFontSize(12);
         page.setTextAlign(7);
 
         const bool wholeDay = shiftNameField.toUpper() == u"SR"_s;
-        page.Paragraph(wholeDay ? u"日收銀報表"_s : u"交  班  表"_s + u" - "_s + shiftName);
+        page.writeParagraph(wholeDay ? u"日收銀報表"_s : u"交  班  表"_s + u" - "_s + shiftName);
         page.setTextAlign(0);
 
-        page.Paragraph(u"店名: "_s + app().suite.storeName);
-        page.Paragraph(u"營業日期: "_s + businessDate);
+        page.writeParagraph(u"店名: "_s + app().suite.storeName);
+        page.writeParagraph(u"營業日期: "_s + businessDate);
         down(page, 100);
 
-        ShiftSummaryFigures summary = ShiftSummary(window, businessDate, shiftID, cashier, totals.checkTotal);
+        ShiftSummaryFigures summary = writeShiftSummary(window, businessDate, shiftID, cashier, totals.checkTotal);
         if (figures)
             figures->summary = summary;
 
@@ -418,7 +418,7 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         page.setFontBold(false);
         page.setFontSize(10);
         page.setTextAlign(7);
-        page.AddTable(u"^2500;"_s, u""_s,
+        page.addTable(u"^2500;"_s, u""_s,
                       u"帳單共"_s + QString::number(totals.count) + u"筆, "_s + u"總客數:"_s
                           + totals.customers.format(u"#,##0"_s) + u";"_s);
 
@@ -428,14 +428,14 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
 
         const QString format = u"<1800#>1500;"_s;
         const auto payLine = [&](const QString &label, const Decimal &amount) {
-            page.AddTable(format, u""_s, label + u"#"_s + Format(amount) + u";"_s);
+            page.addTable(format, u""_s, label + u"#"_s + Format(amount) + u";"_s);
         };
         payLine(u"  現金收入"_s, totals.cash);
-        payLine(db::StrPadB(name1, 10), totals.amounts[0]);
-        payLine(db::StrPadB(name2, 10), totals.amounts[1]);
-        payLine(db::StrPadB(name3, 10), totals.amounts[2]);
+        payLine(db::padBytes(name1, 10), totals.amounts[0]);
+        payLine(db::padBytes(name2, 10), totals.amounts[1]);
+        payLine(db::padBytes(name3, 10), totals.amounts[2]);
         if (!(name4.isEmpty() && totals.amounts[3].isZero()))
-            payLine(db::StrPadB(name4, 10), totals.amounts[3]);
+            payLine(db::padBytes(name4, 10), totals.amounts[3]);
         payLine(u"  其他合計"_s, totals.other);
         payLine(u"營業總金額"_s, totals.checkTotal);
 
@@ -449,20 +449,20 @@ bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const Q
         if (!signature.isEmpty()) {
             page.setFontSize(10);
             page.setFontBold(true);
-            page.Paragraph(u""_s);
-            page.Paragraph(signature);
+            page.writeParagraph(u""_s);
+            page.writeParagraph(signature);
         } else if (!wholeDay) {
-            page.Text(u"交班: _______ 接班: _______"_s + kCrLf);
+            page.writeText(u"交班: _______ 接班: _______"_s + kCrLf);
         }
 
         down(page, 300);
-        page.Paragraph(u"營業日: "_s + businessDate + u"("_s + db::basBase_CWeekDay(businessDate) + u")"_s);
+        page.writeParagraph(u"營業日: "_s + businessDate + u"("_s + db::chineseWeekday(businessDate) + u")"_s);
 
-        page.EndDoc();
+        page.endDocument();
         ui().setBusy(false);
         return true;
     } catch (...) {
-        startup::WriteErrMsg(u"fmQN0213_PrintShiftRptS"_s);
+        logError(u"fmQN0213_PrintShiftRptS"_s);
         return false;
     }
 }

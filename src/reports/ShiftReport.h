@@ -43,7 +43,7 @@ struct ShiftSummaryFigures
 
 /// The shift's till table, department breakdown and reconciled totals.
 /// businessDate is in stored form; checkTotal is already scaled.
-ShiftSummaryFigures ShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
+ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
                                  const QString &cashier, const Decimal &checkTotal);
 
 /// Totals of the shift list, scaled but for the count and the customers.
@@ -73,7 +73,7 @@ struct ShiftReportFigures
 /// given (the batch program names its own device). True when the preview is
 /// to be shown (modally); false when the report was refused, found no checks
 /// or failed.
-bool PrintShiftRptS(const QString &businessDate, const QString &shiftID, const QString &cashier,
+bool runShiftReport(const QString &businessDate, const QString &shiftID, const QString &cashier,
                     const QString &shiftNameField, output::ReportTarget &window,
                     const std::optional<QString> &printerName = std::nullopt,
                     ShiftReportFigures *figures = nullptr);

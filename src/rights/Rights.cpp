@@ -1,14 +1,15 @@
 #include "Rights.h"
+#include "base/DevelopmentMode.h"
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "startup/AppState.h"
-#include "startup/Logs.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/Logs.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
 #include "startup/Startup.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <memory>
 
@@ -62,50 +63,50 @@ QString devMenuConnectionString()
     return u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s;
 }
 
-bool SetRight(const QString &progID, QString &msg, QObject *window)
+bool checkRights(const QString &progID, QString &msg, QObject *window)
 {
     StartupGlobals &g = app().start;
     try {
         msg.clear();
-        g.gIDMenuCntStr = handOver(u"IDMENUCNTSTR"_s);
-        if (startup::ChkDevIDE()) {
-            g.gGrpID = kDevIdentity;
-            g.gUserID = kDevIdentity;
-            g.gIDMenuCntStr = devMenuConnectionString();
+        g.menuConnectionString = handOver(u"IDMENUCNTSTR"_s);
+        if (developmentMode()) {
+            g.groupId = kDevIdentity;
+            g.userId = kDevIdentity;
+            g.menuConnectionString = devMenuConnectionString();
             return true;
         }
-        g.gGrpID = handOver(u"GrpID"_s);
-        g.gUserID = handOver(u"UserID"_s);
+        g.groupId = handOver(u"GrpID"_s);
+        g.userId = handOver(u"UserID"_s);
         // Good for one start only.
         for (const QString &key : {u"IDMENUCNTSTR"_s, u"GrpID"_s, u"UserID"_s})
             settings::set(u"SYS"_s, u"ID"_s, key, QString());
 
         std::shared_ptr<db::Connection> menu;
-        if (!db::ConnectADO(g.gIDMenuCntStr, menu)) {
-            g.gMsg = startup::IDMSG(u"Connect_IDMENU_Fail"_s) + u"\r\n"_s + db::maskPassword(g.gIDMenuCntStr);
-            ui().messageBox(g.gMsg, MsgIcon::Error, MsgButtons::Ok, g.exeName);
-            msg = g.gMsg;
+        if (!db::openConnection(g.menuConnectionString, menu)) {
+            g.message = db::suiteMessage(u"Connect_IDMENU_Fail"_s) + u"\r\n"_s + db::maskPassword(g.menuConnectionString);
+            ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok, g.exeName);
+            msg = g.message;
             return false;
         }
 
-        db::Result user = menu->execute(u"Select * from ID_User "_s + u" Where UserID = "_s + db::QuotStr(g.gUserID));
+        db::Result user = menu->execute(u"Select * from ID_User "_s + u" Where UserID = "_s + db::sqlString(g.userId));
         if (user.eof()) {
-            msg = startup::LocalMsg(u"ErrorNoUserRec"_s);
+            msg = db::localMessage(u"ErrorNoUserRec"_s);
             return false;
         }
         // The password is not checked here, but a user table without it is broken.
         user.field(u"UserPWD"_s);
         user.close();
 
-        db::Result right = menu->execute(u"Select * from ID_Right "_s + u" Where GrpID = "_s + db::QuotStr(g.gGrpID)
-                                         + u" And APID = "_s + db::QuotStr(app().conn.gAPID) + u" And ProgID = "_s
-                                         + db::QuotStr(progID).toUpper());
+        db::Result right = menu->execute(u"Select * from ID_Right "_s + u" Where GrpID = "_s + db::sqlString(g.groupId)
+                                         + u" And APID = "_s + db::sqlString(app().conn.appId) + u" And ProgID = "_s
+                                         + db::sqlString(progID).toUpper());
         if (right.eof()) {
-            msg = startup::LocalMsg(u"ErrorNoRightRec"_s);
+            msg = db::localMessage(u"ErrorNoRightRec"_s);
             return false;
         }
         if (right.field(u"RFlag"_s).text() == u"N"_s) {
-            msg = startup::LocalMsg(u"ErrorNoRunRight"_s);
+            msg = db::localMessage(u"ErrorNoRunRight"_s);
             return false;
         }
         const QString aFlag = right.field(u"AFlag"_s).text();
@@ -119,7 +120,7 @@ bool SetRight(const QString &progID, QString &msg, QObject *window)
             hideButtons(window, aFlag, dFlag, uFlag, qFlag, pFlag);
         return true;
     } catch (...) {
-        startup::WriteErrMsg(u"SetRight"_s);
+        logError(u"SetRight"_s);
         return false;
     }
 }

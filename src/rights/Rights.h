@@ -10,7 +10,7 @@ namespace zelmora::rights {
 /// buttons (found by object name on window) whose flag is not "Y". False when
 /// refused; msg then holds the refusal text. In development mode nothing is
 /// looked up: the identity is "RERAZ" and the result true.
-bool SetRight(const QString &progID, QString &msg, QObject *window = nullptr);
+bool checkRights(const QString &progID, QString &msg, QObject *window = nullptr);
 
 /// The menu connection string used in development mode: a setting
 /// ("Zelmora"/"Dev"/"IDMenuCntStr") with the suite's fixed text as default.

@@ -1,10 +1,10 @@
 #include "SuiteParams.h"
 
-#include "AppState.h"
-#include "Clock.h"
-#include "Logs.h"
-#include "SettingsStore.h"
-#include "UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/Logs.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
@@ -67,10 +67,10 @@ void initCustomerDisplay(SuiteParams &suite)
     suite.cdType = type;
     suite.cdPort = port;
     if (isSerialPortName(port)) {
-        if (ChkPortOpen(port))
-            ResetComPort(port);
+        if (isPortOpen(port))
+            resetComPort(port);
         else
-            WriteLog(u"CD連接埠:"_s + port + u"無法開啟"_s);
+            writeLog(u"CD連接埠:"_s + port + u"無法開啟"_s);
     }
 }
 
@@ -82,7 +82,7 @@ void checkBusinessDate(SuiteParams &suite)
         return;
     }
     suite.opDate = today().toString(kStoredDate);
-    db::SetParamValue(u"OPDATE"_s, suite.opDate);
+    db::setParamValue(u"OPDATE"_s, suite.opDate);
     ui().messageBox(u"營業日期設定錯誤"_s + u"\r\n"_s + u"重設為: "_s + suite.opDate, MsgIcon::Warning,
                     MsgButtons::Ok, app().start.exeName);
 }
@@ -106,7 +106,7 @@ QString deductLabel()
 
 } // namespace
 
-void fdQN3_InitQN3()
+void loadSuiteParams()
 {
     // Values the suite's other programs keep here (receipt and kitchen
     // printing, cards, take-out prices …) are read by nothing in this
@@ -117,7 +117,7 @@ void fdQN3_InitQN3()
         suite.helpDeskCode = helpDeskCode();
         initCustomerDisplay(suite);
         checkBusinessDate(suite);
-        suite.storeName = param(u"StoreID"_s, app().start.gCustName);
+        suite.storeName = param(u"StoreID"_s, app().start.customerName);
 
         suite.posId = settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s);
         if (suite.posId.isEmpty()) {
@@ -127,16 +127,16 @@ void fdQN3_InitQN3()
 
         QString logo;
         if (db::getParamValue(u"LogoFile"_s, logo))
-            app().start.gLogoFile = app().start.programDir + u"/../DAT/"_s + logo;
+            app().start.logoFile = app().start.programDir + u"/../DAT/"_s + logo;
 
         suite.deductLabel = deductLabel();
         suite.custApp = param(u"CustApp"_s).toUpper();
     } catch (...) {
-        WriteErrMsg(u"fdQN3_InitQN3"_s);
+        logError(u"fdQN3_InitQN3"_s);
     }
 }
 
-bool ChkPortOpen(const QString &port)
+bool isPortOpen(const QString &port)
 {
     const QString prefix = port.toUpper().left(3);
     if (prefix != u"COM"_s && prefix != u"LPT"_s && !isDevicePath(port))
@@ -148,7 +148,7 @@ bool ChkPortOpen(const QString &port)
     return true;
 }
 
-bool ResetComPort(const QString &port)
+bool resetComPort(const QString &port)
 {
     // QSerialPort puts the previous settings back when it closes the port,
     // while the mode set here has to outlive the call, as the suite expects.
@@ -166,7 +166,7 @@ bool ResetComPort(const QString &port)
         ::close(fd);
     }
     if (!done)
-        WriteLog(u"(ResetComPort)重設COM通訊埠失敗"_s);
+        writeLog(u"(ResetComPort)重設COM通訊埠失敗"_s);
     return done;
 }
 

@@ -1,7 +1,7 @@
 // Qt's own dialogs and standard buttons speak Traditional Chinese, as every
 // text of the program does.
 
-#include "startup/WidgetUiServices.h"
+#include "gui/WidgetUiServices.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -6,8 +6,9 @@
 // of each rule on top of it.
 
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "db/Schema.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>

@@ -1,9 +1,9 @@
 #include "AuditFixture.h"
 
 #include "audit/SalesAudit.h"
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "startup/AppState.h"
+#include "base/AppState.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -51,7 +51,7 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().conn.gDateQuot = u"'"_s;
+        app().conn.dateQuote = u"'"_s;
         if (m_server.isEmpty()) {
             const QString file = m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
             app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
@@ -62,7 +62,7 @@ private Q_SLOTS:
                                        u"CREATE SCHEMA zelmora_audit"_s, u"SET search_path TO zelmora_audit"_s})
                 conn().executeUpdate(sql);
         }
-        db::basADODB_SetDBType();
+        db::setDialect();
         auditfixture::createClean(conn());
     }
 

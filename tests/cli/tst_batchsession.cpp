@@ -3,10 +3,10 @@
 #include "db/Connection.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,19 +104,19 @@ private:
 
     static void makeReport(output::ReportTarget &target)
     {
-        target.ResetPage(3);
-        target.vsp.StartDoc();
-        target.vsp.Paragraph(u"營業日報表"_s);
-        target.AddFGLine(u"現金|1,200|有,逗號;"_s);
-        target.AddFGLine(u"信用卡|\"800\"|x;"_s);
-        target.vsp.EndDoc();
+        target.resetPage(3);
+        target.page.startDocument();
+        target.page.writeParagraph(u"營業日報表"_s);
+        target.appendMirrorRow(u"現金|1,200|有,逗號;"_s);
+        target.appendMirrorRow(u"信用卡|\"800\"|x;"_s);
+        target.page.endDocument();
     }
 
 private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        startup::closeMsgDB();
+        db::closeMessageCatalogue();
         QDir(m_dir.path()).removeRecursively();
         QVERIFY(QDir().mkpath(path(u"bin"_s)));
         QVERIFY(QDir().mkpath(path(u"conf"_s)));
@@ -159,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(!session->recorder().boxes.isEmpty());
         QVERIFY(session->recorder().boxes.first().text.startsWith(u"Error Open MSGDB:"_s));
 
-        QCOMPARE(app().start.gCustName, u"本店"_s);
-        QCOMPARE(app().start.gLogFile, path(u"conf/zelmora-report.LOG"_s));
+        QCOMPARE(app().start.customerName, u"本店"_s);
+        QCOMPARE(app().start.logFile, path(u"conf/zelmora-report.LOG"_s));
         QCOMPARE(app().suite.opDate, u"2024/05/31"_s);
         QCOMPARE(app().suite.storeName, u"測試店"_s);
         QCOMPARE(app().suite.posId, u"WS03"_s);
@@ -230,10 +230,10 @@ private Q_SLOTS:
         QCOMPARE(out.finish(), QString());
 
         const QByteArray csv = readFile(args.csv);
-        QCOMPARE(csv, target.fgList.toCsv());
+        QCOMPARE(csv, target.mirror.toCsv());
         QVERIFY(csv.contains("\"有,逗號\""));
         const QByteArray text = readFile(args.text);
-        QCOMPARE(text, output::receiptText(target.vsp).toUtf8());
+        QCOMPARE(text, output::receiptText(target.page).toUtf8());
         QVERIFY(text.contains("營業日報表"));
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
         StreamCapture out(stdout, path(u"stdout.txt"_s));
         QCOMPARE(cli::writeOutputs(target, cli::BatchArgs{}), 0);
         const QString printed = out.finish();
-        QCOMPARE(printed, output::receiptText(target.vsp));
+        QCOMPARE(printed, output::receiptText(target.page));
         QVERIFY(printed.contains(u"營業日報表"_s));
     }
 
@@ -291,8 +291,8 @@ private Q_SLOTS:
         QFETCH(QString, calendar);
         QFETCH(QString, argument);
         QFETCH(QString, expected);
-        app().start.gCalendar = calendar;
-        app().start.gDateSep = u"/"_s;
+        app().start.calendar = calendar;
+        app().start.dateSeparator = u"/"_s;
         StreamCapture err(stderr, path(u"stderr.txt"_s));
         const std::optional<QString> field = cli::dateFieldFromArg(argument, u"date"_s);
         const QString errors = err.finish();

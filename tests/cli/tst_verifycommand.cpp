@@ -1,10 +1,10 @@
-#include "../audit/AuditFixture.h"
+#include "audit/AuditFixture.h"
 
 #include "BatchSession.h"
 
-#include "db/ADODB.h"
+#include "startup/ConnectionSetup.h"
 #include "db/Connection.h"
-#include "startup/AppState.h"
+#include "base/AppState.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,10 +1,12 @@
-#include "db/ADODB.h"
+#include "startup/ConnectionSetup.h"
+#include "db/Dialect.h"
+#include "base/DevelopmentMode.h"
 #include "db/Connection.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
 #include "startup/Startup.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -42,7 +44,7 @@ private:
 
     QString errorLog() const
     {
-        QFile file(app().start.gErrFile);
+        QFile file(app().start.errorFile);
         return file.open(QIODevice::ReadOnly) ? codepage::decode(file.readAll()) : QString();
     }
 
@@ -50,7 +52,7 @@ private:
     static void store(const QString &apid, const QString &connectionString, const QString &password)
     {
         settings::set(u"MX_TOR"_s, u"ADOCntStr"_s, apid, connectionString);
-        settings::set(u"MX_TOR"_s, u"DBPWD"_s, apid, Encrypt(password, scramblingKey()));
+        settings::set(u"MX_TOR"_s, u"DBPWD"_s, apid, startup::scramble(password, startup::scramblingKey()));
     }
 
 private Q_SLOTS:
@@ -65,9 +67,9 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        app().start.gIniFile = m_dir.filePath(u"IDPARAM.INI"_s);
-        QFile::remove(app().start.gErrFile);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.iniFile = m_dir.filePath(u"IDPARAM.INI"_s);
+        QFile::remove(app().start.errorFile);
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
         m_ui = RecordingUi{};
         setUi(&m_ui);
@@ -81,7 +83,7 @@ private Q_SLOTS:
         app() = AppState{};
     }
 
-    // --- basADODB_InitGCNT ------------------------------------------------------------
+    // --- openSharedConnection ------------------------------------------------------------
 
     void passwordAppending_data()
     {
@@ -111,15 +113,15 @@ private Q_SLOTS:
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
         store(u"QN3"_s, stored.arg(m_dbFile), password);
 
-        QVERIFY(basADODB_InitGCNT());
+        QVERIFY(startup::openSharedConnection());
         const ConnectionGlobals &c = app().conn;
-        QCOMPARE(c.gAPID, u"QN3"_s);
-        QCOMPARE(c.gDBPwd, password);
+        QCOMPARE(c.appId, u"QN3"_s);
+        QCOMPARE(c.password, password);
         QFETCH(QString, expected);
-        QCOMPARE(c.gCntStr, expected.arg(m_dbFile));
+        QCOMPARE(c.connectionString, expected.arg(m_dbFile));
         QVERIFY(c.shared && c.shared->isOpen());
-        QCOMPARE(c.shared->connectionString(), c.gCntStr);
-        QTEST(c.gDBType, "dbType");
+        QCOMPARE(c.shared->connectionString(), c.connectionString);
+        QTEST(c.dbType, "dbType");
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(!startup::endRequested());
     }
@@ -128,32 +130,32 @@ private Q_SLOTS:
     {
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
         store(u"QN9"_s, u"Provider=SQLite;Data Source="_s + m_dbFile, u"x"_s);
-        QVERIFY(basADODB_InitGCNT(u"QN9"_s));
-        QCOMPARE(app().conn.gAPID, u"QN9"_s);
-        QCOMPARE(app().conn.gCntStr, u"Provider=SQLite;Data Source="_s + m_dbFile + u";Password=x;"_s);
+        QVERIFY(startup::openSharedConnection(u"QN9"_s));
+        QCOMPARE(app().conn.appId, u"QN9"_s);
+        QCOMPARE(app().conn.connectionString, u"Provider=SQLite;Data Source="_s + m_dbFile + u";Password=x;"_s);
     }
 
     void noStoredConnectionString()
     {
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
-        QVERIFY(!basADODB_InitGCNT());
+        QVERIFY(!startup::openSharedConnection());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().text, u"未設定連線字串!"_s + kCrLf + u"請系統管理人員檢查主選單系統設定"_s);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
-        QCOMPARE(app().start.gMsg, m_ui.boxes.first().text);
+        QCOMPARE(app().start.message, m_ui.boxes.first().text);
         QVERIFY(startup::endRequested());
         QVERIFY(!app().conn.shared);
     }
 
     // The box and the error log show the string with its password masked;
-    // gCntStr keeps the real one.
+    // connectionString keeps the real one.
     void failureMasksThePassword()
     {
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
         const QString stored = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/QN3.db"_s);
         store(u"QN3"_s, stored, u"S3cret!"_s);
-        QVERIFY(!basADODB_InitGCNT());
-        QCOMPARE(app().conn.gCntStr, stored + u";Password=S3cret!;"_s);
+        QVERIFY(!startup::openSharedConnection());
+        QCOMPARE(app().conn.connectionString, stored + u";Password=S3cret!;"_s);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().text, u"連線失敗!"_s + kCrLf + stored + u";Password=****;"_s + kCrLf);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
@@ -161,7 +163,7 @@ private Q_SLOTS:
         const QString log = errorLog();
         QVERIFY(log.contains(u"處理程序: (ConnectADO)"_s));
         QVERIFY(!log.contains(u"S3cret"_s));
-        QVERIFY(!app().start.gMsg.contains(u"S3cret"_s));
+        QVERIFY(!app().start.message.contains(u"S3cret"_s));
     }
 
     // A stored password goes into the connection string as one quoted value:
@@ -182,20 +184,20 @@ private Q_SLOTS:
         QFETCH(QString, secretPart);
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN3"_s);
         store(u"QN3"_s, u"Provider=SQLite;Data Source="_s + m_dbFile, password);
-        QVERIFY(basADODB_InitGCNT());
-        QCOMPARE(ConnectionString(app().conn.gCntStr).value({u"Password"_s}), password);
+        QVERIFY(startup::openSharedConnection());
+        QCOMPARE(ConnectionString(app().conn.connectionString).value({u"Password"_s}), password);
         QCOMPARE(chooseDriver(u"Provider=PostgreSQL;Server=h;Password="_s + quoteConnectionValue(password)).password,
                  password);
-        QVERIFY(!maskPassword(app().conn.gCntStr).contains(secretPart));
+        QVERIFY(!maskPassword(app().conn.connectionString).contains(secretPart));
         const QString odbc = chooseDriver(u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=h;Password="_s
                                           + quoteConnectionValue(password))
                                  .databaseName;
         QVERIFY2(!maskPassword(odbc).contains(secretPart), qPrintable(maskPassword(odbc)));
 
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         store(u"QN3"_s, u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/QN3.db"_s), password);
-        QVERIFY(!basADODB_InitGCNT());
+        QVERIFY(!startup::openSharedConnection());
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY2(!m_ui.boxes.first().text.contains(secretPart), qPrintable(m_ui.boxes.first().text));
         QVERIFY(!errorLog().contains(secretPart));
@@ -211,18 +213,18 @@ private Q_SLOTS:
 
         // The real password, unscrambled from the store, opens the server.
         store(u"QN3"_s, withoutPassword, password);
-        QVERIFY(basADODB_InitGCNT());
-        QCOMPARE(app().conn.gDBType, u"PG_SQL"_s);
-        QCOMPARE(app().conn.gNewIDSQL, u" SELECT lastval() AS NewRNo "_s);
+        QVERIFY(startup::openSharedConnection());
+        QCOMPARE(app().conn.dbType, u"PG_SQL"_s);
+        QCOMPARE(app().conn.newIdSql, u" SELECT lastval() AS NewRNo "_s);
         QVERIFY(m_ui.boxes.isEmpty());
 
         // A server message that echoes the password (here as the database name) is masked too.
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         QString echoing = withoutPassword;
         echoing.replace(QRegularExpression(u"Database=[^;]*"_s), u"Database="_s + password);
         store(u"QN3"_s, echoing, password);
-        QVERIFY(!basADODB_InitGCNT());
+        QVERIFY(!startup::openSharedConnection());
         const QString log = errorLog();
         QVERIFY(log.contains(u"處理程序: (ConnectADO)"_s));
         QVERIFY(log.contains(u"****"_s));
@@ -237,16 +239,16 @@ private Q_SLOTS:
         QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
 #endif
         qputenv("ZELMORA_DEV", "1");
-        QFile ini(app().start.gIniFile);
+        QFile ini(app().start.iniFile);
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(codepage::encode(u"[PARAM]\r\nGCNT=Provider=SQLite;Data Source="_s + m_dbFile + u"\r\n"_s));
         ini.close();
         store(u"QN3"_s, u"Provider=SQLite;Data Source=/nonexistent/x.db"_s, u"abc"_s);
 
-        QVERIFY(basADODB_InitGCNT());
-        QCOMPARE(app().conn.gAPID, u"QN"_s);
-        QCOMPARE(app().conn.gCntStr, u"Provider=SQLite;Data Source="_s + m_dbFile);
-        QCOMPARE(app().conn.gDBType, u"SQLITE"_s);
+        QVERIFY(startup::openSharedConnection());
+        QCOMPARE(app().conn.appId, u"QN"_s);
+        QCOMPARE(app().conn.connectionString, u"Provider=SQLite;Data Source="_s + m_dbFile);
+        QCOMPARE(app().conn.dbType, u"SQLITE"_s);
         QVERIFY(app().conn.shared && app().conn.shared->isOpen());
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -258,12 +260,12 @@ private Q_SLOTS:
 #endif
         qputenv("ZELMORA_DEV", "1");
         const QString gcnt = u"Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=dev"_s;
-        QFile ini(app().start.gIniFile);
+        QFile ini(app().start.iniFile);
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(codepage::encode(u"[PARAM]\r\nGCNT="_s + gcnt + u"\r\n"_s));
         ini.close();
 
-        QVERIFY(!basADODB_InitGCNT());
+        QVERIFY(!startup::openSharedConnection());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().text,
                  u"連線失敗!"_s + kCrLf + u"Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=****"_s);
@@ -272,14 +274,14 @@ private Q_SLOTS:
         QVERIFY(startup::endRequested());
     }
 
-    // --- ConnectADO ---------------------------------------------------------------------
+    // --- openConnection ---------------------------------------------------------------------
 
     void connectAdoReplacesTheConnection()
     {
         std::shared_ptr<Connection> c;
-        QVERIFY(ConnectADO(u"Provider=SQLite;Data Source="_s + m_dbFile, c));
+        QVERIFY(openConnection(u"Provider=SQLite;Data Source="_s + m_dbFile, c));
         QVERIFY(c && c->isOpen());
-        QVERIFY(!ConnectADO(u"Provider=NoSuchProvider;Password=pw123"_s, c));
+        QVERIFY(!openConnection(u"Provider=NoSuchProvider;Password=pw123"_s, c));
         QVERIFY(!c);
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(errorLog().contains(u"處理程序: (ConnectADO)"_s));
@@ -338,13 +340,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, selector);
         auto c = Connection::open(u"Provider=SQLite;Data Source="_s + m_dbFile);
-        basADODB_SetDBType(c.get(), selector);
+        setDialect(c.get(), selector);
         const ConnectionGlobals &g = app().conn;
-        QTEST(g.gDBType, "dbType");
-        QTEST(g.gDateFunc, "dateFunc");
-        QTEST(g.gDateQuot, "dateQuot");
-        QCOMPARE(g.gWildCard, u"%"_s);
-        QTEST(g.gNewIDSQL, "newIdSql");
+        QTEST(g.dbType, "dbType");
+        QTEST(g.dateFunction, "dateFunc");
+        QTEST(g.dateQuote, "dateQuot");
+        QCOMPARE(g.wildcard, u"%"_s);
+        QTEST(g.newIdSql, "newIdSql");
     }
 
     void dialectOfRealConnections_data()
@@ -363,22 +365,22 @@ private Q_SLOTS:
         if (connectionString.isEmpty())
             QSKIP("no PostgreSQL test server: run scripts/pg-test-cluster.sh start (ZELMORA_TEST_PG, ZELMORA_TEST_PG_ODBC)");
         app().conn.shared = Connection::open(connectionString.replace(u"%1"_s, m_dbFile));
-        basADODB_SetDBType();
-        QTEST(app().conn.gDBType, "dbType");
+        setDialect();
+        QTEST(app().conn.dbType, "dbType");
     }
 
     void dialectWithoutConnectionKeepsTheGlobals()
     {
-        app().conn.gDateQuot = u"'"_s;
-        basADODB_SetDBType();
-        QCOMPARE(app().conn.gDateQuot, u"'"_s);
-        QVERIFY(app().conn.gDBType.isEmpty());
+        app().conn.dateQuote = u"'"_s;
+        setDialect();
+        QCOMPARE(app().conn.dateQuote, u"'"_s);
+        QVERIFY(app().conn.dbType.isEmpty());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
         QVERIFY(m_ui.boxes.first().text.contains(u"(basADODB_SetDBType)"_s));
     }
 
-    // --- Encrypt --------------------------------------------------------------------------
+    // --- scramble --------------------------------------------------------------------------
 
     void encryptTwiceGivesTheTextBack_data()
     {
@@ -392,11 +394,11 @@ private Q_SLOTS:
     void encryptTwiceGivesTheTextBack()
     {
         QFETCH(QString, text);
-        const QString key = scramblingKey();
-        const QString scrambled = Encrypt(text, key);
+        const QString key = startup::scramblingKey();
+        const QString scrambled = startup::scramble(text, key);
         if (!text.isEmpty())
             QCOMPARE_NE(scrambled, text);
-        QCOMPARE(Encrypt(scrambled, key), text);
+        QCOMPARE(startup::scramble(scrambled, key), text);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -407,9 +409,9 @@ private Q_SLOTS:
         QString expected;
         for (int i = 0; i < text.size(); ++i)
             expected += QChar(text.at(i).unicode() ^ key.at(i % 6).unicode());
-        QCOMPARE(Encrypt(text, key), expected);
+        QCOMPARE(startup::scramble(text, key), expected);
         // Characters 7 and 8 use key characters 1 and 2.
-        QCOMPARE(Encrypt(text, key).mid(6), Encrypt(u"GH"_s, u"KE"_s));
+        QCOMPARE(startup::scramble(text, key).mid(6), startup::scramble(u"GH"_s, u"KE"_s));
     }
 
     void encryptDoubleByteCharacter()
@@ -418,23 +420,23 @@ private Q_SLOTS:
         // only the trail byte, as the workstation's Asc/Chr do.
         codepage::setName(u"Big5"_s);
         const QString text = u"中"_s; // Big5 A4 A4
-        const QString scrambled = Encrypt(text, u"\x01"_s);
+        const QString scrambled = startup::scramble(text, u"\x01"_s);
         QCOMPARE(codepage::encode(scrambled), QByteArray("\xA4\xA5"));
-        QCOMPARE(Encrypt(scrambled, u"\x01"_s), text);
+        QCOMPARE(startup::scramble(scrambled, u"\x01"_s), text);
     }
 
     void encryptWithoutKeyFails()
     {
-        QCOMPARE(Encrypt(u"abc"_s, QString()), QString());
+        QCOMPARE(startup::scramble(u"abc"_s, QString()), QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"(Encrypt)"_s));
     }
 
     void scramblingKeyIsASetting()
     {
-        QCOMPARE(scramblingKey(), u"ZMQN3P"_s);
+        QCOMPARE(startup::scramblingKey(), u"ZMQN3P"_s);
         settings::set(u"Zelmora"_s, u"Security"_s, u"ScrambleKey"_s, u"CBATEC"_s);
-        QCOMPARE(scramblingKey(), u"CBATEC"_s);
+        QCOMPARE(startup::scramblingKey(), u"CBATEC"_s);
     }
 };
 

@@ -1,12 +1,12 @@
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "db/Schema.h"
 #include "db/Lookups.h"
 #include "rights/Rights.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -82,11 +82,11 @@ private Q_SLOTS:
         codepage::setName(u"Big5"_s);
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
         app().start.programDir = m_dir.path();
-        app().start.gIniFile = m_dir.filePath(u"IDPARAM.INI"_s);
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        app().conn.gDateQuot = u"'"_s;
+        app().start.iniFile = m_dir.filePath(u"IDPARAM.INI"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().conn.dateQuote = u"'"_s;
         writeMessages();
-        QVERIFY(startup::InitMsgDB());
+        QVERIFY(db::openMessageCatalogue());
 
         if (m_server.isEmpty()) {
             m_cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void cleanup()
     {
         app().conn.shared.reset();
-        startup::closeMsgDB();
+        db::closeMessageCatalogue();
         setUi(nullptr);
         qunsetenv("PGOPTIONS");
         qunsetenv("ZELMORA_SETTINGS");
@@ -150,10 +150,10 @@ private Q_SLOTS:
         QString got = u"untouched"_s;
         bool found = false;
         if (lookup == u"code"_s) {
-            found = db::getCodeDscp(key, code, got);
+            found = db::codeDescription(key, code, got);
         } else if (lookup == u"pay"_s) {
             QString name2, name3;
-            found = db::fdQN3_getMainPayType(got, name2, name3);
+            found = db::mainPaymentTypeNames(got, name2, name3);
         } else if (lookup == u"shift"_s) {
             found = db::getShiftName(key, got);
         } else {
@@ -213,9 +213,9 @@ private Q_SLOTS:
         settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, m_cntStr);
         settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
         settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
-        app().conn.gAPID = apid;
+        app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::SetRight(u"zelmora"_s, msg), allowed);
+        QCOMPARE(rights::checkRights(u"zelmora"_s, msg), allowed);
         QCOMPARE(msg, refusal);
         QVERIFY(m_ui.boxes.isEmpty());
     }

@@ -1,10 +1,10 @@
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "db/Schema.h"
 #include "db/SqliteDialect.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/Logs.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/Logs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,8 +127,8 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        QFile::remove(app().start.gErrFile);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        QFile::remove(app().start.errorFile);
         clearFixedNow();
     }
 
@@ -619,10 +619,10 @@ private Q_SLOTS:
                 c->execute(u"SELECT A FROM T"_s);
                 QFAIL("a statement on a lost connection succeeded");
             } catch (const DbError &) {
-                startup::WriteErrLog(u"getCodeDscp"_s);
+                writeErrorLog(u"getCodeDscp"_s);
             }
         }
-        QFile log(app().start.gErrFile);
+        QFile log(app().start.errorFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(codepage::decode(log.readAll()).count(u"處理程序: (getCodeDscp)"_s), 2);
     }

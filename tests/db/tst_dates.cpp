@@ -1,6 +1,6 @@
 #include "db/Dates.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
 
 #include <QTest>
 
@@ -14,8 +14,8 @@ class TestDates : public QObject
 private:
     static void useCalendar(const QString &calendar, const QString &sep = u"/"_s)
     {
-        app().start.gCalendar = calendar;
-        app().start.gDateSep = sep;
+        app().start.calendar = calendar;
+        app().start.dateSeparator = sep;
     }
 
 private Q_SLOTS:
@@ -23,7 +23,7 @@ private Q_SLOTS:
     {
         app() = AppState{};
         useCalendar(u"YYYY/MM/DD"_s);
-        app().conn.gDateQuot = u"'"_s;
+        app().conn.dateQuote = u"'"_s;
         codepage::setName(u"Big5"_s);
     }
 
@@ -99,16 +99,16 @@ private Q_SLOTS:
         QFETCH(QString, sep);
         QFETCH(QString, expected);
         useCalendar(calendar, sep);
-        QCOMPARE(db::DBDateDisp(date), expected);
+        QCOMPARE(db::displayDate(date), expected);
     }
 
     void displayOfTextAndFormatArgument()
     {
         useCalendar(u"CC/MM/DD"_s);
-        QCOMPARE(db::DBDateDisp(u"2024/05/31 13:45:00"_s), u"113/05/31"_s);
-        QCOMPARE(db::DBDateDisp(u"2024-05-31"_s, u"YYYYMMDD"_s), u"20240531"_s);
-        QCOMPARE(db::DBDateDisp(u"not a date"_s), QString());
-        QCOMPARE(db::DBDateDisp(u"2024/05/31"_s, QString()), QString());
+        QCOMPARE(db::displayDate(u"2024/05/31 13:45:00"_s), u"113/05/31"_s);
+        QCOMPARE(db::displayDate(u"2024-05-31"_s, u"YYYYMMDD"_s), u"20240531"_s);
+        QCOMPARE(db::displayDate(u"not a date"_s), QString());
+        QCOMPARE(db::displayDate(u"2024/05/31"_s, QString()), QString());
     }
 
     void saveForms_data()
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         useCalendar(calendar, sep);
-        QCOMPARE(db::DBDateSave(text), expected);
+        QCOMPARE(db::storedDateText(text), expected);
         // The reports read the stored form back, whatever separators it kept.
         if (!expected.isEmpty())
             QCOMPARE(db::readDate(expected),
@@ -172,8 +172,8 @@ private Q_SLOTS:
         useCalendar(calendar);
         for (const QDate &date : {QDate(2000, 12, 12), QDate(2010, 12, 31), QDate(2011, 1, 1),
                                   QDate(2024, 2, 29), QDate(2024, 5, 31)}) {
-            const QString shown = db::DBDateDisp(date);
-            QCOMPARE(db::DBDateSave(shown), date.toString(u"yyyy/MM/dd"_s));
+            const QString shown = db::displayDate(date);
+            QCOMPARE(db::storedDateText(shown), date.toString(u"yyyy/MM/dd"_s));
             QCOMPARE(db::readDate(shown), date);
         }
     }
@@ -207,19 +207,19 @@ private Q_SLOTS:
         QFETCH(QString, provider);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        app().conn.gDateQuot = quot;
+        app().conn.dateQuote = quot;
         const auto p = provider.isEmpty() ? std::nullopt : std::optional<QString>(provider);
-        QCOMPARE(db::QuotDate(value, p), expected);
+        QCOMPARE(db::sqlDate(value, p), expected);
     }
 
     void dateLiteralsOfDatesAndDisplayTexts()
     {
-        QCOMPARE(db::QuotDate(QDate(2024, 5, 31)), u"'2024/05/31 00:00:00'"_s);
-        QCOMPARE(db::QuotDate(QDate()), u"NULL"_s);
-        QCOMPARE(db::QuotDate(QDateTime(QDate(2024, 5, 31), QTime(23, 59, 58))), u"'2024/05/31 23:59:58'"_s);
+        QCOMPARE(db::sqlDate(QDate(2024, 5, 31)), u"'2024/05/31 00:00:00'"_s);
+        QCOMPARE(db::sqlDate(QDate()), u"NULL"_s);
+        QCOMPARE(db::sqlDate(QDateTime(QDate(2024, 5, 31), QTime(23, 59, 58))), u"'2024/05/31 23:59:58'"_s);
         // The reports quote the display text of the date field.
         useCalendar(u"CC/MM/DD"_s);
-        QCOMPARE(db::QuotDate(db::DBDateDisp(QDate(2024, 5, 31))), u"'2024/05/31 00:00:00'"_s);
+        QCOMPARE(db::sqlDate(db::displayDate(QDate(2024, 5, 31))), u"'2024/05/31 00:00:00'"_s);
     }
 
     void textLiterals_data()
@@ -241,7 +241,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(db::QuotStr(value), expected);
+        QCOMPARE(db::sqlString(value), expected);
     }
 
     void weekdays_data()
@@ -260,8 +260,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(db::basBase_CWeekDay(value), expected);
-        QCOMPARE(db::basBase_CWeekDay(db::readDate(value)), expected);
+        QCOMPARE(db::chineseWeekday(value), expected);
+        QCOMPARE(db::chineseWeekday(db::readDate(value)), expected);
     }
 
     void byteWidths_data()
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(QString, expected);
-        const QString padded = db::StrPadB(text, width);
+        const QString padded = db::padBytes(text, width);
         QCOMPARE(padded, expected);
         QCOMPARE(codepage::byteWidth(padded), width);
     }

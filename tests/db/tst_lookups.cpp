@@ -1,11 +1,11 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/DemoDb.h"
+#include "db/Schema.h"
 #include "db/Lookups.h"
-#include "db/TableModelSink.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/UiServices.h"
+#include "support/TableModelSink.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +47,7 @@ private:
 
     static QByteArray errorLog()
     {
-        QFile file(app().start.gErrFile);
+        QFile file(app().start.errorFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -55,20 +55,20 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA%1.ERR"_s.arg(++m_fixture));
+        app().start.errorFile = m_dir.filePath(u"ZELMORA%1.ERR"_s.arg(++m_fixture));
         m_ui = RecordingUi{};
         setUi(&m_ui);
         codepage::setName(u"Big5"_s);
-        app().conn.gDateQuot = u"'"_s;
+        app().conn.dateQuote = u"'"_s;
         // A fresh database for every test, with the program's own schema.
         if (m_server.isEmpty()) {
             const QString file = m_dir.filePath(u"sales%1.db"_s.arg(m_fixture));
             app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
-            app().conn.gDateFunc = u"getDate()"_s;
+            app().conn.dateFunction = u"getDate()"_s;
             run(u"PRAGMA synchronous = OFF"_s); // a throwaway file needs no flush to disk
         } else {
             app().conn.shared = db::Connection::open(m_server);
-            app().conn.gDateFunc = u"now()"_s;
+            app().conn.dateFunction = u"now()"_s;
             run(u"DROP SCHEMA IF EXISTS zelmora_lookups CASCADE"_s);
             run(u"CREATE SCHEMA zelmora_lookups"_s);
             run(u"SET search_path TO zelmora_lookups"_s);
@@ -108,14 +108,14 @@ private Q_SLOTS:
         QString got = u"caller's default"_s;
         QCOMPARE(db::getParamValue(id, got), found);
         QCOMPARE(got, value);
-        QCOMPARE(app().conn.gSQL, u"Select *  from xxPARAM WHERE ParamID = "_s + db::QuotStr(id));
+        QCOMPARE(app().conn.gSQL, u"Select *  from xxPARAM WHERE ParamID = "_s + db::sqlString(id));
     }
 
     void setParamUpdatesExistingRow()
     {
-        QVERIFY(db::SetParamValue(u"OPDATE"_s, u"2024/06/01"_s));
+        QVERIFY(db::setParamValue(u"OPDATE"_s, u"2024/06/01"_s));
         QCOMPARE(app().conn.gSQL, u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
-                                      app().conn.gDateFunc + u" WHERE ParamID = 'OPDATE'"_s);
+                                      app().conn.dateFunction + u" WHERE ParamID = 'OPDATE'"_s);
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"1"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"2024/06/01"_s);
         QVERIFY(!one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'OPDATE'"_s).isEmpty());
@@ -124,21 +124,21 @@ private Q_SLOTS:
 
     void setParamInsertsNewRow()
     {
-        QVERIFY(db::SetParamValue(u"ABC"_s, u"1"_s));
+        QVERIFY(db::setParamValue(u"ABC"_s, u"1"_s));
         QCOMPARE(app().conn.gSQL,
                  u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , "_s +
-                     app().conn.gDateFunc + u")"_s);
+                     app().conn.dateFunction + u")"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
         QVERIFY(!one(u"SELECT FileDate FROM xxPARAM WHERE ParamID = 'ABC'"_s).isEmpty());
         QCOMPARE(one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'ABC'"_s), QString());
         // A second call updates the row it inserted.
-        QVERIFY(db::SetParamValue(u"ABC"_s, u"2"_s));
+        QVERIFY(db::setParamValue(u"ABC"_s, u"2"_s));
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
     }
 
     void setParamStoresApostrophesWithoutBlanks()
     {
-        QVERIFY(db::SetParamValue(u"  Sign0213 "_s, u" O'Neil's shift "_s));
+        QVERIFY(db::setParamValue(u"  Sign0213 "_s, u" O'Neil's shift "_s));
         QString value;
         QVERIFY(db::getParamValue(u"Sign0213"_s, value));
         QCOMPARE(value, u"O'Neil's shift"_s);
@@ -149,13 +149,13 @@ private Q_SLOTS:
     void codeAndShiftLookups()
     {
         QString dscp = u"untouched"_s;
-        QVERIFY(db::getCodeDscp(u"KPTYPE"_s, u"1"_s, dscp));
+        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
         QCOMPARE(dscp, u"熱炒"_s);
         QCOMPARE(app().conn.gSQL, u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
-        QVERIFY(db::getCodeDscp(u"KPTYPE"_s, u"2"_s, dscp));
+        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"2"_s, dscp));
         QCOMPARE(dscp, QString());
         dscp = u"untouched"_s;
-        QVERIFY(!db::getCodeDscp(u"KPTYPE"_s, u"3"_s, dscp));
+        QVERIFY(!db::codeDescription(u"KPTYPE"_s, u"3"_s, dscp));
         QCOMPARE(dscp, u"untouched"_s);
 
         QString name = u"untouched"_s;
@@ -175,7 +175,7 @@ private Q_SLOTS:
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '5', '簽帳')"_s);
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '4', '主食')"_s);
         QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
-        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3, &n4));
         QCOMPARE(n1, u"信用卡"_s);
         QCOMPARE(n2, QString());
         QCOMPARE(n3, u"禮券"_s);
@@ -184,8 +184,8 @@ private Q_SLOTS:
                                   u"('1', '2', '3', '4') ORDER BY Code"_s);
 
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '4', '行動支付')"_s);
-        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3));
-        QVERIFY(db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3));
+        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3, &n4));
         QCOMPARE(n4, u"行動支付"_s);
     }
 
@@ -207,9 +207,9 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.at(0).text.contains(u"(getShiftName)"_s));
 
-        QVERIFY(!db::SetParamValue(u"OPDATE"_s, u"x"_s));
+        QVERIFY(!db::setParamValue(u"OPDATE"_s, u"x"_s));
         QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
-        QVERIFY(!db::fdQN3_getMainPayType(n1, n2, n3, &n4));
+        QVERIFY(!db::mainPaymentTypeNames(n1, n2, n3, &n4));
         QCOMPARE(n1, QString());
         QCOMPARE(n4, u"old"_s);
         QCOMPARE(m_ui.boxes.size(), 3);
@@ -222,16 +222,16 @@ private Q_SLOTS:
         run(u"CREATE TABLE T (a TEXT, b INTEGER, c TEXT)"_s);
         run(u"INSERT INTO T VALUES ('甲', 12, NULL)"_s);
         run(u"INSERT INTO T VALUES ('乙', 3, 'x')"_s);
-        db::GridModel model;
+        support::GridModel model;
         model.setFixedRows(1);
         model.setCols(5);
         model.setRows(4);
         model.setTextMatrix(0, 0, u"heading"_s);
-        db::TableModelSink sink(model);
+        support::TableModelSink sink(model);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
 
-        QVERIFY(db::FGLoad(sink, u"SELECT a, b, c FROM T ORDER BY b DESC"_s));
+        QVERIFY(db::loadGrid(sink, u"SELECT a, b, c FROM T ORDER BY b DESC"_s));
         QCOMPARE(model.cols(), 3);
         QCOMPARE(model.rows(), 3);
         QCOMPARE(model.textMatrix(0, 0), u"heading"_s);
@@ -246,13 +246,13 @@ private Q_SLOTS:
 
     void gridWithoutRowsKeepsHeadings()
     {
-        db::GridModel model;
+        support::GridModel model;
         model.setFixedRows(1);
         model.setCols(2);
         model.addRow({u"日期"_s, u"金額"_s});
         model.addRow({u"old"_s, u"row"_s});
-        db::TableModelSink sink(model);
-        QVERIFY(!db::FGLoad(sink, u"SELECT * FROM SHIFT WHERE ShiftID = 'none'"_s));
+        support::TableModelSink sink(model);
+        QVERIFY(!db::loadGrid(sink, u"SELECT * FROM SHIFT WHERE ShiftID = 'none'"_s));
         QCOMPARE(model.rows(), 1);
         QCOMPARE(model.cols(), 2);
         QCOMPARE(model.rowTexts(0), (QStringList{u"日期"_s, u"金額"_s}));
@@ -262,12 +262,12 @@ private Q_SLOTS:
 
     void failingGridLoadNamesTheStatement()
     {
-        db::GridModel model;
+        support::GridModel model;
         model.setCols(1);
         model.addRow({u"kept"_s});
-        db::TableModelSink sink(model);
+        support::TableModelSink sink(model);
         const QString sql = u"SELECT nothing FROM NoSuchTable"_s;
-        QVERIFY(!db::FGLoad(sink, sql));
+        QVERIFY(!db::loadGrid(sink, sql));
         QVERIFY(model.redraw());
         QCOMPARE(model.rows(), 1);
         QCOMPARE(m_ui.boxes.size(), 1);

@@ -5,13 +5,14 @@
 // start-up would have set, the error log read back record by record, and
 // digests of tables to show that nothing changed them.
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
+#include "db/Schema.h"
 #include "output/Document.h"
 #include "output/ReportTarget.h"
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
+#include "base/AppState.h"
+#include "base/CodePage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,12 +71,12 @@ inline QString demoDatabase(const QString &folder)
 {
     const QString path = QDir(folder).filePath(u"demo.db"_s);
     if (!QFile::exists(path)) {
-        zelmora::db::DemoOptions options;
+        zelmora::cli::DemoOptions options;
         options.seed = 7;
         options.days = 3;
         options.checksPerDay = 12;
         options.lastDay = QDate(2024, 5, 31);
-        zelmora::db::writeDemoDatabase(path, options);
+        zelmora::cli::writeDemoDatabase(path, options);
     }
     return path;
 }
@@ -137,17 +138,17 @@ inline bool openDemo(const QString &backend, const QString &demoPath, const QStr
         QFile::remove(workCopy);
         if (!QFile::copy(demoPath, workCopy))
             return false;
-        if (!db::ConnectADO(u"Provider=SQLite;Data Source="_s + workCopy, c.shared))
+        if (!db::openConnection(u"Provider=SQLite;Data Source="_s + workCopy, c.shared))
             return false;
     } else {
-        if (pgServer().isEmpty() || !db::ConnectADO(pgServer(), c.shared))
+        if (pgServer().isEmpty() || !db::openConnection(pgServer(), c.shared))
             return false;
         // The session's own tables: tests running side by side never meet.
         c.shared->executeUpdate(u"SET search_path TO pg_temp"_s);
         db::createSchema(c.shared->database());
         copyDemoInto(*c.shared, demoPath);
     }
-    db::basADODB_SetDBType();
+    db::setDialect();
     return true;
 }
 
@@ -159,14 +160,14 @@ inline void setUpGlobals(const QString &folder)
     StartupGlobals &g = app().start;
     g.programDir = folder;
     g.exeName = u"ZELMORA"_s;
-    g.gIniFile = QDir(folder).filePath(u"IDPARAM.INI"_s);
-    g.gErrFile = QDir(folder).filePath(u"ZELMORA.ERR"_s);
-    g.gLogFile = QDir(folder).filePath(u"ZELMORA.LOG"_s);
-    g.gCalendar = u"YYYY/MM/DD"_s;
-    g.gDateSep = u"/"_s;
-    g.gAmtFmt = u"#,##0"_s;
-    g.gUserID = u"DEMO"_s;
-    app().conn.gDateQuot = u"'"_s;
+    g.iniFile = QDir(folder).filePath(u"IDPARAM.INI"_s);
+    g.errorFile = QDir(folder).filePath(u"ZELMORA.ERR"_s);
+    g.logFile = QDir(folder).filePath(u"ZELMORA.LOG"_s);
+    g.calendar = u"YYYY/MM/DD"_s;
+    g.dateSeparator = u"/"_s;
+    g.amountFormat = u"#,##0"_s;
+    g.userId = u"DEMO"_s;
+    app().conn.dateQuote = u"'"_s;
     SuiteParams &s = app().suite;
     s.opDate = kBusinessDate;
     s.storeName = u"示範店"_s;
@@ -259,8 +260,8 @@ inline QStringList pageTexts(const zelmora::output::ReportPage &page)
 inline QStringList mirrorRows(const zelmora::output::ReportTarget &target)
 {
     QStringList rows;
-    for (int i = 0; i < target.fgList.rowCount(); ++i)
-        rows.append(target.fgList.row(i).join(u'|'));
+    for (int i = 0; i < target.mirror.rowCount(); ++i)
+        rows.append(target.mirror.row(i).join(u'|'));
     return rows;
 }
 

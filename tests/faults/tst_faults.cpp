@@ -6,21 +6,22 @@
 // loses nothing it had written and goes on.
 
 #include "FaultFixture.h"
+#include "base/GlobalSettings.h"
 
 #include "db/Lookups.h"
-#include "mainwin/fmZelmora.h"
+#include "gui/MainWindow.h"
 #include "output/Devices.h"
-#include "output/frmVSPBlank.h"
+#include "gui/PreviewWindow.h"
 #include "reports/DailyReport.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
-#include "startup/Clock.h"
-#include "startup/Error.h"
-#include "startup/Logs.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Logs.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
 #include "startup/Startup.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -78,25 +79,25 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
 {
     reports::MonthlyRun run;
     run.printerName = device;
-    reports::WorkGrid fgTmp;
+    reports::WorkGrid workGrid;
     switch (report) {
     case Report::Daily:
-        return reports::cmdPrintS_Click(kBusinessDate, target, device);
+        return reports::printDailyReport(kBusinessDate, target, device);
     case Report::Shift:
-        return reports::PrintShiftRptS(kBusinessDate, u"1"_s, QString(), QString(), target, device);
+        return reports::runShiftReport(kBusinessDate, u"1"_s, QString(), QString(), target, device);
     case Report::F:
-        return reports::cmdPrintF_Click(kFirstDay, kBusinessDate, fgTmp, target, &run);
+        return reports::printMonthlyReportF(kFirstDay, kBusinessDate, workGrid, target, &run);
     case Report::H:
-        return reports::cmdPrintH_Click(kFirstDay, kBusinessDate, fgTmp, target, &run);
+        return reports::printMonthlyReportH(kFirstDay, kBusinessDate, workGrid, target, &run);
     case Report::P:
-        return reports::cmdPrintTM88J_Click(kFirstDay, kBusinessDate, target, &run);
+        return reports::printMonthlyReportP(kFirstDay, kBusinessDate, target, &run);
     }
     return false;
 }
 
 Outcome outcomeOf(bool shown, const output::ReportTarget &target)
 {
-    return {shown, mirrorRows(target), pageTexts(target.vsp)};
+    return {shown, mirrorRows(target), pageTexts(target.page)};
 }
 
 /// Every procedure that may log while a report runs on a broken connection.
@@ -324,7 +325,7 @@ private:
     QString m_demo;
     int m_copies = 0;
 
-    QString errFile() const { return app().start.gErrFile; }
+    QString errFile() const { return app().start.errorFile; }
     QList<ErrRecord> records() const { return errorRecords(errFile()); }
 
     QString newPath(const QString &name) { return m_dir.filePath(u"%1-%2"_s.arg(++m_copies).arg(name)); }
@@ -382,7 +383,7 @@ private Q_SLOTS:
     void cleanup()
     {
         app().conn.shared.reset();
-        startup::closeMsgDB();
+        db::closeMessageCatalogue();
         setUi(nullptr);
         clearFixedNow();
     }
@@ -498,7 +499,7 @@ private Q_SLOTS:
             QVERIFY(shownAgain);
             QVERIFY(records().isEmpty());
             QCOMPARE(mirrorRows(*again), full.rows);
-            QCOMPARE(pageTexts(again->vsp), full.texts);
+            QCOMPARE(pageTexts(again->page), full.texts);
         } else {
             QVERIFY(!records().isEmpty());
             for (const ErrRecord &r : records())
@@ -614,19 +615,19 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(base + u"/ZELMORA.LOG"_s));
             logDir = base;
         }
-        app().start.gErrFile = logDir + u"/ZELMORA.ERR"_s;
-        app().start.gLogFile = logDir + u"/ZELMORA.LOG"_s;
+        app().start.errorFile = logDir + u"/ZELMORA.ERR"_s;
+        app().start.logFile = logDir + u"/ZELMORA.LOG"_s;
         app().conn.shared->executeUpdate(u"DROP TABLE ORDERI"_s);
         const QStringList before = folderEntries(m_dir.path());
         auto target = std::make_unique<output::ReportTarget>();
         bool shown = false;
         try {
             shown = runReport(Report::Daily, *target);
-            startup::WriteLog(u"一行活動記錄"_s);
+            writeLog(u"一行活動記錄"_s);
             try {
                 throw Error(u"測試錯誤"_s, 13);
             } catch (...) {
-                startup::WriteErrLog(u"TestProcedure"_s);
+                writeErrorLog(u"TestProcedure"_s);
             }
         } catch (...) {
             QFAIL("an exception left a log writer");
@@ -636,7 +637,7 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (fmQN0301_DailySummary)"_s));
         QCOMPARE(m_ui.beeps, 1);
-        QCOMPARE(pageTexts(target->vsp).last(), u"營業日: 2024/05/31(五)"_s);
+        QCOMPARE(pageTexts(target->page).last(), u"營業日: 2024/05/31(五)"_s);
         // Nothing was written anywhere instead.
         QCOMPARE(folderEntries(m_dir.path()), before);
         if (cause == u"under-file"_s)
@@ -648,8 +649,8 @@ private Q_SLOTS:
 
         // Start-up with its logs there trims nothing and reads its settings.
         app().start.exeName = u"ZELMORA"_s;
-        startup::InitGlobal(u"IDPARAM.INI"_s, logDir);
-        QCOMPARE(app().start.gCalendar, u"YYYY/MM/DD"_s);
+        loadGlobalSettings(u"IDPARAM.INI"_s, logDir);
+        QCOMPARE(app().start.calendar, u"YYYY/MM/DD"_s);
         QCOMPARE(folderEntries(m_dir.path()), before);
     }
 
@@ -693,19 +694,19 @@ private Q_SLOTS:
         const QString folder = newPath(u"dat"_s);
         QVERIFY(QDir().mkpath(folder));
         writeFile(folder + u"/IDPARAM.INI"_s, content);
-        app().start.gCustName = u"unchanged"_s;
+        app().start.customerName = u"unchanged"_s;
         try {
-            startup::InitGlobal(u"IDPARAM.INI"_s, folder);
+            loadGlobalSettings(u"IDPARAM.INI"_s, folder);
         } catch (...) {
             QFAIL("an exception left InitGlobal");
         }
         const StartupGlobals &g = app().start;
-        QCOMPARE(g.gCustName, custName);
-        QCOMPARE(g.gCalendar, calendar);
-        QCOMPARE(g.gAmtFmt, amtFmt);
-        QCOMPARE(g.gDateSep, u"/"_s);
-        QVERIFY(!g.gUserID.isEmpty());
-        QCOMPARE(app().conn.gDateQuot, u"'"_s);
+        QCOMPARE(g.customerName, custName);
+        QCOMPARE(g.calendar, calendar);
+        QCOMPARE(g.amountFormat, amtFmt);
+        QCOMPARE(g.dateSeparator, u"/"_s);
+        QVERIFY(!g.userId.isEmpty());
+        QCOMPARE(app().conn.dateQuote, u"'"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -748,11 +749,11 @@ private Q_SLOTS:
         StubHost host;
         bool started = false;
         try {
-            started = startup::sub_Main(host);
+            started = startup::runStartup(host);
         } catch (...) {
             QFAIL("an exception left start-up");
         }
-        QVERIFY(!startup::isMsgDBOpen());
+        QVERIFY(!db::isMessageCatalogueOpen());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
         QVERIFY2(m_ui.boxes.first().text.startsWith(u"處理程序: (InitMsgDB)"_s),
@@ -819,13 +820,13 @@ private Q_SLOTS:
 
         if (option == u"--csv"_s) {
             QVERIFY(open(u"sqlite"_s));
-            auto *preview = new output::frmVSPBlank();
+            auto *preview = new gui::PreviewWindow();
             QVERIFY(runReport(Report::Daily, preview->target()));
             preview->setSaveDialog([&](QWidget *, const QString &, const QString &) { return target; });
             rlimit before{};
             getrlimit(RLIMIT_FSIZE, &before);
-            diskFullAt(full ? preview->target().fgList.toCsv().size() - 1 : 0)();
-            preview->cmdSaveDoc_Click();
+            diskFullAt(full ? preview->target().mirror.toCsv().size() - 1 : 0)();
+            preview->saveRows();
             setrlimit(RLIMIT_FSIZE, &before);
             delete preview;
             QCOMPARE(m_ui.boxes.size(), 1);
@@ -905,10 +906,10 @@ private Q_SLOTS:
             device = u"escpos:file:"_s + place;
         }
 
-        auto *preview = new output::frmVSPBlank();
-        QVERIFY(output::IsPrinterInstalled(device));
+        auto *preview = new gui::PreviewWindow();
+        QVERIFY(output::isPrinterInstalled(device));
         QVERIFY(runReport(Report::Daily, preview->target(), device));
-        QCOMPARE(preview->target().vsp.deviceName(), device);
+        QCOMPARE(preview->target().page.deviceName(), device);
 
         if (kind == u"network"_s) {
             listener.close();
@@ -921,7 +922,7 @@ private Q_SLOTS:
         }
         const QStringList entries = folderEntries(folder);
 
-        preview->cmdPrint_Click();
+        preview->printAll();
         QCOMPARE(m_ui.boxes.size(), 1);
         const RecordingUi::Box box = m_ui.boxes.first();
         QCOMPARE(box.icon, MsgIcon::Information);
@@ -977,7 +978,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         QVERIFY(open(u"sqlite"_s));
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s);
-        auto window = std::make_unique<mainwin::fmZelmora>();
+        auto window = std::make_unique<gui::MainWindow>();
         window->load();
         const auto edit = [&](const QString &name) { return window->findChild<QLineEdit *>(name); };
         const auto press = [&](const QString &name) {
@@ -994,11 +995,11 @@ private Q_SLOTS:
         };
         edit(u"txtDateB"_s)->setText(kFirstDay);
         edit(u"txtDateE"_s)->setText(kBusinessDate);
-        output::frmVSPBlank &preview = output::frmVSPBlank::shared();
+        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         QVERIFY(!press(u"cmdPrintTM88J"_s));
         QVERIFY(preview.isVisible());
         const Outcome shownBefore = outcomeOf(true, preview.target());
-        const QString header = preview.fvHeader;
+        const QString header = preview.title;
         QVERIFY(shownBefore.rows.size() > 5);
 
         edit(u"txtOPDate"_s)->setText(kBusinessDate);
@@ -1011,8 +1012,8 @@ private Q_SLOTS:
         QVERIFY2(!press(button), "a preview was shown");
         QVERIFY(preview.isVisible());
         QCOMPARE(mirrorRows(preview.target()), shownBefore.rows);
-        QCOMPARE(pageTexts(preview.target().vsp), shownBefore.texts);
-        QCOMPARE(preview.fvHeader, header);
+        QCOMPARE(pageTexts(preview.target().page), shownBefore.texts);
+        QCOMPARE(preview.title, header);
         if (logged.isEmpty()) {
             QVERIFY(m_ui.boxes.isEmpty());
             QCOMPARE(m_ui.progress.caption(), u"請選擇營業日期"_s);

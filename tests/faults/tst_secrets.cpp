@@ -5,12 +5,12 @@
 
 #include "FaultFixture.h"
 
-#include "db/ADODB.h"
+#include "startup/ConnectionSetup.h"
 #include "rights/Rights.h"
-#include "startup/Logs.h"
-#include "startup/SettingsStore.h"
+#include "base/Logs.h"
+#include "base/SettingsStore.h"
 #include "startup/Startup.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -93,8 +93,8 @@ private:
         QMap<QString, QString> all;
         for (qsizetype i = 0; i < m_ui.boxes.size(); ++i)
             all.insert(u"box %1"_s.arg(i + 1), m_ui.boxes.at(i).title + u"\n"_s + m_ui.boxes.at(i).text);
-        all.insert(u"error log"_s, codepage::decode(readBytes(app().start.gErrFile)));
-        all.insert(u"activity log"_s, codepage::decode(readBytes(app().start.gLogFile)));
+        all.insert(u"error log"_s, codepage::decode(readBytes(app().start.errorFile)));
+        all.insert(u"activity log"_s, codepage::decode(readBytes(app().start.logFile)));
         all.insert(u"Qt messages"_s, g_qtMessages.join(u"\n"_s));
         all.insert(u"progress line"_s, m_ui.progress.captions.join(u"\n"_s));
         return all;
@@ -104,7 +104,7 @@ private:
     {
         settings::set(u"SYS"_s, u"ID"_s, u"APID"_s, u"QN"_s);
         settings::set(u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s, connectionString);
-        settings::set(u"MX_TOR"_s, u"DBPWD"_s, u"QN"_s, db::Encrypt(password, db::scramblingKey()));
+        settings::set(u"MX_TOR"_s, u"DBPWD"_s, u"QN"_s, startup::scramble(password, startup::scramblingKey()));
     }
 
 private Q_SLOTS:
@@ -193,46 +193,46 @@ private Q_SLOTS:
             QSKIP(qPrintable(kNoServer));
         const QString password = storedPassword.isEmpty() ? passwordOf(connectionString) : storedPassword;
         const QString inString = passwordOf(connectionString);
-        QStringList secrets = {password, inString, db::scramblingKey()};
+        QStringList secrets = {password, inString, startup::scramblingKey()};
         if (!storedPassword.isEmpty())
-            secrets.append(db::Encrypt(storedPassword, db::scramblingKey()));
+            secrets.append(startup::scramble(storedPassword, startup::scramblingKey()));
 
         if (step == u"store"_s) {
             storeConnection(connectionString, storedPassword);
-            QVERIFY(!db::basADODB_InitGCNT());
+            QVERIFY(!startup::openSharedConnection());
             QVERIFY(startup::endRequested());
             QCOMPARE(m_ui.boxes.size(), 1);
             QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
             QVERIFY(m_ui.boxes.first().text.startsWith(u"連線失敗!\r\n"_s));
             // The string is shown with its password masked, not left out.
             QVERIFY2(m_ui.boxes.first().text.contains(u"=****"_s), qPrintable(m_ui.boxes.first().text));
-            QCOMPARE(recordNames(errorRecords(app().start.gErrFile)), QStringList{u"ConnectADO"_s});
+            QCOMPARE(recordNames(errorRecords(app().start.errorFile)), QStringList{u"ConnectADO"_s});
         } else if (step == u"dev"_s) {
 #ifndef ZELMORA_DEVELOPMENT_BUILD
             QSKIP("development mode is built only with -DZELMORA_DEVELOPMENT=ON");
 #endif
             qputenv("ZELMORA_DEV", "1");
-            QFile ini(app().start.gIniFile);
+            QFile ini(app().start.iniFile);
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write(codepage::encode(u"[PARAM]\r\nGCNT="_s + connectionString + u"\r\n"_s));
             ini.close();
-            QVERIFY(!db::basADODB_InitGCNT());
+            QVERIFY(!startup::openSharedConnection());
             QCOMPARE(m_ui.boxes.size(), 1);
             QVERIFY(m_ui.boxes.first().text.startsWith(u"連線失敗!\r\n"_s));
             QVERIFY2(m_ui.boxes.first().text.contains(u"Password=****"_s),
                      qPrintable(m_ui.boxes.first().text));
-            QCOMPARE(recordNames(errorRecords(app().start.gErrFile)), QStringList{u"ConnectADO"_s});
+            QCOMPARE(recordNames(errorRecords(app().start.errorFile)), QStringList{u"ConnectADO"_s});
         } else {
             settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, connectionString);
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, u"ADMIN"_s);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, u"DEMO"_s);
             QString msg;
-            QVERIFY(!rights::SetRight(u"ZELMORA"_s, msg));
+            QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
             QCOMPARE(m_ui.boxes.size(), 1);
             QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
             QVERIFY2(m_ui.boxes.first().text.contains(u"Password=****"_s),
                      qPrintable(m_ui.boxes.first().text));
-            QVERIFY(recordNames(errorRecords(app().start.gErrFile)).contains(u"ConnectADO"_s));
+            QVERIFY(recordNames(errorRecords(app().start.errorFile)).contains(u"ConnectADO"_s));
             QVERIFY(!msg.contains(inString));
         }
         const QString leaks = findSecrets(outputs(), secrets);
@@ -278,12 +278,12 @@ private Q_SLOTS:
         if (db.isEmpty() && storedPassword.isEmpty())
             QSKIP(qPrintable(kNoServer));
         const QString folder = app().start.programDir;
-        QStringList secrets = {secret, db::scramblingKey()};
+        QStringList secrets = {secret, startup::scramblingKey()};
         if (!storedPassword.isEmpty()) {
             storeConnection(u"Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=sales;User ID=pos"_s.arg(
                                 closedPort()),
                             storedPassword);
-            secrets.append(db::Encrypt(storedPassword, db::scramblingKey()));
+            secrets.append(startup::scramble(storedPassword, startup::scramblingKey()));
         }
 
         // The batch program refuses a settings file that is not there; an empty one is all defaults.

@@ -3,16 +3,17 @@
 // with one finds nothing instead of everything.
 
 #include "FaultFixture.h"
+#include "db/Schema.h"
 
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "reports/ShiftReport.h"
 #include "rights/Rights.h"
-#include "startup/Clock.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/Clock.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -79,8 +80,8 @@ private:
     {
         QVERIFY2(m_ui.boxes.isEmpty(),
                  qPrintable(m_ui.boxes.isEmpty() ? QString() : m_ui.boxes.first().text));
-        QVERIFY2(errorRecords(app().start.gErrFile).isEmpty(),
-                 qPrintable(recordNames(errorRecords(app().start.gErrFile)).join(u", "_s)));
+        QVERIFY2(errorRecords(app().start.errorFile).isEmpty(),
+                 qPrintable(recordNames(errorRecords(app().start.errorFile)).join(u", "_s)));
     }
 
     // The menu database for the rights check: the demo file on SQLite; on
@@ -130,7 +131,7 @@ private Q_SLOTS:
     void init()
     {
         setUpGlobals(m_dir.path());
-        QFile::remove(app().start.gErrFile);
+        QFile::remove(app().start.errorFile);
         m_ui = RecordingUi{};
         setUi(&m_ui);
         setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
@@ -139,7 +140,7 @@ private Q_SLOTS:
     void cleanup()
     {
         qunsetenv("PGOPTIONS");
-        startup::closeMsgDB();
+        db::closeMessageCatalogue();
         app().conn.shared.reset();
         setUi(nullptr);
         clearFixedNow();
@@ -160,8 +161,8 @@ private Q_SLOTS:
         QVERIFY(!db::getParamValue(text, value));
         QCOMPARE(value, u"caller's"_s);
         QString dscp = u"caller's"_s;
-        QVERIFY(!db::getCodeDscp(u"KPTYPE"_s, text, dscp));
-        QVERIFY(!db::getCodeDscp(text, u"1"_s, dscp));
+        QVERIFY(!db::codeDescription(u"KPTYPE"_s, text, dscp));
+        QVERIFY(!db::codeDescription(text, u"1"_s, dscp));
         QCOMPARE(dscp, u"caller's"_s);
         QString name = u"caller's"_s;
         QVERIFY(!db::getShiftName(text, name));
@@ -169,7 +170,7 @@ private Q_SLOTS:
 
         // The same lookups find the genuine rows.
         QVERIFY(db::getParamValue(u"StoreID"_s, value));
-        QVERIFY(db::getCodeDscp(u"KPTYPE"_s, u"1"_s, dscp));
+        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
         QVERIFY(db::getShiftName(u"1"_s, name));
 
         verifyNothingLogged();
@@ -194,18 +195,18 @@ private Q_SLOTS:
         };
         const int rows = paramRows();
 
-        QVERIFY(db::SetParamValue(text, text + u" 值"_s));
+        QVERIFY(db::setParamValue(text, text + u" 值"_s));
         QString value;
         QVERIFY(db::getParamValue(text, value));
         QCOMPARE(value, text.trimmed() + u" 值"_s);
         QCOMPARE(paramRows(), rows + 1);
         // A second write updates the one row.
-        QVERIFY(db::SetParamValue(text, text));
+        QVERIFY(db::setParamValue(text, text));
         QVERIFY(db::getParamValue(text, value));
         QCOMPARE(value, text.trimmed());
         QCOMPARE(paramRows(), rows + 1);
         // A hostile value of a parameter the suite reads is kept as text.
-        QVERIFY(db::SetParamValue(u"StoreID"_s, text));
+        QVERIFY(db::setParamValue(u"StoreID"_s, text));
         QVERIFY(db::getParamValue(u"StoreID"_s, value));
         QCOMPARE(value, text.trimmed());
         QCOMPARE(paramRows(), rows + 1);
@@ -258,15 +259,15 @@ private Q_SLOTS:
             const QString hostilePos = app().suite.posId;
             app().suite.posId = till.field(0).text();
             output::ReportTarget control;
-            QVERIFY(reports::PrintShiftRptS(kBusinessDate, u"1"_s, QString(), QString(), control, u"PDF"_s));
+            QVERIFY(reports::runShiftReport(kBusinessDate, u"1"_s, QString(), QString(), control, u"PDF"_s));
             app().suite.posId = hostilePos;
         }
 
         m_ui.progress.captions.clear();
         output::ReportTarget target;
-        QVERIFY(!reports::PrintShiftRptS(kBusinessDate, shiftID, cashier, QString(), target, u"PDF"_s));
+        QVERIFY(!reports::runShiftReport(kBusinessDate, shiftID, cashier, QString(), target, u"PDF"_s));
         QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
-        QCOMPARE(target.vsp.PageCount(), 0);
+        QCOMPARE(target.page.pageCount(), 0);
         verifyNothingLogged();
         QCOMPARE(databaseDigest(shared()), before);
     }
@@ -294,7 +295,7 @@ private Q_SLOTS:
         const QStringList before = databaseDigest(shared());
 
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintS_Click(kBusinessDate, target, u"PDF"_s));
+        QVERIFY(reports::printDailyReport(kBusinessDate, target, u"PDF"_s));
         const QStringList rows = mirrorRows(target);
         QVERIFY2(rows.contains(u"1'--部門|10|00%|"_s), qPrintable(rows.join(u"\n"_s)));
         QVERIFY(rows.filter(u"1-熱炒|"_s).size() == 1);
@@ -333,8 +334,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(kNoServer));
         QVERIFY(QFile::copy(m_demo, m_dir.filePath(u"IDMSG.MDB"_s)) ||
                 QFile::exists(m_dir.filePath(u"IDMSG.MDB"_s)));
-        QVERIFY(startup::InitMsgDB());
-        app().conn.gAPID = u"QN"_s;
+        QVERIFY(db::openMessageCatalogue());
+        app().conn.appId = u"QN"_s;
         auto menuConnection = db::Connection::open(menu);
         const QStringList before = {tableDigest(*menuConnection, kTables.at(5)),
                                     tableDigest(*menuConnection, kTables.at(6))};
@@ -344,14 +345,14 @@ private Q_SLOTS:
             settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, menu);
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
-            return rights::SetRight(program, msg);
+            return rights::checkRights(program, msg);
         };
         QString msg;
         QVERIFY2(check(u"DEMO"_s, u"ADMIN"_s, u"ZELMORA"_s, msg), qPrintable(msg));
 
         QVERIFY(!check(id == u"user"_s ? text : u"DEMO"_s, id == u"group"_s ? text : u"ADMIN"_s,
                        id == u"program"_s ? text : u"ZELMORA"_s, msg));
-        QCOMPARE(msg, startup::LocalMsg(refusal));
+        QCOMPARE(msg, db::localMessage(refusal));
         QVERIFY(!msg.isEmpty() && msg != refusal);
         verifyNothingLogged();
         QCOMPARE((QStringList{tableDigest(*menuConnection, kTables.at(5)),

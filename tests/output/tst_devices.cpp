@@ -1,12 +1,13 @@
 #include "output/Devices.h"
 #include "output/ReportPage.h"
-#include "startup/Clock.h"
-#include "startup/SettingsStore.h"
+#include "output/SystemPrinters.h"
+#include "base/Clock.h"
+#include "base/SettingsStore.h"
 
 #include <QDir>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -14,6 +15,23 @@
 
 using namespace Qt::StringLiterals;
 using namespace zelmora::output;
+
+namespace {
+
+// The operating system's printers as a build with print support offers them.
+class FakeSystemPrinters final : public SystemPrinters
+{
+public:
+    QStringList names() const override { return {u"Office-Laser"_s, u"櫃台"_s}; }
+    bool print(const ReportPage &page, const QString &device, int first, int last, QString *) const override
+    {
+        printed.append(u"%1:%2-%3:%4"_s.arg(device).arg(first).arg(last).arg(page.pageCount()));
+        return true;
+    }
+    mutable QStringList printed;
+};
+
+} // namespace
 
 class TestDevices : public QObject
 {
@@ -57,16 +75,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, device);
         QFETCH(bool, installed);
-        QCOMPARE(IsPrinterInstalled(device), installed);
+        QCOMPARE(isPrinterInstalled(device), installed);
     }
 
-    void systemPrintersAreInstalled()
+    void systemPrintersAreInstalledWhenTheBuildHasThem()
     {
-        const QStringList names = QPrinterInfo::availablePrinterNames();
-        if (names.isEmpty())
-            QSKIP("no system printer on this machine");
-        for (const QString &name : names)
-            QVERIFY2(IsPrinterInstalled(name), qPrintable(name));
+        QVERIFY(!isPrinterInstalled(u"Office-Laser"_s));
+        FakeSystemPrinters printers;
+        setSystemPrinters(&printers);
+        const auto restore = qScopeGuard([] { setSystemPrinters(nullptr); });
+        for (const QString &name : printers.names())
+            QVERIFY2(isPrinterInstalled(name), qPrintable(name));
+        QVERIFY(!isPrinterInstalled(u"Office-Inkjet"_s));
+
+        ReportPage page;
+        page.writeParagraph(u"日報表"_s);
+        page.newPage();
+        page.writeParagraph(u"第二頁"_s);
+        QString error;
+        QVERIFY2(printDocument(page, u"Office-Laser"_s, 2, 0, &error), qPrintable(error));
+        QCOMPARE(printers.printed, QStringList{u"Office-Laser:2-2:2"_s});
+        QVERIFY(!printDocument(page, u"Office-Inkjet"_s, 0, 0, &error));
+        QCOMPARE(error, u"印表機未安裝: Office-Inkjet"_s);
     }
 
     void pdfDeviceWritesNewFilesIntoDocuments()
@@ -76,10 +106,10 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(documents));
 
         ReportPage page;
-        page.Paragraph(u"日報表"_s);
-        page.NewPage();
-        page.Paragraph(u"第二頁"_s);
-        page.EndDoc();
+        page.writeParagraph(u"日報表"_s);
+        page.newPage();
+        page.writeParagraph(u"第二頁"_s);
+        page.endDocument();
         zelmora::setFixedNow(QDateTime(QDate(2024, 5, 31), QTime(21, 5, 0)));
 
         QString error;
@@ -117,8 +147,8 @@ private Q_SLOTS:
     {
         QFETCH(int, mask);
         ReportPage page;
-        page.Paragraph(u"日報表"_s);
-        page.EndDoc();
+        page.writeParagraph(u"日報表"_s);
+        page.endDocument();
         const mode_t before = ::umask(mode_t(mask));
         QString error;
         QString file;
@@ -143,13 +173,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, receiptPrinter);
         QVERIFY(zelmora::settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, receiptPrinter));
+        FakeSystemPrinters printers;
+        setSystemPrinters(&printers);
+        const auto restore = qScopeGuard([] { setSystemPrinters(nullptr); });
         const QStringList devices = printDevices();
         if (!receiptPrinter.isEmpty())
             QCOMPARE(devices.first(), receiptPrinter);
         QVERIFY(devices.contains(u"PDF"_s));
         QVERIFY(!devices.contains(QString()));
-        for (const QString &name : QPrinterInfo::availablePrinterNames())
+        for (const QString &name : printers.names())
             QVERIFY2(devices.contains(name), qPrintable(name));
+        if (receiptPrinter != u"PDF"_s)
+            QCOMPARE(devices.last(), u"PDF"_s);
         QCOMPARE(devices.size(), QSet<QString>(devices.cbegin(), devices.cend()).size());
     }
 
@@ -175,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, reasonPart);
         ReportPage page;
         if (withPage)
-            page.Paragraph(u"日報表"_s);
+            page.writeParagraph(u"日報表"_s);
         QString error;
         QVERIFY(!printDocument(page, device, firstPage, firstPage, &error));
         QVERIFY2(error.contains(reasonPart), qPrintable(error));

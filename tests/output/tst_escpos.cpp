@@ -1,18 +1,18 @@
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
 #include "output/Devices.h"
 #include "output/EscPos.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
-#include "output/frmVSPBlank.h"
+#include "gui/PreviewWindow.h"
 #include "reports/DailyReport.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,9 +294,9 @@ private:
     // The daily report of the demo day, written into the target for the given device.
     void writeDailyReport(ReportTarget &target, const QString &device)
     {
-        QVERIFY(reports::cmdPrintS_Click(db::DBDateDisp(kDay), target, device));
+        QVERIFY(reports::printDailyReport(db::displayDate(kDay), target, device));
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
-        QVERIFY(target.vsp.PageCount() > 0);
+        QVERIFY(target.page.pageCount() > 0);
     }
 
     // The stream must be what the preview's receipt lines say, line for line.
@@ -329,27 +329,27 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toUtf8());
         m_database = m_dir.filePath(u"sales.db"_s);
-        db::DemoOptions options;
+        cli::DemoOptions options;
         options.days = 2;
         options.checksPerDay = 12;
         options.lastDay = kDay;
-        db::writeDemoDatabase(m_database, options);
+        cli::writeDemoDatabase(m_database, options);
     }
 
     void init()
     {
         app() = AppState{};
-        app().start.gAmtFmt = u"#,##0"_s;
-        app().start.gCalendar = u"YYYY/MM/DD"_s;
-        app().start.gDateSep = u"/"_s;
+        app().start.amountFormat = u"#,##0"_s;
+        app().start.calendar = u"YYYY/MM/DD"_s;
+        app().start.dateSeparator = u"/"_s;
         app().start.exeName = u"ZELMORA"_s;
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().suite.opDate = kDay.toString(u"yyyy/MM/dd"_s);
         app().suite.storeName = u"台北信義店"_s;
         app().report.viewRatePercent = 100;
         QFile::remove(settings::storeFile());
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + m_database, app().conn.shared));
-        db::basADODB_SetDBType();
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + m_database, app().conn.shared));
+        db::setDialect();
         m_ui = RecordingUi{};
         setUi(&m_ui);
         setFixedNow(QDateTime(kDay.addDays(1), QTime(9, 30)));
@@ -384,7 +384,7 @@ private Q_SLOTS:
         ReportTarget target;
         writeDailyReport(target, device);
         QString error;
-        QVERIFY2(output::printDocument(target.vsp, device, 0, 0, &error), qPrintable(error));
+        QVERIFY2(output::printDocument(target.page, device, 0, 0, &error), qPrintable(error));
 
         const QByteArray bytes = readAll(path);
         QVERIFY(bytes.startsWith("\x1b@\x1c&"));
@@ -419,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(!ruleLine.bytes.isEmpty());
         QVERIFY(ruleLine.bytes.trimmed().startsWith(big5({0xa2, 0x77})));
 
-        compareWithReceiptLines(printout, target.vsp, columns, 0, 0);
+        compareWithReceiptLines(printout, target.page, columns, 0, 0);
     }
 
     void linesNeverPassTheColumns_data()
@@ -442,18 +442,18 @@ private Q_SLOTS:
         QFETCH(int, align);
         QFETCH(QString, text);
         ReportPage page;
-        page.StartDoc();
+        page.startDocument();
         page.setTextAlign(align);
         page.setFontSize(fontSize);
         page.setFontBold(true);
-        page.Paragraph(text);
+        page.writeParagraph(text);
         page.setFontSize(10);
         page.setFontBold(false);
         page.setTextAlign(0);
-        page.DrawLine(0, page.CurrentY(), int(page.pageWidth()), page.CurrentY());
+        page.drawLine(0, page.currentY(), int(page.pageWidth()), page.currentY());
         page.setTableSeparators(u"#;"_s);
-        page.AddTable(u"<1000#>1500#>1000;"_s, QString(), text + u"#12,345,678#99%;"_s);
-        page.EndDoc();
+        page.addTable(u"<1000#>1500#>1000;"_s, QString(), text + u"#12,345,678#99%;"_s);
+        page.endDocument();
 
         const Printout printout = decodeStream(output::escpos::render(page, columns));
         QVERIFY2(printout.problems.isEmpty(), qPrintable(printout.problems.join(u"; "_s)));
@@ -469,9 +469,9 @@ private Q_SLOTS:
     void controlCharactersNeverBecomeCommands()
     {
         ReportPage page;
-        page.StartDoc();
-        page.Paragraph(u"店名: 測試\x1b@\x1dV\x01\x1c.尾"_s);
-        page.EndDoc();
+        page.startDocument();
+        page.writeParagraph(u"店名: 測試\x1b@\x1dV\x01\x1c.尾"_s);
+        page.endDocument();
         const QByteArray bytes = output::escpos::render(page, 42);
         const Printout printout = decodeStream(bytes);
         QVERIFY2(printout.problems.isEmpty(), qPrintable(printout.problems.join(u"; "_s)));
@@ -488,11 +488,11 @@ private Q_SLOTS:
         settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"4000"_s);
         const QString path = newPath(u"page.bin"_s);
         const QString device = u"escpos:file:"_s + path;
-        auto *w = new output::frmVSPBlank;
+        auto *w = new gui::PreviewWindow;
         writeDailyReport(w->target(), device);
-        const ReportPage &page = w->target().vsp;
-        QVERIFY2(page.PageCount() >= 3, qPrintable(QString::number(page.PageCount())));
-        w->cmdNext_Click();
+        const ReportPage &page = w->target().page;
+        QVERIFY2(page.pageCount() >= 3, qPrintable(QString::number(page.pageCount())));
+        w->showNextPage();
         QCOMPARE(page.previewPage(), 2);
 
         QTest::mouseClick(button(*w, u"cmdPrintPage"_s), Qt::LeftButton);
@@ -518,18 +518,18 @@ private Q_SLOTS:
         writeDailyReport(target, u"escpos:file:"_s + newPath(u"unused.bin"_s));
 
         QString error;
-        QVERIFY2(output::printDocument(target.vsp, printer.device(), 0, 0, &error), qPrintable(error));
+        QVERIFY2(output::printDocument(target.page, printer.device(), 0, 0, &error), qPrintable(error));
         printer.finish();
         QCOMPARE(printer.connections(), 1);
-        QCOMPARE(printer.received(), output::escpos::render(target.vsp, 42));
+        QCOMPARE(printer.received(), output::escpos::render(target.page, 42));
     }
 
     void onePressGivesOneCopy()
     {
         PrinterListener printer(PrinterListener::Behaviour::Receive);
-        auto *w = new output::frmVSPBlank;
+        auto *w = new gui::PreviewWindow;
         writeDailyReport(w->target(), u"escpos:file:"_s + newPath(u"unused.bin"_s));
-        w->target().vsp.setDeviceName(printer.device());
+        w->target().page.setDeviceName(printer.device());
 
         QTest::mouseClick(button(*w, u"cmdPrint"_s), Qt::LeftButton);
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
@@ -537,7 +537,7 @@ private Q_SLOTS:
         printer.finish();
         QCOMPARE(printer.connections(), 1);
         const QByteArray received = printer.received();
-        QCOMPARE(received, output::escpos::render(w->target().vsp, 42));
+        QCOMPARE(received, output::escpos::render(w->target().page, 42));
         QCOMPARE(received.count("\x1b@"), 1);
         delete w;
     }
@@ -553,9 +553,9 @@ private Q_SLOTS:
     {
         QFETCH(int, behaviour);
         PrinterListener printer{PrinterListener::Behaviour(behaviour)};
-        auto *w = new output::frmVSPBlank;
+        auto *w = new gui::PreviewWindow;
         writeDailyReport(w->target(), u"escpos:file:"_s + newPath(u"unused.bin"_s));
-        w->target().vsp.setDeviceName(printer.device());
+        w->target().page.setDeviceName(printer.device());
 
         QTest::mouseClick(button(*w, u"cmdPrint"_s), Qt::LeftButton);
         QCOMPARE(m_ui.boxes.size(), 1);
@@ -566,7 +566,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         printer.finish();
         QCOMPARE(printer.connections(), 1);
-        QVERIFY(printer.received().size() < output::escpos::render(w->target().vsp, 42).size());
+        QVERIFY(printer.received().size() < output::escpos::render(w->target().page, 42).size());
         delete w;
     }
 
@@ -579,10 +579,10 @@ private Q_SLOTS:
             port = probe.serverPort();
         }
         const QString device = u"escpos:tcp://127.0.0.1:%1"_s.arg(port);
-        QVERIFY(!output::IsPrinterInstalled(device));
+        QVERIFY(!output::isPrinterInstalled(device));
         ReportPage page;
-        page.Paragraph(u"日報表"_s);
-        page.EndDoc();
+        page.writeParagraph(u"日報表"_s);
+        page.endDocument();
         QString error;
         QVERIFY(!output::printDocument(page, device, 0, 0, &error));
         QVERIFY2(error.startsWith(u"無法連線到收據印表機 "_s + device), qPrintable(error));
@@ -628,7 +628,7 @@ private Q_SLOTS:
         device.replace(u"DIR"_s, dir.path()).replace(u"LISTENING"_s, QString::number(printer.port()));
 
         QCOMPARE(output::escpos::isInstalled(device), installed);
-        QCOMPARE(output::IsPrinterInstalled(device), installed);
+        QCOMPARE(output::isPrinterInstalled(device), installed);
         printer.finish();
         // One connection for each of the two probes, no more.
         if (device.contains(u"tcp:"_s) && installed)
@@ -645,8 +645,8 @@ private Q_SLOTS:
         old.close();
 
         ReportPage page;
-        page.Paragraph(u"日報表"_s);
-        page.EndDoc();
+        page.writeParagraph(u"日報表"_s);
+        page.endDocument();
         QString error;
         QVERIFY2(output::printDocument(page, u"escpos:file:"_s + path, 0, 0, &error), qPrintable(error));
         QCOMPARE(readAll(path), output::escpos::render(page, 42));
@@ -672,8 +672,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         device.replace(u"DIR"_s, dir.path());
         ReportPage page;
-        page.Paragraph(u"日報表"_s);
-        page.EndDoc();
+        page.writeParagraph(u"日報表"_s);
+        page.endDocument();
         QString error;
         QVERIFY(!output::printDocument(page, device, 0, 0, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
@@ -692,8 +692,8 @@ private Q_SLOTS:
         ReportTarget target;
         writeDailyReport(target, u"escpos:"_s + path);
         QString error;
-        QVERIFY2(output::printDocument(target.vsp, u"escpos:"_s + path, 0, 0, &error), qPrintable(error));
-        QCOMPARE(readAll(path), output::escpos::render(target.vsp, 42));
+        QVERIFY2(output::printDocument(target.page, u"escpos:"_s + path, 0, 0, &error), qPrintable(error));
+        QCOMPARE(readAll(path), output::escpos::render(target.page, 42));
     }
 };
 

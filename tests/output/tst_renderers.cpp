@@ -1,7 +1,7 @@
 #include "output/Document.h"
 #include "output/Renderers.h"
 #include "output/ReportPage.h"
-#include "startup/CodePage.h"
+#include "base/CodePage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,49 +20,49 @@ void writeSampleDocument(ReportPage &page)
 {
     page.setMarginLeft(400);
     page.setTableSeparators(u"#;"_s);
-    page.StartDoc();
+    page.startDocument();
     page.setMarginTop(700);
     page.setFontName(u"細明體"_s);
     page.setFontBold(true);
     page.setFontSize(12);
     page.setSpacing(100, 20);
     page.setTextAlign(0);
-    page.Paragraph(u"        營 業 日 報 表"_s);
-    page.Paragraph(u"店名: 台北信義旗艦店"_s);
-    page.Paragraph(u"營業日: 2024/05/31(五)"_s);
-    page.setCurrentY(page.CurrentY() + 100);
+    page.writeParagraph(u"        營 業 日 報 表"_s);
+    page.writeParagraph(u"店名: 台北信義旗艦店"_s);
+    page.writeParagraph(u"營業日: 2024/05/31(五)"_s);
+    page.setCurrentY(page.currentY() + 100);
     page.setFontSize(11);
     page.setFontBold(false);
     const QString format = u"<1550#>1050#>600;"_s;
     const QString header = u"部門別#金額#比率;"_s;
-    page.AddTable(format, QString(), header);
+    page.addTable(format, QString(), header);
     const QStringList departments = {u"1-飲料"_s, u"2-主餐"_s, u"3-甜點"_s, u"4-外帶便當"_s, u"5-酒類"_s};
     int line = 0;
     for (int round = 0; round < 6; ++round) {
         for (int i = 0; i < departments.size(); ++i) {
             const QString amount = QLocale(QLocale::English).toString(1234 * (i + 1) * (round + 1));
-            page.AddTable(format, header, departments.at(i) + u"#"_s + amount + u"#"_s
+            page.addTable(format, header, departments.at(i) + u"#"_s + amount + u"#"_s
                                               + QString::number(10 + i).rightJustified(2, u'0') + u"%#"_s,
                           std::nullopt, std::nullopt, true);
             ++line;
         }
-        page.setCurrentY(page.CurrentY() + 50);
-        page.Paragraph(u"    各部門合計: 123,456   "_s);
-        page.Paragraph(u"        服務費: 12,345    "_s);
-        page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + 3200, page.CurrentY());
+        page.setCurrentY(page.currentY() + 50);
+        page.writeParagraph(u"    各部門合計: 123,456   "_s);
+        page.writeParagraph(u"        服務費: 12,345    "_s);
+        page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
         page.setFontBold(true);
-        page.setCurrentY(page.CurrentY() + 100);
-        page.Paragraph(u"    營收總額: 135,801    "_s);
+        page.setCurrentY(page.currentY() + 100);
+        page.writeParagraph(u"    營收總額: 135,801    "_s);
         page.setFontBold(false);
-        page.Paragraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加。"_s);
+        page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加。"_s);
         line += 4;
     }
     while (line < 100) {
-        page.AddTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
-        page.Paragraph(u"列印時間: 21:05"_s);
+        page.addTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
+        page.writeParagraph(u"列印時間: 21:05"_s);
         line += 2;
     }
-    page.EndDoc();
+    page.endDocument();
 }
 
 int endColumn(const QString &line, const QString &part)
@@ -118,14 +118,14 @@ private Q_SLOTS:
         QFETCH(int, columns);
         ReportPage page;
         writeSampleDocument(page);
-        page.StartDoc();
+        page.startDocument();
         page.setFontSize(16);
-        page.Paragraph(u"TM88收銀月報表(P)2024年5月份全店彙總"_s);
+        page.writeParagraph(u"TM88收銀月報表(P)2024年5月份全店彙總"_s);
         page.setFontSize(10);
         page.setTextAlign(6);
-        page.Paragraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
-        page.AddTable(u"<600#>3800;"_s, QString(), u"很長的部門名稱很長#12,345,678,901,234,567;"_s);
-        page.EndDoc();
+        page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
+        page.addTable(u"<600#>3800;"_s, QString(), u"很長的部門名稱很長#12,345,678,901,234,567;"_s);
+        page.endDocument();
 
         const QList<ReceiptLine> lines = receiptLines(page, columns);
         QVERIFY(lines.size() > 5);
@@ -149,10 +149,10 @@ private Q_SLOTS:
         ReportPage page;
         page.setTextAlign(6);
         page.setFontBold(true);
-        page.Paragraph(u"營業日報表"_s);
+        page.writeParagraph(u"營業日報表"_s);
         page.setTextAlign(0);
         page.setFontBold(false);
-        page.Paragraph(u"店名: 測試店"_s);
+        page.writeParagraph(u"店名: 測試店"_s);
         const QList<ReceiptLine> lines = receiptLines(page);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).centred);
@@ -169,10 +169,10 @@ private Q_SLOTS:
         page.setTableSeparators(u"#;"_s);
         page.setTextAlign(0);
         const QString format = u"<1550#>1050#>600;"_s;
-        page.AddTable(format, QString(), u"部門別#金額#比率;"_s);
-        page.AddTable(format, u"部門別#金額#比率;"_s, u"1-飲料#1,234#33%#"_s, std::nullopt, std::nullopt, true);
-        page.AddTable(format, u"部門別#金額#比率;"_s, u"12-主餐類#98,765#05%#"_s, std::nullopt, std::nullopt, true);
-        page.AddTable(format, u"部門別#金額#比率;"_s, u"其它#5#100%#"_s, std::nullopt, std::nullopt, true);
+        page.addTable(format, QString(), u"部門別#金額#比率;"_s);
+        page.addTable(format, u"部門別#金額#比率;"_s, u"1-飲料#1,234#33%#"_s, std::nullopt, std::nullopt, true);
+        page.addTable(format, u"部門別#金額#比率;"_s, u"12-主餐類#98,765#05%#"_s, std::nullopt, std::nullopt, true);
+        page.addTable(format, u"部門別#金額#比率;"_s, u"其它#5#100%#"_s, std::nullopt, std::nullopt, true);
 
         const QList<ReceiptLine> lines = receiptLines(page);
         QCOMPARE(lines.size(), 4);
@@ -195,18 +195,18 @@ private Q_SLOTS:
         ReportPage page;
         page.setMarginLeft(400);
         page.setTextAlign(0);
-        page.Paragraph(u"    營收淨額: 1,234"_s);
-        page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + 3200, page.CurrentY());
+        page.writeParagraph(u"    營收淨額: 1,234"_s);
+        page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
         page.setFontBold(true);
-        page.Paragraph(u" POS結帳總額: 5,678"_s);
+        page.writeParagraph(u" POS結帳總額: 5,678"_s);
         page.setFontBold(false);
         page.setFontSize(14);
-        page.Paragraph(u"交  班  表 - 早班"_s);
+        page.writeParagraph(u"交  班  表 - 早班"_s);
         page.setFontSize(10);
-        page.Text(u"交班: _______"_s);
-        page.Text(u" 接班: _______\r\n"_s);
+        page.writeText(u"交班: _______"_s);
+        page.writeText(u" 接班: _______\r\n"_s);
         // A line that is not horizontal has no place on a receipt.
-        page.DrawLine(400, page.CurrentY(), 800, page.CurrentY() + 300);
+        page.drawLine(400, page.currentY(), 800, page.currentY() + 300);
 
         const QList<ReceiptLine> lines = receiptLines(page);
         QCOMPARE(lines.size(), 5);
@@ -230,10 +230,10 @@ private Q_SLOTS:
     void pageBreaks()
     {
         ReportPage page;
-        page.Paragraph(u"第一頁"_s);
-        page.NewPage();
-        page.NewPage();
-        page.Paragraph(u"第三頁"_s);
+        page.writeParagraph(u"第一頁"_s);
+        page.newPage();
+        page.newPage();
+        page.writeParagraph(u"第三頁"_s);
         const QList<ReceiptLine> lines = receiptLines(page);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0).page, 1);
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         ReportPage page;
         page.setTextAlign(0);
-        page.AddTable(u"<1000|>1000;"_s, u"日期|金額;"_s, u"05/01|1,000;"_s, vbColor(65535));
+        page.addTable(u"<1000|>1000;"_s, u"日期|金額;"_s, u"05/01|1,000;"_s, vbColor(65535));
         const PageItem fill = page.document().pages.first().items.first();
         QCOMPARE(fill.kind, ItemKind::Fill);
 
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         ReportPage page;
         writeSampleDocument(page);
-        QVERIFY(page.PageCount() > 1);
+        QVERIFY(page.pageCount() > 1);
         const QString path = m_dir.filePath(u"sample.pdf"_s);
         QString error;
         QVERIFY2(writePdf(page, path, &error), qPrintable(error));
@@ -287,7 +287,7 @@ private Q_SLOTS:
             || QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
             QSKIP("poppler-utils (pdffonts, pdftoppm, pdfinfo) is not installed");
 
-        QCOMPARE(pdfPageCount(path), page.PageCount());
+        QCOMPARE(pdfPageCount(path), page.pageCount());
         const QString fonts = runTool(u"pdffonts"_s, {path});
         QVERIFY2(fonts.contains(u"CJK"_s), qPrintable(fonts));
 
@@ -321,9 +321,9 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("earlier report"));
 
         ReportPage page;
-        page.Paragraph(u"一"_s);
-        page.NewPage();
-        page.Paragraph(u"二"_s);
+        page.writeParagraph(u"一"_s);
+        page.newPage();
+        page.writeParagraph(u"二"_s);
         const QString missing = m_dir.filePath(u"no-such-folder/out.pdf"_s);
         QVERIFY(!writePdf(page, missing, &error));
         QVERIFY(error.contains(missing));

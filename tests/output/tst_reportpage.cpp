@@ -1,8 +1,8 @@
 #include "output/Document.h"
 #include "output/PageFonts.h"
 #include "output/ReportPage.h"
-#include "startup/Error.h"
-#include "startup/SettingsStore.h"
+#include "base/Error.h"
+#include "base/SettingsStore.h"
 
 #include <QFontInfo>
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ QList<PageItem> textItems(const ReportPage &page, int pageIndex)
 QList<PageItem> allTextItems(const ReportPage &page)
 {
     QList<PageItem> out;
-    for (int p = 0; p < page.PageCount(); ++p)
+    for (int p = 0; p < page.pageCount(); ++p)
         out.append(textItems(page, p));
     return out;
 }
@@ -167,24 +167,24 @@ private Q_SLOTS:
         zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"8000"_s);
         zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"WidthTwips"_s, u"3288"_s);
         ReportPage page;
-        page.StartDoc();
+        page.startDocument();
         QCOMPARE(page.pageHeight(), 8000.0);
         QCOMPARE(page.pageWidth(), 3288.0);
         QCOMPARE(page.document().height, 8000);
 
         zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"abc"_s);
-        page.StartDoc();
+        page.startDocument();
         QCOMPARE(page.pageHeight(), 15840.0);
     }
 
     void paragraphMovesDownOneLine()
     {
         ReportPage page;
-        page.StartDoc();
-        const int top = page.CurrentY();
+        page.startDocument();
+        const int top = page.currentY();
         QCOMPARE(top, page.marginTop());
-        page.Paragraph(u"營業日報表"_s);
-        const int step = page.CurrentY() - top;
+        page.writeParagraph(u"營業日報表"_s);
+        const int step = page.currentY() - top;
         // A 10-point line: more than the 200-twip em, less than twice it.
         QVERIFY2(step > 200 && step < 400, qPrintable(QString::number(step)));
 
@@ -194,24 +194,24 @@ private Q_SLOTS:
         QCOMPARE(items.first().box.top(), top);
         QVERIFY(items.first().baseline > top && items.first().baseline < top + step);
 
-        page.Paragraph(QString());
-        QCOMPARE(page.CurrentY() - top, 2 * step);
+        page.writeParagraph(QString());
+        QCOMPARE(page.currentY() - top, 2 * step);
         QCOMPARE(textItems(page, 0).size(), 2);
         QCOMPARE(textItems(page, 0).last().text, QString());
 
         // Spacing before and after adds to the step exactly.
         page.setSpacing(100, 20);
-        const int before = page.CurrentY();
-        page.Paragraph(u"店名: 測試店"_s);
-        QCOMPARE(page.CurrentY() - before, step + 120);
+        const int before = page.currentY();
+        page.writeParagraph(u"店名: 測試店"_s);
+        QCOMPARE(page.currentY() - before, step + 120);
         QCOMPARE(textItems(page, 0).last().box.top(), before + 100);
 
         // A bigger font takes a taller line.
         page.setSpacing(0, 0);
         page.setFontSize(20);
-        const int big = page.CurrentY();
-        page.Paragraph(u"營業"_s);
-        QVERIFY(page.CurrentY() - big > step * 3 / 2);
+        const int big = page.currentY();
+        page.writeParagraph(u"營業"_s);
+        QVERIFY(page.currentY() - big > step * 3 / 2);
     }
 
     void fixedPitchForMingLiU()
@@ -229,10 +229,10 @@ private Q_SLOTS:
         page.setTextAlign(0);
         page.setBaseFont(u"細明體"_s, 11);
         page.setFontBold(true);
-        page.Paragraph(u"    各部門合計: 1,234"_s);
-        page.Paragraph(u"        服務費: 1,234"_s);
-        page.Paragraph(u"營業日報表"_s);
-        page.Paragraph(u"1234567890"_s);
+        page.writeParagraph(u"    各部門合計: 1,234"_s);
+        page.writeParagraph(u"        服務費: 1,234"_s);
+        page.writeParagraph(u"營業日報表"_s);
+        page.writeParagraph(u"1234567890"_s);
         const QList<PageItem> items = textItems(page, 0);
         QCOMPARE(items.size(), 4);
         QCOMPARE(items.at(0).textWidth, items.at(1).textWidth);
@@ -256,12 +256,12 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, where);
         ReportPage page;
-        page.StartDoc();
+        page.startDocument();
         page.setMarginLeft(400);
         page.setMarginRight(300);
         page.setTextAlign(code);
-        page.Paragraph(u"帳單共58筆"_s);
-        page.AddTable(u"<1000|>1000;"_s, QString(), u"日期|金額;"_s);
+        page.writeParagraph(u"帳單共58筆"_s);
+        page.addTable(u"<1000|>1000;"_s, QString(), u"日期|金額;"_s);
 
         const PageItem line = textItems(page, 0).first();
         const int left = 400;
@@ -285,7 +285,7 @@ private Q_SLOTS:
         page.setMarginLeft(400);
         page.setMarginRight(240);
         const QString text = u"本店營業時間為每日上午十一時至晚上九時，週一公休，敬請見諒。歡迎再度光臨"_s;
-        page.Paragraph(text);
+        page.writeParagraph(text);
         const QList<PageItem> items = textItems(page, 0);
         QVERIFY(items.size() > 1);
         QString joined;
@@ -302,32 +302,32 @@ private Q_SLOTS:
     void textStaysOnTheLine()
     {
         ReportPage page;
-        page.StartDoc();
-        const int top = page.CurrentY();
-        page.Text(u"交班: "_s);
-        QCOMPARE(page.CurrentY(), top);
-        const int afterFirst = page.CurrentX();
+        page.startDocument();
+        const int top = page.currentY();
+        page.writeText(u"交班: "_s);
+        QCOMPARE(page.currentY(), top);
+        const int afterFirst = page.currentX();
         QVERIFY(afterFirst > page.marginLeft());
-        page.Text(u"_______"_s);
-        QCOMPARE(page.CurrentY(), top);
-        QVERIFY(page.CurrentX() > afterFirst);
+        page.writeText(u"_______"_s);
+        QCOMPARE(page.currentY(), top);
+        QVERIFY(page.currentX() > afterFirst);
         QCOMPARE(textItems(page, 0).at(1).textX, afterFirst);
 
         // CR LF ends the line.
-        page.Text(u" 接班: _______\r\n"_s);
-        QCOMPARE(page.CurrentX(), page.marginLeft());
-        const int lineHeight = page.CurrentY() - top;
+        page.writeText(u" 接班: _______\r\n"_s);
+        QCOMPARE(page.currentX(), page.marginLeft());
+        const int lineHeight = page.currentY() - top;
         QVERIFY(lineHeight > 200);
 
         // A paragraph after Text finishes the same line.
-        page.Text(u"營業日: "_s);
-        const int x = page.CurrentX();
-        page.Paragraph(u"2024/05/31(五)"_s);
+        page.writeText(u"營業日: "_s);
+        const int x = page.currentX();
+        page.writeParagraph(u"2024/05/31(五)"_s);
         const QList<PageItem> items = textItems(page, 0);
         QCOMPARE(items.last().box.top(), top + lineHeight);
         QCOMPARE(items.last().textX, x);
-        QCOMPARE(page.CurrentY(), top + 2 * lineHeight);
-        QCOMPARE(page.CurrentX(), page.marginLeft());
+        QCOMPARE(page.currentY(), top + 2 * lineHeight);
+        QCOMPARE(page.currentX(), page.marginLeft());
     }
 
     void tableRowPerCall()
@@ -336,15 +336,15 @@ private Q_SLOTS:
         page.setTableSeparators(u"#;"_s);
         page.setMarginLeft(400);
         page.setTextAlign(0);
-        page.StartDoc();
+        page.startDocument();
         const QString format = u"<1550#>1050#>600;"_s;
 
-        int y = page.CurrentY();
-        page.AddTable(format, QString(), u"1-飲料#1,234#33%#"_s, std::nullopt, vbColor(65535));
-        const int rowHeight = page.CurrentY() - y;
+        int y = page.currentY();
+        page.addTable(format, QString(), u"1-飲料#1,234#33%#"_s, std::nullopt, vbColor(65535));
+        const int rowHeight = page.currentY() - y;
         QVERIFY(rowHeight > 200);
-        page.AddTable(format, QString(), u"12-主餐#98,765#05%#"_s);
-        QCOMPARE(page.CurrentY() - y, 2 * rowHeight);
+        page.addTable(format, QString(), u"12-主餐#98,765#05%#"_s);
+        QCOMPARE(page.currentY() - y, 2 * rowHeight);
 
         const QList<PageItem> &items = page.document().pages.first().items;
         QCOMPARE(items.first().kind, ItemKind::Fill);
@@ -363,18 +363,18 @@ private Q_SLOTS:
         QVERIFY(cells.at(1).textX > 400 + 1550);
 
         // A body of two rows writes two rows in one call.
-        y = page.CurrentY();
-        page.AddTable(format, QString(), u"a#1#2;b#3#4;"_s);
-        QCOMPARE(page.CurrentY() - y, 2 * rowHeight);
+        y = page.currentY();
+        page.addTable(format, QString(), u"a#1#2;b#3#4;"_s);
+        QCOMPARE(page.currentY() - y, 2 * rowHeight);
     }
 
     void cellTextWrapsInItsColumn()
     {
         ReportPage page;
-        page.StartDoc();
+        page.startDocument();
         page.setTextAlign(0);
-        const int y = page.CurrentY();
-        page.AddTable(u"<900|>900;"_s, QString(), u"這是一個很長的部門名稱|1,234;"_s);
+        const int y = page.currentY();
+        page.addTable(u"<900|>900;"_s, QString(), u"這是一個很長的部門名稱|1,234;"_s);
         QList<PageItem> nameLines;
         for (const PageItem &item : textItems(page, 0)) {
             if (item.column == 0)
@@ -390,16 +390,16 @@ private Q_SLOTS:
             joined += line.text;
         }
         QCOMPARE(joined, u"這是一個很長的部門名稱"_s);
-        QVERIFY(page.CurrentY() - y > int(nameLines.size()) * 200);
+        QVERIFY(page.currentY() - y > int(nameLines.size()) * 200);
     }
 
     void malformedTableWritesNothing()
     {
         ReportPage page;
-        page.StartDoc();
-        const int y = page.CurrentY();
-        QVERIFY_THROWS_EXCEPTION(zelmora::Error, page.AddTable(u"<900|1100;"_s, QString(), u"a|b;"_s));
-        QCOMPARE(page.CurrentY(), y);
+        page.startDocument();
+        const int y = page.currentY();
+        QVERIFY_THROWS_EXCEPTION(zelmora::Error, page.addTable(u"<900|1100;"_s, QString(), u"a|b;"_s));
+        QCOMPARE(page.currentY(), y);
         QVERIFY(page.document().pages.first().items.isEmpty());
         QVERIFY_THROWS_EXCEPTION(zelmora::Error, page.setTableSeparators(u"|"_s));
         QCOMPARE(page.tableSeparators(), u"|;"_s);
@@ -408,17 +408,17 @@ private Q_SLOTS:
     void newPageAndPageCount()
     {
         ReportPage page;
-        QCOMPARE(page.PageCount(), 0);
-        page.StartDoc();
-        QCOMPARE(page.PageCount(), 1);
-        page.Paragraph(u"第一頁"_s);
-        page.NewPage();
-        QCOMPARE(page.PageCount(), 2);
-        QCOMPARE(page.CurrentY(), page.marginTop());
-        page.Paragraph(u"第二頁"_s);
-        page.EndDoc();
+        QCOMPARE(page.pageCount(), 0);
+        page.startDocument();
+        QCOMPARE(page.pageCount(), 1);
+        page.writeParagraph(u"第一頁"_s);
+        page.newPage();
+        QCOMPARE(page.pageCount(), 2);
+        QCOMPARE(page.currentY(), page.marginTop());
+        page.writeParagraph(u"第二頁"_s);
+        page.endDocument();
         QVERIFY(!page.isDocOpen());
-        QCOMPARE(page.PageCount(), 2);
+        QCOMPARE(page.pageCount(), 2);
         QCOMPARE(textItems(page, 1).first().text, u"第二頁"_s);
 
         page.setPreviewPage(2);
@@ -427,19 +427,19 @@ private Q_SLOTS:
         QCOMPARE(page.previewPage(), 2);
 
         // A new document starts empty.
-        page.StartDoc();
-        QCOMPARE(page.PageCount(), 1);
+        page.startDocument();
+        QCOMPARE(page.pageCount(), 1);
         QVERIFY(page.document().pages.first().items.isEmpty());
     }
 
     void writingOutsideADocumentOpensOne()
     {
         ReportPage page;
-        page.Paragraph(u"沒有開始文件"_s);
+        page.writeParagraph(u"沒有開始文件"_s);
         QVERIFY(page.isDocOpen());
-        QCOMPARE(page.PageCount(), 1);
-        page.EndDoc();
-        page.Paragraph(u"新的文件"_s);
+        QCOMPARE(page.pageCount(), 1);
+        page.endDocument();
+        page.writeParagraph(u"新的文件"_s);
         QVERIFY(page.isDocOpen());
         QCOMPARE(allTextItems(page).size(), 1);
         QCOMPARE(allTextItems(page).first().text, u"新的文件"_s);
@@ -449,13 +449,13 @@ private Q_SLOTS:
     {
         ReportPage page;
         page.setMarginTop(1200);
-        page.StartDoc();
+        page.startDocument();
         page.setMarginTop(700);
-        QCOMPARE(page.CurrentY(), 700);
-        page.Paragraph(u"營 業 日 報 表"_s);
+        QCOMPARE(page.currentY(), 700);
+        page.writeParagraph(u"營 業 日 報 表"_s);
         QCOMPARE(textItems(page, 0).first().box.top(), 700);
         page.setMarginTop(300);
-        QVERIFY(page.CurrentY() > 700);
+        QVERIFY(page.currentY() > 700);
     }
 
     void hundredLinesPaginate()
@@ -464,14 +464,14 @@ private Q_SLOTS:
         ReportPage page;
         page.setMarginTop(700);
         page.setMarginBottom(600);
-        page.StartDoc();
+        page.startDocument();
         for (int i = 1; i <= 100; ++i)
-            page.Paragraph(u"第"_s + QString::number(i) + u"行 營業額"_s);
-        page.EndDoc();
+            page.writeParagraph(u"第"_s + QString::number(i) + u"行 營業額"_s);
+        page.endDocument();
 
-        QVERIFY(page.PageCount() > 5);
+        QVERIFY(page.pageCount() > 5);
         int expected = 1;
-        for (int p = 0; p < page.PageCount(); ++p) {
+        for (int p = 0; p < page.pageCount(); ++p) {
             const QList<PageItem> items = textItems(page, p);
             QVERIFY(!items.isEmpty());
             QCOMPARE(items.first().box.top(), 700);
@@ -491,18 +491,18 @@ private Q_SLOTS:
         zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"5000"_s);
         ReportPage page;
         page.setTableSeparators(u"#;"_s);
-        page.StartDoc();
+        page.startDocument();
         const QString format = u"<1550#>1050#>600;"_s;
         const QString header = u"部門別#金額#比率;"_s;
-        page.AddTable(format, QString(), header);
+        page.addTable(format, QString(), header);
         for (int i = 1; i <= 40; ++i)
-            page.AddTable(format, header, QString::number(i) + u"-部門#1,000#02%#"_s, std::nullopt, std::nullopt,
+            page.addTable(format, header, QString::number(i) + u"-部門#1,000#02%#"_s, std::nullopt, std::nullopt,
                           true);
-        page.EndDoc();
+        page.endDocument();
 
-        QVERIFY(page.PageCount() >= 3);
+        QVERIFY(page.pageCount() >= 3);
         QCOMPARE(headerRowsOn(page, 0), 0);
-        for (int p = 1; p < page.PageCount(); ++p) {
+        for (int p = 1; p < page.pageCount(); ++p) {
             QCOMPARE(headerRowsOn(page, p), 1);
             const PageItem first = textItems(page, p).first();
             QCOMPARE(first.origin, ItemOrigin::TableHeader);
@@ -517,12 +517,12 @@ private Q_SLOTS:
     void rowTableHeaderDrawnOnceAtTop()
     {
         ReportPage page;
-        page.StartDoc();
-        page.Paragraph(u"TM88收銀月報表(P)"_s);
+        page.startDocument();
+        page.writeParagraph(u"TM88收銀月報表(P)"_s);
         const QString format = u"<950|>900|>900|>900;"_s;
         const QString header = u"日期|現金|信用卡 |結帳額;"_s;
         for (int day = 1; day <= 5; ++day)
-            page.AddTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, vbColor(65535),
+            page.addTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, vbColor(65535),
                           std::nullopt, true);
         QCOMPARE(headerRowsOn(page, 0), 1);
         const QList<PageItem> items = textItems(page, 0);
@@ -530,9 +530,9 @@ private Q_SLOTS:
 
         // The header drawn with an empty body counts as the row above.
         ReportPage other;
-        other.AddTable(format, header, QString(), vbColor(65535));
+        other.addTable(format, header, QString(), vbColor(65535));
         for (int day = 1; day <= 3; ++day)
-            other.AddTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, std::nullopt,
+            other.addTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, std::nullopt,
                            std::nullopt, true);
         QCOMPARE(headerRowsOn(other, 0), 1);
     }
@@ -549,14 +549,14 @@ private Q_SLOTS:
         QFETCH(bool, repeat);
         zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"5000"_s);
         ReportPage page;
-        page.StartDoc();
+        page.startDocument();
         QString body;
         for (int i = 1; i <= 60; ++i)
             body += QString::number(i) + u"|"_s + QString::number(i * 100) + u";"_s;
-        page.AddTable(u"<1000|>1000;"_s, u"日期|金額;"_s, body, vbColor(65535), std::nullopt, repeat);
-        QVERIFY(page.PageCount() >= 3);
+        page.addTable(u"<1000|>1000;"_s, u"日期|金額;"_s, body, vbColor(65535), std::nullopt, repeat);
+        QVERIFY(page.pageCount() >= 3);
         QCOMPARE(headerRowsOn(page, 0), 1);
-        for (int p = 1; p < page.PageCount(); ++p)
+        for (int p = 1; p < page.pageCount(); ++p)
             QCOMPARE(headerRowsOn(page, p), repeat ? 1 : 0);
         // The repeated header keeps its colour.
         const PageItem fill = page.document().pages.at(1).items.first();
@@ -569,18 +569,18 @@ private Q_SLOTS:
         ReportPage page;
         page.setMarginTop(700);
         page.setMarginBottom(600);
-        page.StartDoc();
-        page.Paragraph(u"營收淨額"_s);
-        page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + 3200, page.CurrentY());
-        QCOMPARE(page.PageCount(), 1);
+        page.startDocument();
+        page.writeParagraph(u"營收淨額"_s);
+        page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
+        QCOMPARE(page.pageCount(), 1);
 
         page.setCurrentY(4500);
-        page.DrawLine(page.CurrentX(), page.CurrentY(), page.CurrentX() + 3200, page.CurrentY());
-        QCOMPARE(page.PageCount(), 2);
+        page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
+        QCOMPARE(page.pageCount(), 2);
         const PageItem rule = page.document().pages.at(1).items.first();
         QCOMPARE(rule.kind, ItemKind::Rule);
         QCOMPARE(rule.line, QLine(page.marginLeft(), 700, page.marginLeft() + 3200, 700));
-        QCOMPARE(page.CurrentY(), 700);
+        QCOMPARE(page.currentY(), 700);
     }
 };
 

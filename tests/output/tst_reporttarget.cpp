@@ -1,7 +1,7 @@
 #include "output/ReportTarget.h"
 
-#include "startup/AppState.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +58,8 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        QFile::remove(app().start.gErrFile);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        QFile::remove(app().start.errorFile);
         m_ui = RecordingUi{};
         setUi(&m_ui);
     }
@@ -92,24 +92,24 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(Rows, expected);
         ReportTarget target;
-        target.ResetPage(12);
+        target.resetPage(12);
         // Reports change the separators after the reset; the grid follows the page.
-        target.vsp.setTableSeparators(separators);
-        target.AddFGLine(line);
-        QCOMPARE(rowsOf(target.fgList), expected);
+        target.page.setTableSeparators(separators);
+        target.appendMirrorRow(line);
+        QCOMPARE(rowsOf(target.mirror), expected);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
     void rowsAccumulateUntilReset()
     {
         ReportTarget target;
-        target.ResetPage(4);
-        target.AddFGLine(u"TM88月報表 (F)"_s);
-        target.AddFGLine(QString());
-        target.AddFGLine(u"2024/05/01|1,000|12|0;"_s);
-        QCOMPARE(target.fgList.rowCount(), 3);
-        target.ResetPage(4);
-        QCOMPARE(target.fgList.rowCount(), 0);
+        target.resetPage(4);
+        target.appendMirrorRow(u"TM88月報表 (F)"_s);
+        target.appendMirrorRow(QString());
+        target.appendMirrorRow(u"2024/05/01|1,000|12|0;"_s);
+        QCOMPARE(target.mirror.rowCount(), 3);
+        target.resetPage(4);
+        QCOMPARE(target.mirror.rowCount(), 0);
     }
 
     void resetPage_data()
@@ -129,31 +129,31 @@ private Q_SLOTS:
         QFETCH(int, gridColumns);
         ReportTarget target;
         // A previous report left its own settings and rows behind.
-        target.ResetPage(3);
-        target.vsp.setTableSeparators(u"#;"_s);
-        target.vsp.setSpacing(100, 20);
-        target.vsp.setMarginTop(300);
-        target.vsp.setMarginBottom(200);
-        target.vsp.setMarginLeft(555);
-        target.vsp.setFontBold(true);
-        target.vsp.setTextAlign(0);
+        target.resetPage(3);
+        target.page.setTableSeparators(u"#;"_s);
+        target.page.setSpacing(100, 20);
+        target.page.setMarginTop(300);
+        target.page.setMarginBottom(200);
+        target.page.setMarginLeft(555);
+        target.page.setFontBold(true);
+        target.page.setTextAlign(0);
         target.setDisplayMode(ReportTarget::kWholePage);
-        target.AddFGLine(u"a#b;"_s);
+        target.appendMirrorRow(u"a#b;"_s);
 
-        target.ResetPage(columns);
+        target.resetPage(columns);
         QCOMPARE(target.saveVisible(), saveVisible);
-        QCOMPARE(target.fgList.columnCount(), gridColumns);
-        QCOMPARE(target.fgList.rowCount(), 0);
-        QCOMPARE(target.vsp.tableSeparators(), u"|;"_s);
-        QCOMPARE(target.vsp.spaceBefore(), 120);
-        QCOMPARE(target.vsp.spaceAfter(), 70);
-        QCOMPARE(target.vsp.marginTop(), 1200);
-        QCOMPARE(target.vsp.marginBottom(), 1000);
-        QCOMPARE(target.vsp.marginLeft(), 555);
-        QCOMPARE(target.vsp.fontName(), u"細明體"_s);
-        QCOMPARE(target.vsp.fontSize(), 10.0);
-        QVERIFY(!target.vsp.fontBold());
-        QCOMPARE(target.vsp.textAlign(), 6);
+        QCOMPARE(target.mirror.columnCount(), gridColumns);
+        QCOMPARE(target.mirror.rowCount(), 0);
+        QCOMPARE(target.page.tableSeparators(), u"|;"_s);
+        QCOMPARE(target.page.spaceBefore(), 120);
+        QCOMPARE(target.page.spaceAfter(), 70);
+        QCOMPARE(target.page.marginTop(), 1200);
+        QCOMPARE(target.page.marginBottom(), 1000);
+        QCOMPARE(target.page.marginLeft(), 555);
+        QCOMPARE(target.page.fontName(), u"細明體"_s);
+        QCOMPARE(target.page.fontSize(), 10.0);
+        QVERIFY(!target.page.fontBold());
+        QCOMPARE(target.page.textAlign(), 6);
         QCOMPARE(target.displayMode(), ReportTarget::kUserZoom);
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -161,16 +161,16 @@ private Q_SLOTS:
     void resetPageFailureIsOnlyLogged()
     {
         ReportTarget target;
-        target.ResetPage(12);
-        target.AddFGLine(u"a|b"_s);
-        target.ResetPage(-1);
+        target.resetPage(12);
+        target.appendMirrorRow(u"a|b"_s);
+        target.resetPage(-1);
         // The grid step failed: the grid keeps what it had, and nobody was asked.
-        QCOMPARE(target.fgList.columnCount(), 12);
-        QCOMPARE(target.fgList.rowCount(), 1);
+        QCOMPARE(target.mirror.columnCount(), 12);
+        QCOMPARE(target.mirror.rowCount(), 1);
         QVERIFY(target.saveVisible());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.beeps, 0);
-        QVERIFY(readAll(app().start.gErrFile).contains("(ResetPage)"));
+        QVERIFY(readAll(app().start.errorFile).contains("(ResetPage)"));
     }
 
     void csv_data()

@@ -1,19 +1,19 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "reports/ReportCommon.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -61,8 +61,8 @@ class Fixture
 public:
     explicit Fixture(const QString &path)
     {
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::basADODB_SetDBType();
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::setDialect();
         for (const QString &ddl :
              {u"CREATE TABLE OCHECK (CheckNo VARCHAR(20), OPDate VARCHAR(19), BillTime VARCHAR(20),"
               " CheckDate VARCHAR(19), OrderAmt NUMERIC(18,4), CustTotal INTEGER, CheckAmt NUMERIC(18,4),"
@@ -141,8 +141,8 @@ private:
     static QStringList mirror(const output::ReportTarget &target)
     {
         QStringList lines;
-        for (int i = 0; i < target.fgList.rowCount(); ++i)
-            lines.append(target.fgList.row(i).join(u'#'));
+        for (int i = 0; i < target.mirror.rowCount(); ++i)
+            lines.append(target.mirror.row(i).join(u'#'));
         return lines;
     }
 
@@ -169,17 +169,17 @@ private:
 
     static void startDocument(output::ReportTarget &target)
     {
-        target.ResetPage(12);
-        target.vsp.setTableSeparators(u"#;"_s);
-        target.vsp.StartDoc();
+        target.resetPage(12);
+        target.page.setTableSeparators(u"#;"_s);
+        target.page.startDocument();
     }
 
     static void runSummary(output::ReportTarget &target, const Decimal &checkTotal,
                            reports::DailySummaryAmounts *amounts = nullptr)
     {
         startDocument(target);
-        reports::DailySummary(target, kDay, app().suite.storeName, checkTotal, amounts);
-        target.vsp.EndDoc();
+        reports::writeDailySummary(target, kDay, app().suite.storeName, checkTotal, amounts);
+        target.page.endDocument();
     }
 
     static QByteArray readFile(const QString &path)
@@ -235,15 +235,15 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gAmtFmt = u"#,##0"_s;
-        app().start.gCalendar = u"YYYY/MM/DD"_s;
-        app().start.gDateSep = u"/"_s;
+        app().start.amountFormat = u"#,##0"_s;
+        app().start.calendar = u"YYYY/MM/DD"_s;
+        app().start.dateSeparator = u"/"_s;
         app().start.exeName = u"ZELMORA"_s;
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().suite.opDate = kBusinessDate;
         app().suite.storeName = u"測試店"_s;
         QFile::remove(settings::storeFile());
-        QFile::remove(app().start.gErrFile);
+        QFile::remove(app().start.errorFile);
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s);
         m_ui = RecordingUi{};
         setUi(&m_ui);
@@ -277,20 +277,20 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(field, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(field, target, std::nullopt, &figures));
         QVERIFY(figures.failures.isEmpty());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QVERIFY(target.saveVisible());
-        QCOMPARE(target.fgList.columnCount(), 12);
-        QCOMPARE(target.fvHeader, header);
-        QCOMPARE(target.vsp.deviceName(), u"PDF"_s);
-        QVERIFY(!target.vsp.isDocOpen());
+        QCOMPARE(target.mirror.columnCount(), 12);
+        QCOMPARE(target.title, header);
+        QCOMPARE(target.page.deviceName(), u"PDF"_s);
+        QVERIFY(!target.page.isDocOpen());
 
         const QByteArray expected = readFile(QStringLiteral(ZELMORA_TEST_DATA_DIR) + u"/daily/"_s + golden
                                              + u"/expected.csv"_s);
         QVERIFY(!expected.isEmpty());
-        const QByteArray actual = target.fgList.toCsv();
+        const QByteArray actual = target.mirror.toCsv();
         if (actual != expected) {
             const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
             for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
 
         // What the page has but the mirror has not.
-        const QString text = output::receiptText(target.vsp);
+        const QString text = output::receiptText(target.page);
         QVERIFY(text.contains(u"列印時間: 09:30"_s));
         QVERIFY(!mirror(target).join(u'\n').contains(u"列印時間"_s));
         if (field == kDay) {
@@ -316,11 +316,11 @@ private Q_SLOTS:
         buildFullDay(fx);
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(u"2024/05/30"_s, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(u"2024/05/30"_s, target, std::nullopt, &figures));
         QVERIFY(!figures.written);
-        QCOMPARE(target.fgList.rowCount(), 0);
-        QVERIFY(target.fvHeader.isEmpty());
-        QVERIFY(output::receiptText(target.vsp).trimmed().isEmpty());
+        QCOMPARE(target.mirror.rowCount(), 0);
+        QVERIFY(target.title.isEmpty());
+        QVERIFY(output::receiptText(target.page).trimmed().isEmpty());
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -397,7 +397,7 @@ private Q_SLOTS:
             app().suite.custApp = app_;
             output::ReportTarget target;
             runSummary(target, Decimal(100));
-            const QList<output::ReceiptLine> lines = output::receiptLines(target.vsp, 48);
+            const QList<output::ReceiptLine> lines = output::receiptLines(target.page, 48);
             for (const output::ReceiptLine &line : lines)
                 if (line.text.contains(u"1-飲料"_s))
                     return line.text.indexOf(u"100"_s) + 3;
@@ -475,7 +475,7 @@ private Q_SLOTS:
 
         // Advance receipts and expenses are on the page only; advance
         // receipts leave one more empty row behind the deductions.
-        const QString text = output::receiptText(target.vsp);
+        const QString text = output::receiptText(target.page);
         QVERIFY(text.contains(u"支出合計: "_s + expenses));
         QVERIFY(!lines.join(u'\n').contains(u"支出合計"_s));
         QVERIFY(!lines.join(u'\n').contains(u"預收代收"_s));
@@ -486,8 +486,8 @@ private Q_SLOTS:
         const qsizetype posRow = lines.indexOf(u" POS結帳總額: "_s + reports::pad(pos, 11));
         QCOMPARE(posRow - deductionRow, qsizetype(advance.isEmpty() ? 2 : 3));
         QCOMPARE(lines.last(), QString());
-        QCOMPARE(target.vsp.fontSize(), 11.0);
-        QVERIFY(target.vsp.fontBold());
+        QCOMPARE(target.page.fontSize(), 11.0);
+        QVERIFY(target.page.fontBold());
     }
 
     void positiveDiscountAddsSpace()
@@ -499,9 +499,9 @@ private Q_SLOTS:
         const auto height = [&](const Decimal &checkTotal) {
             output::ReportTarget target;
             startDocument(target);
-            const int top = target.vsp.CurrentY();
-            reports::DailySummary(target, kDay, QString(), checkTotal);
-            return target.vsp.CurrentY() - top;
+            const int top = target.page.currentY();
+            reports::writeDailySummary(target, kDay, QString(), checkTotal);
+            return target.page.currentY() - top;
         };
         const int withoutDiscount = height(Decimal(100));
         fx.exec(u"UPDATE OCHECK SET Discount = 20, CheckAmt = 80"_s);
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         app().report.viewRatePercent = rate;
         app().report.oneDecimal = amountFormat.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
-        app().start.gAmtFmt = amountFormat;
+        app().start.amountFormat = amountFormat;
         Fixture fx(newDatabasePath());
         fx.check(u"C1"_s);
         fx.item(u"C1"_s, item);
@@ -609,7 +609,7 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(kDay, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList lines = mirror(target);
         qsizetype first = 0;
@@ -631,10 +631,10 @@ private Q_SLOTS:
         fx.item(u"C1"_s, u"1|I|a|123456789|1|123456789"_s);
 
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintS_Click(kDay, target));
+        QVERIFY(reports::printDailyReport(kDay, target));
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList lines = mirror(target);
-        const QString text = output::receiptText(target.vsp);
+        const QString text = output::receiptText(target.page);
         for (const auto &[caption, amount] : {std::pair{u" POS結帳總額: "_s, u"-12,345,678"_s},
                                               std::pair{u"    各部門合計: "_s, u"123,456,789"_s}}) {
             QCOMPARE(lineStartingWith(lines, caption), caption + amount);
@@ -654,12 +654,12 @@ private Q_SLOTS:
         fx.check(u"C2"_s, {{u"CheckAmt"_s, 1e15}, {u"CashAmt"_s, 1e15}});
 
         output::ReportTarget target;
-        reports::cmdPrintS_Click(kDay, target);
-        const QString log = codepage::decode(readFile(app().start.gErrFile));
+        reports::printDailyReport(kDay, target);
+        const QString log = codepage::decode(readFile(app().start.errorFile));
         QVERIFY2(log.contains(u"金額超出可精確計算的範圍: 2000000000000000"_s), qPrintable(log));
         QVERIFY2(log.contains(u"FROM OCHECK"_s, Qt::CaseInsensitive), qPrintable(log));
         QVERIFY(!m_ui.boxes.isEmpty());
-        const QString text = output::receiptText(target.vsp) + mirror(target).join(u'\n');
+        const QString text = output::receiptText(target.page) + mirror(target).join(u'\n');
         QVERIFY2(!text.contains(u"922,337,203,685,47"_s), qPrintable(text));
     }
 
@@ -681,8 +681,8 @@ private Q_SLOTS:
 
         const auto run = [&](output::ReportTarget &target) {
             startDocument(target);
-            reports::PrintPayTypeSum(target, kDay, QString(), Decimal(100));
-            target.vsp.EndDoc();
+            reports::writePaymentTypeTotals(target, kDay, QString(), Decimal(100));
+            target.page.endDocument();
         };
         output::ReportTarget without;
         run(without);
@@ -694,15 +694,15 @@ private Q_SLOTS:
 
         QCOMPARE(mirror(with), mirror(without)); // the signature is never mirrored
         if (shown.isEmpty()) {
-            QCOMPARE(with.vsp.CurrentY(), without.vsp.CurrentY());
-            QCOMPARE(output::receiptText(with.vsp), output::receiptText(without.vsp));
+            QCOMPARE(with.page.currentY(), without.page.currentY());
+            QCOMPARE(output::receiptText(with.page), output::receiptText(without.page));
         } else {
-            QVERIFY(with.vsp.CurrentY() > without.vsp.CurrentY());
-            QVERIFY(output::receiptText(with.vsp).contains(shown));
-            QCOMPARE(with.vsp.fontSize(), 14.0);
+            QVERIFY(with.page.currentY() > without.page.currentY());
+            QVERIFY(output::receiptText(with.page).contains(shown));
+            QCOMPARE(with.page.fontSize(), 14.0);
         }
-        QCOMPARE(with.vsp.textAlign(), 6);
-        QVERIFY(with.vsp.fontBold());
+        QCOMPARE(with.page.textAlign(), 6);
+        QVERIFY(with.page.fontBold());
     }
 
     void countLine_data()
@@ -726,7 +726,7 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(kDay, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
         QCOMPARE(lineStartingWith(mirror(target), u"帳單共"_s), line);
         QCOMPARE(figures.checks, qint64(3));
         QCOMPARE(figures.voided, qint64(voided));
@@ -754,12 +754,12 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         if (!pageWidth.isEmpty())
-            QCOMPARE(target.vsp.pageWidth(), pageWidth.toDouble());
-        const int rightBefore = target.vsp.marginRight();
-        QVERIFY(reports::cmdPrintS_Click(kDay, target));
-        QCOMPARE(target.vsp.marginLeft(), left);
-        QCOMPARE(target.vsp.marginRight(), narrow ? 150 : rightBefore);
-        QCOMPARE(target.vsp.marginTop(), 700);
+            QCOMPARE(target.page.pageWidth(), pageWidth.toDouble());
+        const int rightBefore = target.page.marginRight();
+        QVERIFY(reports::printDailyReport(kDay, target));
+        QCOMPARE(target.page.marginLeft(), left);
+        QCOMPARE(target.page.marginRight(), narrow ? 150 : rightBefore);
+        QCOMPARE(target.page.marginTop(), 700);
     }
 
     void printerRefused_data()
@@ -779,21 +779,21 @@ private Q_SLOTS:
         fx.check(u"C1"_s, {{u"CheckAmt"_s, 100}, {u"CashAmt"_s, 100}});
 
         output::ReportTarget target;
-        target.fvHeader = u"前一份報表"_s;
-        QVERIFY(!reports::cmdPrintS_Click(kDay, target));
+        target.title = u"前一份報表"_s;
+        QVERIFY(!reports::printDailyReport(kDay, target));
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString message = u"帳單印表機未安裝:"_s + printer.toString();
         QCOMPARE(m_ui.boxes.first().text, message);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Information);
         QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::Ok);
         QCOMPARE(m_ui.boxes.first().title, u"ZELMORA"_s);
-        QCOMPARE(app().start.gMsg, message);
+        QCOMPARE(app().start.message, message);
         QVERIFY(m_ui.busyStates.isEmpty());
-        QCOMPARE(target.fgList.rowCount(), 0);
-        QCOMPARE(target.fvHeader, u"前一份報表"_s);
+        QCOMPARE(target.mirror.rowCount(), 0);
+        QCOMPARE(target.title, u"前一份報表"_s);
         QVERIFY(!target.saveVisible());
-        QVERIFY(!target.vsp.isDocOpen());
-        QVERIFY(output::receiptText(target.vsp).trimmed().isEmpty());
+        QVERIFY(!target.page.isDocOpen());
+        QVERIFY(output::receiptText(target.page).trimmed().isEmpty());
     }
 
     void fieldThatIsNoDate_data()
@@ -809,11 +809,11 @@ private Q_SLOTS:
         QFETCH(QString, field);
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
-        QVERIFY(!reports::cmdPrintS_Click(field, target));
+        QVERIFY(!reports::printDailyReport(field, target));
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"fmZelmora_cmdPrintS_Click"_s));
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(target.fgList.rowCount(), 0);
+        QCOMPARE(target.mirror.rowCount(), 0);
         QVERIFY(!target.saveVisible());
     }
 
@@ -831,17 +831,17 @@ private Q_SLOTS:
         QFETCH(QString, calendar);
         QFETCH(QString, field);
         QFETCH(QString, dateLine);
-        app().start.gCalendar = calendar;
+        app().start.calendar = calendar;
         Fixture fx(newDatabasePath());
         fx.check(u"C1"_s, {{u"CheckAmt"_s, 100}, {u"CashAmt"_s, 100}});
         fx.item(u"C1"_s, u"1|I|a|100|1|100"_s);
 
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(field, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(field, target, std::nullopt, &figures));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(mirror(target).at(2), dateLine);
-        QCOMPARE(target.fvHeader, u"日報表20240531"_s);
+        QCOMPARE(target.title, u"日報表20240531"_s);
         QCOMPARE(figures.summary.departmentTotal, Decimal(100));
         QVERIFY(mirror(target).contains(u"收銀現金#1筆#100"_s));
     }
@@ -854,18 +854,18 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::DailyReportFigures figures;
-        QVERIFY(reports::cmdPrintS_Click(kDay, target, std::nullopt, &figures));
+        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
         QCOMPARE(figures.failures, QStringList{u"fmQN0301_DailySummary"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"fmQN0301_DailySummary"_s));
-        QVERIFY(codepage::decode(readFile(app().start.gErrFile)).contains(u"(fmQN0301_DailySummary)"_s));
+        QVERIFY(codepage::decode(readFile(app().start.errorFile)).contains(u"(fmQN0301_DailySummary)"_s));
 
         const QStringList lines = mirror(target);
         QVERIFY(!lines.contains(u"部門別#金額#比率"_s)); // the summary failed before its first line
         QVERIFY(lines.contains(u"帳單共1筆, 客數:1"_s));
         QVERIFY(lines.contains(u"結帳總額##100"_s));
         QCOMPARE(lines.last(), u"營業日: 2024/05/31(五)"_s);
-        QVERIFY(!target.vsp.isDocOpen());
+        QVERIFY(!target.page.isDocOpen());
     }
 
     void demoDatabaseReconciles_data()
@@ -879,12 +879,12 @@ private Q_SLOTS:
     {
         QFETCH(int, rate);
         const QString path = newDatabasePath();
-        db::DemoOptions options;
+        cli::DemoOptions options;
         options.days = 20;
         options.checksPerDay = 40;
-        const db::DemoSummary demo = db::writeDemoDatabase(path, options);
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::basADODB_SetDBType();
+        const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::setDialect();
         app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
         app().report.viewRatePercent = rate;
 
@@ -894,11 +894,11 @@ private Q_SLOTS:
             const QString name = day.toString(Qt::ISODate);
             output::ReportTarget target;
             reports::DailyReportFigures figures;
-            QVERIFY2(reports::cmdPrintS_Click(db::DBDateDisp(day), target, std::nullopt, &figures), qPrintable(name));
+            QVERIFY2(reports::printDailyReport(db::displayDate(day), target, std::nullopt, &figures), qPrintable(name));
             QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(name + u": "_s + m_ui.boxes.value(0).text));
             QVERIFY(figures.failures.isEmpty());
             if (day < demo.firstDay) {
-                QCOMPARE(target.fgList.rowCount(), 0);
+                QCOMPARE(target.mirror.rowCount(), 0);
                 continue;
             }
             ++daysWithChecks;
@@ -935,8 +935,8 @@ private Q_SLOTS:
             fx.param(u"StoreID"_s, u"測試店"_s);
         }
         output::ReportTarget window;
-        QVERIFY(reports::cmdPrintS_Click(kDay, window));
-        const QByteArray fromWindow = window.fgList.toCsv();
+        QVERIFY(reports::printDailyReport(kDay, window));
+        const QByteArray fromWindow = window.mirror.toCsv();
         app() = AppState{};
 
         const auto run = [&](const QStringList &arguments) {

@@ -1,17 +1,18 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
+#include "db/Schema.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "reports/MonthlyReport.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,9 +53,9 @@ public:
 
     explicit Fixture(const QString &path)
     {
-        QVERIFY(db::ConnectADO(server.isEmpty() ? u"Provider=SQLite;Data Source="_s + path : server,
+        QVERIFY(db::openConnection(server.isEmpty() ? u"Provider=SQLite;Data Source="_s + path : server,
                                app().conn.shared));
-        db::basADODB_SetDBType();
+        db::setDialect();
         if (!server.isEmpty()) {
             exec(u"SET client_min_messages TO warning"_s);
             exec(u"DROP SCHEMA IF EXISTS zelmora_monthly CASCADE"_s);
@@ -180,8 +181,8 @@ private:
     static QStringList mirror(const output::ReportTarget &target)
     {
         QStringList lines;
-        for (int i = 0; i < target.fgList.rowCount(); ++i)
-            lines.append(target.fgList.row(i).join(u'|'));
+        for (int i = 0; i < target.mirror.rowCount(); ++i)
+            lines.append(target.mirror.row(i).join(u'|'));
         return lines;
     }
 
@@ -208,8 +209,8 @@ private:
                          reports::WorkGrid &grid, output::ReportTarget &target,
                          reports::MonthlyRun *run = nullptr)
     {
-        return report == u"F"_s ? reports::cmdPrintF_Click(from, to, grid, target, run)
-                                : reports::cmdPrintH_Click(from, to, grid, target, run);
+        return report == u"F"_s ? reports::printMonthlyReportF(from, to, grid, target, run)
+                                : reports::printMonthlyReportH(from, to, grid, target, run);
     }
 
     int runBatch(const QStringList &arguments)
@@ -232,15 +233,15 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gAmtFmt = u"#,##0"_s;
-        app().start.gCalendar = u"YYYY/MM/DD"_s;
-        app().start.gDateSep = u"/"_s;
+        app().start.amountFormat = u"#,##0"_s;
+        app().start.calendar = u"YYYY/MM/DD"_s;
+        app().start.dateSeparator = u"/"_s;
         app().start.exeName = u"ZELMORA"_s;
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().suite.opDate = kBusinessDate;
         app().suite.storeName = u"測試店"_s;
         QFile::remove(settings::storeFile());
-        QFile::remove(app().start.gErrFile);
+        QFile::remove(app().start.errorFile);
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"PDF"_s);
         m_ui = RecordingUi{};
         setUi(&m_ui);
@@ -296,7 +297,7 @@ private Q_SLOTS:
 
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(reports::QryMonthRPT(from, to, grid));
+        QVERIFY(reports::fillMonthGrid(from, to, grid));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), rows);
     }
@@ -308,21 +309,21 @@ private Q_SLOTS:
         output::ReportTarget target;
         reports::WorkGrid grid;
         reports::MonthlyRun run;
-        QVERIFY(reports::cmdPrintF_Click(u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
+        QVERIFY(reports::printMonthlyReportF(u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
         QVERIFY(run.failures.isEmpty());
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(target.fvHeader, u"TM88月報表 (F)"_s);
+        QCOMPARE(target.title, u"TM88月報表 (F)"_s);
         QVERIFY(target.saveVisible());
-        QCOMPARE(target.fgList.columnCount(), 4);
-        QCOMPARE(target.vsp.deviceName(), u"PDF"_s);
-        QVERIFY(!target.vsp.isDocOpen());
-        compareCsv(target.fgList.toCsv(), golden(u"f-four-days"_s));
+        QCOMPARE(target.mirror.columnCount(), 4);
+        QCOMPARE(target.page.deviceName(), u"PDF"_s);
+        QVERIFY(!target.page.isDocOpen());
+        compareCsv(target.mirror.toCsv(), golden(u"f-four-days"_s));
 
         // The page writes the period on two lines, the mirror on one.
-        const QString text = output::receiptText(target.vsp);
+        const QString text = output::receiptText(target.page);
         QVERIFY(text.contains(u"期間: 2024/05/30"_s));
         QVERIFY(text.contains(u"    - 2024/06/02"_s));
-        QCOMPARE(target.vsp.marginLeft(), 350);
+        QCOMPARE(target.page.marginLeft(), 350);
     }
 
     void reportH()
@@ -331,10 +332,10 @@ private Q_SLOTS:
         fx.fourDays();
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::cmdPrintH_Click(u"2024/05/30"_s, u"2024/06/02"_s, grid, target));
+        QVERIFY(reports::printMonthlyReportH(u"2024/05/30"_s, u"2024/06/02"_s, grid, target));
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(target.fvHeader, u"TM88月報表 (H)"_s);
-        QCOMPARE(target.fgList.columnCount(), 4);
+        QCOMPARE(target.title, u"TM88月報表 (H)"_s);
+        QCOMPARE(target.mirror.columnCount(), 4);
         // Three days with sales: 2424 / 3 = 808, 8 / 3 rounds to 3, 808 / 3 to 269.
         QCOMPARE(mirror(target),
                  QStringList({u"TM88月報表 (H)"_s, u"店名: 測試店"_s, u"期間: 2024/05/30-2024/06/02"_s,
@@ -353,7 +354,7 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::cmdPrintH_Click(u"2024/07/01"_s, u"2024/07/03"_s, grid, target));
+        QVERIFY(reports::printMonthlyReportH(u"2024/07/01"_s, u"2024/07/03"_s, grid, target));
         // 1005 over 2 days is 503, 7 customers over 2 days 4; 503 / 4 = 125.75 gives 126.
         QCOMPARE(mirror(target).mid(4),
                  QStringList({u" 1(一)|502|3|167.33"_s, u" 2(二)|0|0|0"_s, u" 3(三)|503|4|125.75"_s,
@@ -365,7 +366,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::cmdPrintH_Click(u"2024/07/01"_s, u"2024/07/01"_s, grid, target));
+        QVERIFY(reports::printMonthlyReportH(u"2024/07/01"_s, u"2024/07/01"_s, grid, target));
         QCOMPARE(mirror(target).mid(4), QStringList({u" 1(一)|0|0|0"_s, u"總合計|0|0|"_s, u"平均|0|0|0"_s}));
     }
 
@@ -394,7 +395,7 @@ private Q_SLOTS:
         fx.fourDays();
 
         output::ReportTarget target;
-        const QString deviceBefore = target.vsp.deviceName();
+        const QString deviceBefore = target.page.deviceName();
         reports::WorkGrid grid;
         reports::MonthlyRun run;
         QList<std::pair<int, int>> told;
@@ -402,11 +403,11 @@ private Q_SLOTS:
         QVERIFY(runSales(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
 
         QCOMPARE(m_ui.progress.captions, captions);
-        QCOMPARE(app().start.gMsg, captions.last());
+        QCOMPARE(app().start.message, captions.last());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, true, false}));
-        QCOMPARE(target.vsp.deviceName(), printer == u"PDF"_s ? printer : deviceBefore);
-        QCOMPARE(target.fgList.rowCount(), report == u"F"_s ? 9 : 10); // still written
+        QCOMPARE(target.page.deviceName(), printer == u"PDF"_s ? printer : deviceBefore);
+        QCOMPARE(target.mirror.rowCount(), report == u"F"_s ? 9 : 10); // still written
 
         // Each day moves the flood bar and lets the window paint.
         QCOMPARE(told, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
@@ -429,7 +430,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        target.fvHeader = u"前一份報表"_s;
+        target.title = u"前一份報表"_s;
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
         QVERIFY(!runSales(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target));
@@ -438,8 +439,8 @@ private Q_SLOTS:
         QCOMPARE(m_ui.busyStates, QList<bool>{false});
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), QStringList{u"前一次#D"_s}); // nothing queried
-        QCOMPARE(target.fgList.rowCount(), 0);
-        QCOMPARE(target.fvHeader, u"前一份報表"_s);
+        QCOMPARE(target.mirror.rowCount(), 0);
+        QCOMPARE(target.title, u"前一份報表"_s);
     }
 
     void beginThatIsNoDate_data()
@@ -457,20 +458,20 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
-        target.fvHeader = u"前一份報表"_s;
+        target.title = u"前一份報表"_s;
         reports::WorkGrid grid;
         reports::MonthlyRun run;
         const bool shown = report == u"P"_s
-                               ? reports::cmdPrintTM88J_Click(u"2024/02/30"_s, u"2024/05/31"_s, target, &run)
+                               ? reports::printMonthlyReportP(u"2024/02/30"_s, u"2024/05/31"_s, target, &run)
                                : runSales(report, u"2024/02/30"_s, u"2024/05/31"_s, grid, target, &run);
         QVERIFY(!shown);
         QCOMPARE(run.failures, QStringList{logged});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(logged));
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(target.fgList.rowCount(), 0);
-        QCOMPARE(target.fvHeader, u"前一份報表"_s);
-        QVERIFY(QFile::exists(app().start.gErrFile));
+        QCOMPARE(target.mirror.rowCount(), 0);
+        QCOMPARE(target.title, u"前一份報表"_s);
+        QVERIFY(QFile::exists(app().start.errorFile));
     }
 
     void failureInsideTheWorkGrid_data()
@@ -478,7 +479,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("dropItems");
         QTest::addColumn<QStringList>("printed");
-        // A text the general date reading takes but DBDateSave does not (not 10 characters).
+        // A text the general date reading takes but storedDateText does not (not 10 characters).
         QTest::newRow("an end date DBDateSave cannot read")
             << u"2024/6/2"_s << false << QStringList{u"日期|營業淨額|客數|支出"_s};
         // The range is read before its day rows are built, so none is written.
@@ -498,7 +499,7 @@ private Q_SLOTS:
         reports::WorkGrid grid;
         reports::MonthlyRun run;
         // The handler goes on and prints the rows written so far, without a total row.
-        QVERIFY(reports::cmdPrintF_Click(u"2024/05/30"_s, to, grid, target, &run));
+        QVERIFY(reports::printMonthlyReportF(u"2024/05/30"_s, to, grid, target, &run));
         QCOMPARE(run.failures, QStringList{u"QryMonthRPT"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
@@ -512,16 +513,16 @@ private Q_SLOTS:
         fx.fourDays();
         output::ReportTarget target;
         reports::MonthlyRun run;
-        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/30"_s, u"2024/06/02"_s, target, &run));
+        QVERIFY(reports::printMonthlyReportP(u"2024/05/30"_s, u"2024/06/02"_s, target, &run));
         QVERIFY(run.failures.isEmpty());
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(m_ui.progress.captions.isEmpty());
         QVERIFY(m_ui.busyStates.isEmpty());
-        QCOMPARE(target.fvHeader, u"TM88收銀月報表(P)2024/05/30 至 2024/06/02"_s);
-        QCOMPARE(target.fgList.columnCount(), 10);
-        QCOMPARE(target.vsp.deviceName(), u"PDF"_s);
-        QVERIFY(!target.vsp.isDocOpen());
-        compareCsv(target.fgList.toCsv(), golden(u"p-four-days"_s));
+        QCOMPARE(target.title, u"TM88收銀月報表(P)2024/05/30 至 2024/06/02"_s);
+        QCOMPARE(target.mirror.columnCount(), 10);
+        QCOMPARE(target.page.deviceName(), u"PDF"_s);
+        QVERIFY(!target.page.isDocOpen());
+        compareCsv(target.mirror.toCsv(), golden(u"p-four-days"_s));
     }
 
     void cashierFigures_data()
@@ -600,7 +601,7 @@ private Q_SLOTS:
         QFETCH(QStringList, checks);
         QFETCH(QStringList, lines);
         if (rate < 0) {
-            app().start.gAmtFmt = u"General Number"_s;
+            app().start.amountFormat = u"General Number"_s;
             app().report.oneDecimal = 1;
         } else {
             app().report.viewRatePercent = rate;
@@ -621,7 +622,7 @@ private Q_SLOTS:
                       {u"BillTime"_s, f[8]}});
         }
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/02"_s, u"2024/05/03"_s, target));
+        QVERIFY(reports::printMonthlyReportP(u"2024/05/02"_s, u"2024/05/03"_s, target));
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList rows = mirror(target);
         QCOMPARE(rows.mid(0, 3), QStringList({u"TM88收銀月報表(P)"_s, u"統計期間: 2024/05/02 至 2024/05/03"_s,
@@ -650,8 +651,8 @@ private Q_SLOTS:
         QFETCH(QString, period);
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintTM88J_Click(from, to, target));
-        QCOMPARE(target.fvHeader, header);
+        QVERIFY(reports::printMonthlyReportP(from, to, target));
+        QCOMPARE(target.title, header);
         const QStringList rows = mirror(target);
         QCOMPARE(rows.at(0), u"TM88收銀月報表(P)"_s);
         QCOMPARE(rows.at(1), period);
@@ -665,7 +666,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/06/02"_s, u"2024/05/30"_s, target));
+        QVERIFY(reports::printMonthlyReportP(u"2024/06/02"_s, u"2024/05/30"_s, target));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(mirror(target).mid(2), QStringList({u"日期|現金|信用卡 |結帳額"_s, u"合計|0|0|0"_s,
                                                      u"禮券:0"_s, u":0"_s, u"行動支付:0"_s, u"其它:0"_s}));
@@ -676,9 +677,9 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"TM88-不存在"_s);
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/02"_s, u"2024/05/02"_s, target));
+        QVERIFY(reports::printMonthlyReportP(u"2024/05/02"_s, u"2024/05/02"_s, target));
         QCOMPARE(m_ui.progress.captions, QStringList{u"帳單印表機未安裝:TM88-不存在"_s});
-        QCOMPARE(target.fgList.row(2), QStringList({u"日期"_s, u"現金"_s, u" "_s, u"結帳額"_s}));
+        QCOMPARE(target.mirror.row(2), QStringList({u"日期"_s, u"現金"_s, u" "_s, u"結帳額"_s}));
         QCOMPARE(mirror(target).mid(3), QStringList({u"05/02(四)|0|0|0"_s, u"合計|0|0|0"_s, u":0"_s, u":0"_s,
                                                      u":0"_s, u"其它:0"_s}));
     }
@@ -725,13 +726,13 @@ private Q_SLOTS:
         fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
 
         reports::WorkGrid grid;
-        QVERIFY(reports::QryMonthRPT(u"2024/05/30"_s, u"2024/06/01"_s, grid));
+        QVERIFY(reports::fillMonthGrid(u"2024/05/30"_s, u"2024/06/01"_s, grid));
         QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"30(四)|0|0|0|0#D"_s,
                                               u"31(五)|185|2|92.5|-30#D"_s, u" 1(六)|0|0|0|0#D"_s,
                                               u"總合計|185|2|92|-30#Total"_s}));
 
         output::ReportTarget target;
-        QVERIFY(reports::cmdPrintTM88J_Click(u"2024/05/30"_s, u"2024/06/01"_s, target));
+        QVERIFY(reports::printMonthlyReportP(u"2024/05/30"_s, u"2024/06/01"_s, target));
         QCOMPARE(mirror(target).mid(3, 4), QStringList({u"05/30(四)|0|0|0"_s, u"05/31(五)|100|200|300"_s,
                                                         u"06/01(六)|0|0|0"_s, u"合計|100|200|300"_s}));
         QVERIFY(m_ui.boxes.isEmpty());
@@ -759,7 +760,7 @@ private Q_SLOTS:
         QList<int> told;
         run.progress = [&told](int day, int) { told.append(day); };
         output::ReportTarget sales;
-        QVERIFY(reports::cmdPrintF_Click(from, to, grid, sales, &run));
+        QVERIFY(reports::printMonthlyReportF(from, to, grid, sales, &run));
         QVERIFY(run.failures.isEmpty());
         QCOMPARE(grid.rowCount(), days + 2);
         int withSales = 0;
@@ -777,7 +778,7 @@ private Q_SLOTS:
         QCOMPARE(told.last(), days);
 
         output::ReportTarget cashier;
-        QVERIFY(reports::cmdPrintTM88J_Click(from, to, cashier));
+        QVERIFY(reports::printMonthlyReportP(from, to, cashier));
         const QStringList rows = mirror(cashier);
         QCOMPARE(rows.size(), 3 + days + 1 + 4);
         for (int n : dayNumbers)
@@ -791,27 +792,27 @@ private Q_SLOTS:
         if (!Fixture::server.isEmpty())
             QSKIP("reads its own SQLite file");
         const QString path = m_dir.filePath(u"demo.db"_s);
-        db::DemoOptions options;
+        cli::DemoOptions options;
         options.seed = 11;
         options.days = 31;
         options.checksPerDay = 25;
         options.lastDay = QDate(2024, 5, 31);
-        db::writeDemoDatabase(path, options);
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::basADODB_SetDBType();
+        cli::writeDemoDatabase(path, options);
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
+        db::setDialect();
         app().suite.opDate = u"2024/06/01"_s;
         app().report.viewRatePercent = 80;
 
         output::ReportTarget monthly;
         reports::WorkGrid grid;
-        QVERIFY(reports::cmdPrintF_Click(u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly));
+        QVERIFY(reports::printMonthlyReportF(u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly));
         QCOMPARE(grid.rowCount(), 33);
         int daysWithSales = 0;
         for (int day = 1; day <= 31; ++day) {
             const QString date = QDate(2024, 5, day).toString(u"yyyy/MM/dd"_s);
             output::ReportTarget daily;
             reports::DailyReportFigures figures;
-            QVERIFY(reports::cmdPrintS_Click(date, daily, std::nullopt, &figures));
+            QVERIFY(reports::printDailyReport(date, daily, std::nullopt, &figures));
             QVERIFY(figures.summary.written);
             QCOMPARE(grid.row(day).cells.at(1), figures.summary.net.toPlainString());
             if (!figures.summary.net.isZero())

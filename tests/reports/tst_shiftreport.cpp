@@ -1,19 +1,20 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "db/DemoDb.h"
+#include "DemoData.h"
+#include "db/Schema.h"
 #include "db/Lookups.h"
 #include "output/Devices.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -66,7 +67,7 @@ public:
     explicit SalesDb(const QString &path)
     {
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
-        db::basADODB_SetDBType();
+        db::setDialect();
         // A throw-away fixture needs no flush to disk after every statement.
         run(u"PRAGMA synchronous = OFF"_s);
         run(u"PRAGMA journal_mode = MEMORY"_s);
@@ -126,7 +127,7 @@ public:
 QStringList lines(const output::ReportTarget &window)
 {
     QStringList out;
-    for (const output::ReceiptLine &line : output::receiptLines(window.vsp))
+    for (const output::ReceiptLine &line : output::receiptLines(window.page))
         out.append(line.rule ? u"---"_s : line.text.simplified());
     return out;
 }
@@ -155,13 +156,13 @@ private:
     bool print(output::ReportTarget &window, reports::ShiftReportFigures *figures = nullptr,
                const QString &shiftNameField = u"早班"_s, const QString &date = kToday)
     {
-        return reports::PrintShiftRptS(date, u"1"_s, QString(), shiftNameField, window, output::kPdfDevice,
+        return reports::runShiftReport(date, u"1"_s, QString(), shiftNameField, window, output::kPdfDevice,
                                        figures);
     }
 
     QString errorLog() const
     {
-        QFile file(app().start.gErrFile);
+        QFile file(app().start.errorFile);
         return file.open(QIODevice::ReadOnly) ? codepage::decode(file.readAll()) : QString();
     }
 
@@ -171,11 +172,11 @@ private Q_SLOTS:
         app() = AppState{};
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("ZELMORA_SETTINGS", m_dir->filePath(u"settings.ini"_s).toLocal8Bit());
-        app().start.gCalendar = u"YYYY/MM/DD"_s;
-        app().start.gDateSep = u"/"_s;
-        app().start.gAmtFmt = u"#,##0"_s;
-        app().start.gErrFile = m_dir->filePath(u"ZELMORA.ERR"_s);
-        app().start.gLogFile = m_dir->filePath(u"ZELMORA.LOG"_s);
+        app().start.calendar = u"YYYY/MM/DD"_s;
+        app().start.dateSeparator = u"/"_s;
+        app().start.amountFormat = u"#,##0"_s;
+        app().start.errorFile = m_dir->filePath(u"ZELMORA.ERR"_s);
+        app().start.logFile = m_dir->filePath(u"ZELMORA.LOG"_s);
         app().suite.opDate = kToday;
         app().suite.storeName = u"好味餐廳"_s;
         app().suite.posId = u"WS01"_s;
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(int, count);
         QFETCH(int, total);
-        app().start.gCalendar = calendar;
+        app().start.calendar = calendar;
         app().suite.opDate = u"2010/05/31"_s;
         m_db->add(Check{.checkNo = u"A1"_s, .opDate = u"2010/05/31"_s, .checkAmt = u"100"_s});
         m_db->add(Check{.checkNo = u"A2"_s, .opDate = QString(), .checkAmt = u"50"_s});
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(inputs.shiftID, u"1"_s);
         output::ReportTarget window;
         reports::ShiftReportFigures figures;
-        QVERIFY(reports::PrintShiftRptS(inputs.businessDate, inputs.shiftID, QString(), u"早班"_s, window,
+        QVERIFY(reports::runShiftReport(inputs.businessDate, inputs.shiftID, QString(), u"早班"_s, window,
                                         output::kPdfDevice, &figures));
         QCOMPARE(figures.list.count, count);
         QCOMPARE(figures.list.checkTotal, Decimal(total));
@@ -295,11 +296,11 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"C1"_s, .checkAmt = u"1000"_s});
         output::ReportTarget window;
-        window.vsp.StartDoc();
-        window.vsp.setTableSeparators(u"#;"_s);
+        window.page.startDocument();
+        window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::ShiftSummary(window, kToday, u"1"_s, QString(), Decimal(1234));
-        window.vsp.EndDoc();
+            reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(1234));
+        window.page.endDocument();
         QCOMPARE(summary.tills.size(), 1);
         QCOMPARE(summary.tills.at(0).amount, Decimal(1234));
         QVERIFY(lines(window).contains(u"1 WS01 1,234"_s));
@@ -312,7 +313,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"D3"_s, .pos = u"WS02"_s, .user = u"bob"_s, .checkAmt = u"400"_s});
         output::ReportTarget window;
         reports::ShiftReportFigures figures;
-        QVERIFY(reports::PrintShiftRptS(kToday, u"1"_s, u"amy"_s, u"早班"_s, window, output::kPdfDevice, &figures));
+        QVERIFY(reports::runShiftReport(kToday, u"1"_s, u"amy"_s, u"早班"_s, window, output::kPdfDevice, &figures));
         QCOMPARE(figures.list.checkTotal, Decimal(300));
         const QStringList page = lines(window);
         QVERIFY(page.contains(u"班別 收銀員 結帳金額"_s));
@@ -469,15 +470,15 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"J1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        output::ReportPage &page = window.vsp;
-        page.StartDoc();
+        output::ReportPage &page = window.page;
+        page.startDocument();
         page.setTableSeparators(u"#;"_s);
-        while (page.PageCount() < 2)
-            page.Paragraph(u"前文"_s);
-        page.Paragraph(u"最後一行"_s);
-        reports::ShiftSummary(window, kToday, u"1"_s, QString(), Decimal(100));
-        page.EndDoc();
-        QCOMPARE(page.PageCount(), 3);
+        while (page.pageCount() < 2)
+            page.writeParagraph(u"前文"_s);
+        page.writeParagraph(u"最後一行"_s);
+        reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(100));
+        page.endDocument();
+        QCOMPARE(page.pageCount(), 3);
         for (const output::ReceiptLine &line : output::receiptLines(page)) {
             if (line.text.simplified() == u"最後一行"_s)
                 QCOMPARE(line.page, 2);
@@ -491,17 +492,17 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"J2"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
         QVERIFY(print(window));
-        QCOMPARE(window.vsp.PageCount(), 1);
+        QCOMPARE(window.page.pageCount(), 1);
     }
 
     void noChecksGiveTheMessageWindow()
     {
         output::ReportTarget window;
-        window.vsp.StartDoc();
-        window.vsp.setTableSeparators(u"#;"_s);
+        window.page.startDocument();
+        window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::ShiftSummary(window, kToday, u"1"_s, QString(), Decimal(0));
-        window.vsp.EndDoc();
+            reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(0));
+        window.page.endDocument();
         QVERIFY(!summary.complete);
         QVERIFY(!summary.failed);
         QCOMPARE(m_ui.messages.size(), 1);
@@ -682,7 +683,7 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"U1"_s, .shift = u"9"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(reports::PrintShiftRptS(kToday, u"9"_s, QString(), QString(), window, output::kPdfDevice));
+        QVERIFY(reports::runShiftReport(kToday, u"9"_s, QString(), QString(), window, output::kPdfDevice));
         QCOMPARE(lines(window).value(0), u"交 班 表 - 9"_s);
     }
 
@@ -726,7 +727,7 @@ private Q_SLOTS:
         QFETCH(QString, printer);
         m_db->add(Check{.checkNo = u"V1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(!reports::PrintShiftRptS(kToday, u"1"_s, QString(), u"早班"_s, window, printer));
+        QVERIFY(!reports::runShiftReport(kToday, u"1"_s, QString(), u"早班"_s, window, printer));
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未設定:"_s + printer);
         QCOMPARE(m_ui.boxes.at(0).icon, MsgIcon::Information);
@@ -826,7 +827,7 @@ private Q_SLOTS:
 
         QFile expected(QStringLiteral(ZELMORA_TEST_DATA_DIR) + u"/shift/two-tills/expected.txt"_s);
         QVERIFY(expected.open(QIODevice::ReadOnly));
-        QCOMPARE(output::receiptText(window.vsp), QString::fromUtf8(expected.readAll()));
+        QCOMPARE(output::receiptText(window.page), QString::fromUtf8(expected.readAll()));
     }
 
     // Every shift of every day of a demo database: the till table adds up to
@@ -844,12 +845,12 @@ private Q_SLOTS:
         QFETCH(int, rate);
         m_db.reset();
         const QString path = m_dir->filePath(u"demo.db"_s);
-        db::DemoOptions options;
+        cli::DemoOptions options;
         options.days = 14;
         options.checksPerDay = 40;
-        const db::DemoSummary demo = db::writeDemoDatabase(path, options);
+        const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
-        db::basADODB_SetDBType();
+        db::setDialect();
         app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
         app().report.viewRatePercent = rate;
 
@@ -876,7 +877,7 @@ private Q_SLOTS:
                 output::ReportTarget window;
                 reports::ShiftReportFigures figures;
                 const QString what = date + u" shift "_s + shift;
-                if (!reports::PrintShiftRptS(date, shift, QString(), name, window, output::kPdfDevice, &figures)) {
+                if (!reports::runShiftReport(date, shift, QString(), name, window, output::kPdfDevice, &figures)) {
                     QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
                     continue;
                 }
@@ -908,7 +909,7 @@ private Q_SLOTS:
         m_db->add(Item{.checkNo = u"CLI1"_s, .kpType = u"1"_s, .amt = u"300"_s});
         output::ReportTarget window;
         QVERIFY(print(window));
-        const QString fromWindow = output::receiptText(window.vsp);
+        const QString fromWindow = output::receiptText(window.page);
         const QString dbPath = m_dir->filePath(u"sales.db"_s);
         m_db.reset();
         app() = AppState{};
@@ -947,9 +948,9 @@ private Q_SLOTS:
         m_db->add(Item{.checkNo = u"Z1"_s, .kpType = u"1"_s, .amt = u"100"_s});
         output::ReportTarget window;
         QVERIFY(print(window));
-        QCOMPARE(window.fgList.rowCount(), 0);
+        QCOMPARE(window.mirror.rowCount(), 0);
         QVERIFY(!window.saveVisible());
-        QCOMPARE(window.vsp.deviceName(), output::kPdfDevice);
+        QCOMPARE(window.page.deviceName(), output::kPdfDevice);
     }
 };
 

@@ -1,9 +1,9 @@
 #include "db/Connection.h"
 #include "rights/Rights.h"
-#include "startup/AppState.h"
-#include "startup/MsgCatalogue.h"
-#include "startup/SettingsStore.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "db/MessageCatalogue.h"
+#include "base/SettingsStore.h"
+#include "base/UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,10 +114,10 @@ private Q_SLOTS:
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
         app().start.programDir = m_dir.path();
         app().start.exeName = u"ZELMORA"_s;
-        app().start.gIniFile = m_dir.filePath(u"IDPARAM.INI"_s);
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        app().start.gUserID = u"login"_s;
-        app().conn.gAPID = u"QN"_s;
+        app().start.iniFile = m_dir.filePath(u"IDPARAM.INI"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.userId = u"login"_s;
+        app().conn.appId = u"QN"_s;
 
         QVERIFY(runSql(m_dir.filePath(u"IDMSG.MDB"_s),
                        {u"CREATE TABLE Msg (MsgID VARCHAR(30), MsgText VARCHAR(255))"_s,
@@ -125,7 +125,7 @@ private Q_SLOTS:
                         u"INSERT INTO Msg VALUES ('ErrorNoRightRec', '無此程式權限')"_s,
                         u"INSERT INTO Msg VALUES ('ErrorNoRunRight', '無執行權限')"_s,
                         u"INSERT INTO Msg VALUES ('Connect_IDMENU_Fail', '無法連接選單資料庫')"_s}));
-        QVERIFY(startup::InitMsgDB());
+        QVERIFY(db::openMessageCatalogue());
 
         QVERIFY(runSql(menuPath(),
                        {u"CREATE TABLE ID_User (UserID VARCHAR(20) PRIMARY KEY, UserPWD VARCHAR(20))"_s,
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        startup::closeMsgDB();
+        db::closeMessageCatalogue();
         setUi(nullptr);
         qunsetenv("ZELMORA_SETTINGS");
         qunsetenv("ZELMORA_DEV");
@@ -178,11 +178,11 @@ private Q_SLOTS:
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         auto window = makeWindow();
         QString msg = u"left over"_s;
-        QCOMPARE(rights::SetRight(u"ZELMORA"_s, msg, window.get()), allowed);
+        QCOMPARE(rights::checkRights(u"ZELMORA"_s, msg, window.get()), allowed);
         QCOMPARE(msg, refusal);
         QCOMPARE(hiddenButtons(*window), hidden);
-        QCOMPARE(app().start.gUserID, u"U01"_s);
-        QCOMPARE(app().start.gGrpID, u"G1"_s);
+        QCOMPARE(app().start.userId, u"U01"_s);
+        QCOMPARE(app().start.groupId, u"G1"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -217,11 +217,11 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), group, user);
-        app().conn.gAPID = apid;
+        app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::SetRight(progID, msg), allowed);
+        QCOMPARE(rights::checkRights(progID, msg), allowed);
         QCOMPARE(msg, refusal);
-        QCOMPARE(app().start.gUserID, user);
+        QCOMPARE(app().start.userId, user);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -229,17 +229,17 @@ private Q_SLOTS:
     {
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
-        QString &gMsg = app().start.gMsg;
-        QVERIFY(rights::SetRight(u"ZELMORA"_s, gMsg));
+        QString &message = app().start.message;
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, message));
         QCOMPARE(handOverValues(), QStringList(3, QString()));
 
         // A second start without the main menu finds nothing and cannot reach the menu database.
-        QVERIFY(!rights::SetRight(u"ZELMORA"_s, gMsg));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, message));
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
         QCOMPARE(m_ui.boxes.first().text, u"無法連接選單資料庫\r\n"_s);
-        QCOMPARE(gMsg, u"無法連接選單資料庫\r\n"_s);
-        QCOMPARE(app().start.gUserID, QString());
+        QCOMPARE(message, u"無法連接選單資料庫\r\n"_s);
+        QCOMPARE(app().start.userId, QString());
         QCOMPARE(handOverValues(), QStringList(3, QString()));
     }
 
@@ -249,13 +249,13 @@ private Q_SLOTS:
                                + u";Password=topsecret;"_s;
         handOver(cntStr, u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::SetRight(u"ZELMORA"_s, msg));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString text = m_ui.boxes.first().text;
         QCOMPARE(text, u"無法連接選單資料庫\r\n"_s + db::maskPassword(cntStr));
         QVERIFY(text.contains(u"Data Source="_s));
         QVERIFY(!text.contains(u"topsecret"_s));
-        QCOMPARE(app().start.gMsg, text);
+        QCOMPARE(app().start.message, text);
         QCOMPARE(msg, text);
     }
 
@@ -266,7 +266,7 @@ private Q_SLOTS:
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::SetRight(u"ZELMORA"_s, msg));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
         QCOMPARE(msg, QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
@@ -283,11 +283,11 @@ private Q_SLOTS:
         handOver(u"Provider=SQLite;Data Source=/nonexistent/menu.db"_s, u"G1"_s, u"U01"_s);
         auto window = makeWindow();
         QString msg = u"left over"_s;
-        QVERIFY(rights::SetRight(u"ZELMORA"_s, msg, window.get()));
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, window.get()));
         QCOMPARE(msg, QString());
-        QCOMPARE(app().start.gUserID, u"RERAZ"_s);
-        QCOMPARE(app().start.gGrpID, u"RERAZ"_s);
-        QCOMPARE(app().start.gIDMenuCntStr,
+        QCOMPARE(app().start.userId, u"RERAZ"_s);
+        QCOMPARE(app().start.groupId, u"RERAZ"_s);
+        QCOMPARE(app().start.menuConnectionString,
                  u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s);
         QCOMPARE(hiddenButtons(*window), QStringList());
         QVERIFY(m_ui.boxes.isEmpty());
@@ -296,8 +296,8 @@ private Q_SLOTS:
         QCOMPARE(handOverValues().at(2), u"U01"_s);
 
         settings::set(u"Zelmora"_s, u"Dev"_s, u"IDMenuCntStr"_s, u"Provider=SQLite;Data Source=dev.db"_s);
-        QVERIFY(rights::SetRight(u"ZELMORA"_s, msg));
-        QCOMPARE(app().start.gIDMenuCntStr, u"Provider=SQLite;Data Source=dev.db"_s);
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg));
+        QCOMPARE(app().start.menuConnectionString, u"Provider=SQLite;Data Source=dev.db"_s);
     }
 };
 

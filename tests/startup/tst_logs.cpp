@@ -1,9 +1,9 @@
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/Error.h"
-#include "startup/Logs.h"
-#include "startup/UiServices.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/Error.h"
+#include "base/Logs.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ private:
         try {
             throw Error(text, number);
         } catch (...) {
-            startup::WriteErrMsg(name);
+            logError(name);
         }
     }
 
@@ -39,10 +39,10 @@ private Q_SLOTS:
     void init()
     {
         app() = AppState{};
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        app().start.gLogFile = m_dir.filePath(u"ZELMORA.LOG"_s);
-        QFile::remove(app().start.gErrFile);
-        QFile::remove(app().start.gLogFile);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.logFile = m_dir.filePath(u"ZELMORA.LOG"_s);
+        QFile::remove(app().start.errorFile);
+        QFile::remove(app().start.logFile);
         m_ui = RecordingUi{};
         setUi(&m_ui);
         codepage::setName(u"Big5"_s);
@@ -73,7 +73,7 @@ private Q_SLOTS:
                                  u"處理程序: (getShiftName)\r\n"
                                  u"執行錯誤, 代碼:"_s
                                  + numberText + u"\r\n訊息: \r\n     資料表不存在\r\n\r\n"_s;
-        QCOMPARE(readAll(app().start.gErrFile), codepage::encode(expected));
+        QCOMPARE(readAll(app().start.errorFile), codepage::encode(expected));
     }
 
     void writersDifferInBeepAndBox()
@@ -81,7 +81,7 @@ private Q_SLOTS:
         try {
             throw Error(u"x"_s, 13);
         } catch (...) {
-            startup::WriteErrLog(u"getParamValue"_s);
+            writeErrorLog(u"getParamValue"_s);
         }
         QCOMPARE(m_ui.beeps, 0);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -90,13 +90,13 @@ private Q_SLOTS:
         QCOMPARE(m_ui.beeps, 1);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(m_ui.boxes.first().text, startup::errorMessageText(u"Form_Load"_s, 13, u"x"_s));
+        QCOMPARE(m_ui.boxes.first().text, errorMessageText(u"Form_Load"_s, 13, u"x"_s));
         QCOMPARE(m_ui.busyStates, QList<bool>{false});
 
         try {
             throw Error(u"y"_s, 7);
         } catch (...) {
-            QCOMPARE(startup::WriteErrAsk(u"cmdFirst_Click"_s), MsgResult::Ok);
+            QCOMPARE(logErrorAndAsk(u"cmdFirst_Click"_s), MsgResult::Ok);
         }
         QCOMPARE(m_ui.beeps, 2);
         QCOMPARE(m_ui.boxes.size(), 2);
@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         failWith(u"A"_s, 1, u"one"_s);
         failWith(u"B"_s, 2, u"two"_s);
-        const QString text = codepage::decode(readAll(app().start.gErrFile));
+        const QString text = codepage::decode(readAll(app().start.errorFile));
         QCOMPARE(text.count(u"**記錄時間 - "_s), 2);
         QVERIFY(text.endsWith(u"     two\r\n\r\n"_s));
         QVERIFY(text.contains(u"     one\r\n\r\n**記錄時間"_s));
@@ -114,24 +114,24 @@ private Q_SLOTS:
 
     void missingLogFolderLosesTheRecordOnly()
     {
-        app().start.gErrFile = m_dir.filePath(u"LOG-missing/ZELMORA.ERR"_s);
-        app().start.gLogFile = m_dir.filePath(u"LOG-missing/ZELMORA.LOG"_s);
+        app().start.errorFile = m_dir.filePath(u"LOG-missing/ZELMORA.ERR"_s);
+        app().start.logFile = m_dir.filePath(u"LOG-missing/ZELMORA.LOG"_s);
         failWith(u"sub_Main"_s, 13, u"x"_s);
-        startup::WriteLog(u"abc"_s);
+        writeLog(u"abc"_s);
         QCOMPARE(m_ui.beeps, 1);
         QCOMPARE(m_ui.boxes.size(), 1);
-        QVERIFY(!QFile::exists(app().start.gErrFile));
-        QVERIFY(!QFile::exists(app().start.gLogFile));
+        QVERIFY(!QFile::exists(app().start.errorFile));
+        QVERIFY(!QFile::exists(app().start.logFile));
     }
 
     void activityLogLine()
     {
-        startup::WriteLog(u"abc"_s);
-        startup::WriteLog(u"CD連接埠:COM3無法開啟"_s);
-        QCOMPARE(readAll(app().start.gLogFile),
+        writeLog(u"abc"_s);
+        writeLog(u"CD連接埠:COM3無法開啟"_s);
+        QCOMPARE(readAll(app().start.logFile),
                  "2024-05-31 14:03:59 => abc\r\n" + codepage::encode(u"2024-05-31 14:03:59 => CD連接埠:COM3無法開啟\r\n"_s));
         const QString other = m_dir.filePath(u"OTHER.LOG"_s);
-        startup::WriteLog(u"x"_s, other);
+        writeLog(u"x"_s, other);
         QCOMPARE(readAll(other), QByteArray("2024-05-31 14:03:59 => x\r\n"));
     }
 
@@ -140,9 +140,9 @@ private Q_SLOTS:
         try {
             throw std::runtime_error("bad thing");
         } catch (...) {
-            startup::WriteErrLog(u"X"_s);
+            writeErrorLog(u"X"_s);
         }
-        QVERIFY(codepage::decode(readAll(app().start.gErrFile)).contains(u"代碼:  5\r\n訊息: \r\n     bad thing\r\n"_s));
+        QVERIFY(codepage::decode(readAll(app().start.errorFile)).contains(u"代碼:  5\r\n訊息: \r\n     bad thing\r\n"_s));
     }
 };
 

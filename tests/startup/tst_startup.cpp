@@ -1,7 +1,9 @@
-#include "startup/AppState.h"
-#include "startup/CodePage.h"
-#include "startup/IniFile.h"
-#include "startup/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/GlobalSettings.h"
+#include "base/DevelopmentMode.h"
+#include "base/CodePage.h"
+#include "base/IniFile.h"
+#include "base/SettingsStore.h"
 #include "startup/Startup.h"
 
 #include <QFile>
@@ -39,40 +41,40 @@ private Q_SLOTS:
 
     void defaultsWithoutSettingsFile()
     {
-        startup::InitGlobal(u"IDPARAM.INI"_s, m_dir.path());
+        loadGlobalSettings(u"IDPARAM.INI"_s, m_dir.path());
         const StartupGlobals &g = app().start;
-        QCOMPARE(g.gIniFile, m_dir.filePath(u"IDPARAM.INI"_s));
-        QCOMPARE(g.gLogFile, m_dir.filePath(u"ZELMORA.LOG"_s));
-        QCOMPARE(g.gErrFile, m_dir.filePath(u"ZELMORA.ERR"_s));
-        QCOMPARE(g.gCalendar, u"YYYY/MM/DD"_s);
-        QCOMPARE(g.gDateSep, u"/"_s);
-        QCOMPARE(g.gAmtFmt, u"#,##0"_s);
-        QCOMPARE(g.gUserID, u"a_login_name_longer_"_s);
-        QVERIFY(g.gCustName.isEmpty() && g.gCorpName.isEmpty() && g.gLogoFile.isEmpty() && g.gCaptionFile.isEmpty());
-        QCOMPARE(app().conn.gDateQuot, u"'"_s);
+        QCOMPARE(g.iniFile, m_dir.filePath(u"IDPARAM.INI"_s));
+        QCOMPARE(g.logFile, m_dir.filePath(u"ZELMORA.LOG"_s));
+        QCOMPARE(g.errorFile, m_dir.filePath(u"ZELMORA.ERR"_s));
+        QCOMPARE(g.calendar, u"YYYY/MM/DD"_s);
+        QCOMPARE(g.dateSeparator, u"/"_s);
+        QCOMPARE(g.amountFormat, u"#,##0"_s);
+        QCOMPARE(g.userId, u"a_login_name_longer_"_s);
+        QVERIFY(g.customerName.isEmpty() && g.corporationName.isEmpty() && g.logoFile.isEmpty() && g.captionFile.isEmpty());
+        QCOMPARE(app().conn.dateQuote, u"'"_s);
     }
 
     void pathsWithoutDirectoryKeepTheDotDotSteps()
     {
-        startup::InitGlobal();
-        QCOMPARE(app().start.gIniFile, m_dir.path() + u"/../DAT/IDPARAM.INI"_s);
-        QCOMPARE(app().start.gLogFile, m_dir.path() + u"/../LOG/ZELMORA.LOG"_s);
-        QCOMPARE(app().start.gErrFile, m_dir.path() + u"/../LOG/ZELMORA.ERR"_s);
+        loadGlobalSettings();
+        QCOMPARE(app().start.iniFile, m_dir.path() + u"/../DAT/IDPARAM.INI"_s);
+        QCOMPARE(app().start.logFile, m_dir.path() + u"/../LOG/ZELMORA.LOG"_s);
+        QCOMPARE(app().start.errorFile, m_dir.path() + u"/../LOG/ZELMORA.ERR"_s);
     }
 
     void valuesAreCutTo127Characters()
     {
         const QByteArray value(200, 'x');
         const QString path = writeIni("[PARAM]\r\nCorpName=" + value + "\r\n");
-        QCOMPARE(startup::ReadINI(path, u"PARAM"_s, u"CorpName"_s), QString(127, u'x'));
+        QCOMPARE(readIni(path, u"PARAM"_s, u"CorpName"_s), QString(127, u'x'));
     }
 
     void defUserIdIsKeptWhole()
     {
         const QByteArray user(30, 'u');
         writeIni("[PARAM]\r\nDefUserID=" + user + "\r\n");
-        startup::InitGlobal(u"IDPARAM.INI"_s, m_dir.path());
-        QCOMPARE(app().start.gUserID, QString::fromLatin1(user));
+        loadGlobalSettings(u"IDPARAM.INI"_s, m_dir.path());
+        QCOMPARE(app().start.userId, QString::fromLatin1(user));
     }
 
     void big5ValuesReadBackAsText()
@@ -80,11 +82,11 @@ private Q_SLOTS:
         codepage::setName(u"Big5"_s);
         writeIni("[PARAM]\r\nCustName=" + codepage::encode(u"台北信義店"_s) + "\r\nCalendar=CC/MM/DD\r\n"
                  "DateSep=.\r\nAmtFmt=General Number\r\n");
-        startup::InitGlobal(u"IDPARAM.INI"_s, m_dir.path());
-        QCOMPARE(app().start.gCustName, u"台北信義店"_s);
-        QCOMPARE(app().start.gCalendar, u"CC/MM/DD"_s);
-        QCOMPARE(app().start.gDateSep, u"."_s);
-        QCOMPARE(app().start.gAmtFmt, u"General Number"_s);
+        loadGlobalSettings(u"IDPARAM.INI"_s, m_dir.path());
+        QCOMPARE(app().start.customerName, u"台北信義店"_s);
+        QCOMPARE(app().start.calendar, u"CC/MM/DD"_s);
+        QCOMPARE(app().start.dateSeparator, u"."_s);
+        QCOMPARE(app().start.amountFormat, u"General Number"_s);
     }
 
     void iniLookupRules_data()
@@ -107,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        QCOMPARE(startup::readIniValue(content, section, key), expected);
+        QCOMPARE(readIniValue(content, section, key), expected);
     }
 
     void logSizeLimit_data()
@@ -127,32 +129,32 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(size, 'a'));
         file.close();
-        startup::InitGlobal(u"IDPARAM.INI"_s, m_dir.path());
+        loadGlobalSettings(u"IDPARAM.INI"_s, m_dir.path());
         QCOMPARE(QFile::exists(log), kept);
     }
 
     void chkFile()
     {
-        QVERIFY(!startup::ChkFile(m_dir.path()));
-        QVERIFY(!startup::ChkFile(m_dir.filePath(u"nothing"_s)));
-        QVERIFY(!startup::ChkFile(QString()));
+        QVERIFY(!isExistingFile(m_dir.path()));
+        QVERIFY(!isExistingFile(m_dir.filePath(u"nothing"_s)));
+        QVERIFY(!isExistingFile(QString()));
         writeIni("[PARAM]\n");
-        QVERIFY(startup::ChkFile(m_dir.filePath(u"IDPARAM.INI"_s)));
+        QVERIFY(isExistingFile(m_dir.filePath(u"IDPARAM.INI"_s)));
     }
 
     void developmentModeFromEnvironment()
     {
         qputenv("ZELMORA_DEV", "1");
 #ifdef ZELMORA_DEVELOPMENT_BUILD
-        QVERIFY(startup::ChkDevIDE());
+        QVERIFY(developmentMode());
 #else
         // Any build that is installed ignores the variable.
-        QVERIFY(!startup::ChkDevIDE());
+        QVERIFY(!developmentMode());
 #endif
         qputenv("ZELMORA_DEV", "0");
-        QVERIFY(!startup::ChkDevIDE());
+        QVERIFY(!developmentMode());
         qunsetenv("ZELMORA_DEV");
-        QVERIFY(!startup::ChkDevIDE());
+        QVERIFY(!developmentMode());
     }
 
     void settingsStoreRoundTrip()

@@ -1,11 +1,11 @@
-#include "db/ADODB.h"
+#include "db/Dialect.h"
 #include "db/Connection.h"
-#include "startup/AppState.h"
-#include "startup/Clock.h"
-#include "startup/CodePage.h"
-#include "startup/SettingsStore.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/SettingsStore.h"
 #include "startup/SuiteParams.h"
-#include "startup/UiServices.h"
+#include "base/UiServices.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -132,14 +132,14 @@ private:
 
     QString activityLog() const
     {
-        QFile file(app().start.gLogFile);
+        QFile file(app().start.logFile);
         return file.open(QIODevice::ReadOnly) ? codepage::decode(file.readAll()) : QString();
     }
 
     void connect()
     {
-        QVERIFY(db::ConnectADO(u"Provider=SQLite;Data Source="_s + dbPath(), app().conn.shared));
-        db::basADODB_SetDBType();
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + dbPath(), app().conn.shared));
+        db::setDialect();
     }
 
     void setDisplay(const QString &type, const QString &port)
@@ -160,9 +160,9 @@ private Q_SLOTS:
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
         app().start.programDir = m_dir.filePath(u"bin"_s);
         app().start.exeName = u"ZELMORA"_s;
-        app().start.gCustName = u"信義店"_s;
-        app().start.gLogFile = m_dir.filePath(u"ZELMORA.LOG"_s);
-        app().start.gErrFile = m_dir.filePath(u"ZELMORA.ERR"_s);
+        app().start.customerName = u"信義店"_s;
+        app().start.logFile = m_dir.filePath(u"ZELMORA.LOG"_s);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         setFixedNow(QDateTime(QDate(2024, 6, 15), QTime(10, 30)));
         QVERIFY(exec(u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), "
                      "Remark VARCHAR(255), UpdDate VARCHAR(19), FileDate VARCHAR(19))"_s));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         if (stored.isValid())
             setParams({{u"OPDATE"_s, stored}});
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(app().suite.opDate, expected);
         if (repaired) {
             QCOMPARE(m_ui.boxes.size(), 1);
@@ -217,14 +217,14 @@ private Q_SLOTS:
                    {u"LogoFile"_s, u"logo.bmp"_s},
                    {u".HelpDesk0800"_s, u"ABCDEFG"_s}});
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         const SuiteParams &s = app().suite;
         QCOMPARE(s.storeName, u"信義店"_s);
         QCOMPARE(s.posId, u"WS01"_s);
         QCOMPARE(settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s), u"WS01"_s);
         QCOMPARE(s.custApp, u"KTV"_s);
         QCOMPARE(s.helpDeskCode, u"ABCD"_s);
-        QCOMPARE(app().start.gLogoFile, app().start.programDir + u"/../DAT/logo.bmp"_s);
+        QCOMPARE(app().start.logoFile, app().start.programDir + u"/../DAT/logo.bmp"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
@@ -232,13 +232,13 @@ private Q_SLOTS:
     {
         setParams({{u"OPDATE"_s, u"2024/05/31"_s}, {u"StoreID"_s, u"松山店"_s}});
         settings::set(u"QN3"_s, u"SYS"_s, u"POSID"_s, u"WS07"_s);
-        app().start.gLogoFile = u"from-settings-file.bmp"_s;
+        app().start.logoFile = u"from-settings-file.bmp"_s;
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(app().suite.storeName, u"松山店"_s);
         QCOMPARE(app().suite.posId, u"WS07"_s);
         QCOMPARE(app().suite.helpDeskCode, u"R25"_s);
-        QCOMPARE(app().start.gLogoFile, u"from-settings-file.bmp"_s);
+        QCOMPARE(app().start.logoFile, u"from-settings-file.bmp"_s);
         QCOMPARE(app().suite.custApp, QString());
     }
 
@@ -272,7 +272,7 @@ private Q_SLOTS:
         if (checkType.isValid())
             setParams({{u"CustCheckType"_s, checkType}});
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(app().suite.deductLabel, expected);
     }
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
         setParams({{u"OPDATE"_s, u"2024/05/31"_s}});
         setDisplay(type, port);
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(app().suite.cdType, expectedType);
         QCOMPARE(app().suite.cdPort, expectedPort);
         // A port that cannot be opened is never set: one line, no reset failure.
@@ -320,7 +320,7 @@ private Q_SLOTS:
         setParams({{u"OPDATE"_s, u"2024/05/31"_s}});
         setDisplay(u"EPSON"_s, pty.name());
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(app().suite.cdPort, pty.name());
         QCOMPARE(activityLog(), QString());
         verify9600_8N1(pty.mode());
@@ -331,18 +331,18 @@ private Q_SLOTS:
         PseudoTerminal pty;
         QVERIFY(pty.isOpen());
         QVERIFY(pty.setOtherMode());
-        QVERIFY(startup::ChkPortOpen(pty.name()));
-        QVERIFY(startup::ResetComPort(pty.name()));
+        QVERIFY(startup::isPortOpen(pty.name()));
+        QVERIFY(startup::resetComPort(pty.name()));
         verify9600_8N1(pty.mode());
         QCOMPARE(activityLog(), QString());
 
-        QVERIFY(!startup::ChkPortOpen(u"COM3"_s));
-        QVERIFY(!startup::ChkPortOpen(u"com3"_s));
-        QVERIFY(!startup::ChkPortOpen(u"LPT1"_s));
-        QVERIFY(startup::ChkPortOpen(u"SCREEN"_s));
-        QVERIFY(startup::ChkPortOpen(QString()));
+        QVERIFY(!startup::isPortOpen(u"COM3"_s));
+        QVERIFY(!startup::isPortOpen(u"com3"_s));
+        QVERIFY(!startup::isPortOpen(u"LPT1"_s));
+        QVERIFY(startup::isPortOpen(u"SCREEN"_s));
+        QVERIFY(startup::isPortOpen(QString()));
 
-        QVERIFY(!startup::ResetComPort(u"COM3"_s));
+        QVERIFY(!startup::resetComPort(u"COM3"_s));
         QCOMPARE(activityLog(), u"2024-06-15 10:30:00 => (ResetComPort)重設COM通訊埠失敗\r\n"_s);
     }
 
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(exec(u"DROP TABLE xxPARAM"_s));
         setDisplay(u"EPSON"_s, u"COM3"_s);
         connect();
-        startup::fdQN3_InitQN3();
+        startup::loadSuiteParams();
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
         QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (fdQN3_InitQN3)"_s));

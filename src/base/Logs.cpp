@@ -1,0 +1,113 @@
+#include "Logs.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "CodePage.h"
+#include "Error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool appendToFile(const QString &path, const QString &text)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = codepage::encode(text);
+    return file.write(bytes) == bytes.size();
+}
+
+QString programTitle()
+{
+    return app().start.exeName.isEmpty() ? QCoreApplication::applicationName() : app().start.exeName;
+}
+
+QStringList &failures()
+{
+    static QStringList names;
+    return names;
+}
+
+QString writeRecord(const QString &name)
+{
+    failures().append(name);
+    const ErrorInfo info = currentErrorInfo();
+    const QString message = errorMessageText(name, info.number, info.text);
+    const QString timeLine =
+        u"**記錄時間 - "_s + now().toString(QStringLiteral("yy/MM/dd, HH:mm:ss")) + u" "_s;
+    appendToFile(app().start.errorFile, timeLine + kCrLf + message);
+    return message;
+}
+
+MsgResult writeAndShow(const QString &name)
+{
+    UiServices &services = ui();
+    services.beep();
+    const QString message = writeRecord(name);
+    const MsgResult result = services.messageBox(message, MsgIcon::Warning, MsgButtons::Ok, programTitle());
+    services.setBusy(false);
+    return result;
+}
+
+} // namespace
+
+const QStringList &recordedFailures()
+{
+    return failures();
+}
+
+QString errorMessageText(const QString &name, int number, const QString &text)
+{
+    const QString num = number < 0 ? QString::number(number) : u" "_s + QString::number(number);
+    return u"處理程序: ("_s + name + u")"_s + kCrLf + u"執行錯誤, 代碼: "_s + num + kCrLf + u"訊息: "_s +
+           kCrLf + u"     "_s + text + kCrLf + kCrLf;
+}
+
+void writeErrorLog(const QString &name)
+{
+    try {
+        writeRecord(name);
+    } catch (...) {
+    }
+}
+
+void logError(const QString &name)
+{
+    try {
+        writeAndShow(name);
+    } catch (...) {
+    }
+}
+
+MsgResult logErrorAndAsk(const QString &name)
+{
+    try {
+        return writeAndShow(name);
+    } catch (...) {
+        return MsgResult::Ok;
+    }
+}
+
+void writeLog(const QString &text, const QString &file)
+{
+    try {
+        const QString target = file.isEmpty() ? app().start.logFile : file;
+        const QString line = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u" => "_s + text + kCrLf;
+        if (!appendToFile(target, line))
+            throw Error(u"無法寫入記錄檔: "_s + target, 75);
+    } catch (...) {
+        writeErrorLog(QStringLiteral("WriteLog"));
+    }
+}
+
+} // namespace zelmora

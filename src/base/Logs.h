@@ -1,0 +1,29 @@
+#pragma once
+
+#include "UiServices.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zelmora {
+
+/// Error-log writers. Each takes the number and text of the exception being
+/// handled (call them inside a catch block) and appends a six-line record to
+/// the error log in the code page with CR LF. None of them ever throws.
+void writeErrorLog(const QString &name);
+/// Beeps, records, shows the record in a warning box, restores the pointer.
+void logError(const QString &name);
+/// As logError; returns the button chosen (always OK).
+MsgResult logErrorAndAsk(const QString &name);
+
+/// Appends "YYYY-MM-DD HH:MM:SS => text" to the activity log (or to file).
+void writeLog(const QString &text, const QString &file = {});
+
+/// The logged names of every failure recorded since the program started, in
+/// order, so that a caller can tell whether a run went through whole.
+const QStringList &recordedFailures();
+
+/// The record's lines 2 to 6 for a procedure name and an error (for tests and the writers).
+QString errorMessageText(const QString &name, int number, const QString &text);
+
+} // namespace zelmora

@@ -1,0 +1,110 @@
+#include "MessageCatalogue.h"
+#include "base/GlobalSettings.h"
+
+#include "base/AppState.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
+#include "base/Logs.h"
+#include "startup/Startup.h"
+#include "base/UiServices.h"
+#include "Connection.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::db {
+
+namespace {
+
+const QString kLookupSql = u"Select * From Msg Where MsgID = ?"_s;
+// The number a lookup on an unopened connection object fails with.
+constexpr int kObjectNotSet = 91;
+
+// The message connection lives apart from the shared one, for the whole run.
+std::shared_ptr<db::Connection> &msgConnection()
+{
+    static std::shared_ptr<db::Connection> connection;
+    return connection;
+}
+
+QString lookup(const QString &logName, const QString &msgID, const std::optional<QString> &p1,
+               const std::optional<QString> &p2, const std::optional<QString> &p3)
+{
+    try {
+        const auto &connection = msgConnection();
+        if (!connection)
+            throw Error(u"Object variable or With block variable not set"_s, kObjectNotSet);
+        db::Result row = connection->executePrepared(kLookupSql, {msgID});
+        if (row.eof())
+            return msgID;
+        QString text = row.field(u"MsgText"_s).text();
+        row.close();
+        // Each step works on the result of the one before, and stops at the
+        // first argument that is missing.
+        if (!p1)
+            return text;
+        text.replace(u"%%1"_s, *p1);
+        if (!p2)
+            return text;
+        text.replace(u"%%2"_s, *p2);
+        if (!p3)
+            return text;
+        text.replace(u"%%3"_s, *p3);
+        return text;
+    } catch (...) {
+        writeErrorLog(logName);
+        return {};
+    }
+}
+
+} // namespace
+
+bool openMessageCatalogue()
+{
+    try {
+        msgConnection().reset();
+        StartupGlobals &g = app().start;
+        QString name = readIni(g.iniFile, u"PARAM"_s, u"IDMSG"_s);
+        if (name.isEmpty())
+            name = u"IDMSG.MDB"_s;
+        // Settings written for the suite's Windows programs use "\".
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString path = g.programDir + u"/"_s + name;
+        if (!isExistingFile(path)) {
+            g.message = u"Error Open MSGDB"_s + u":"_s + path;
+            ui().messageBox(g.message, MsgIcon::Information, MsgButtons::Ok, g.exeName);
+            return false;
+        }
+        msgConnection() = db::Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + path + u";"_s);
+        return true;
+    } catch (...) {
+        msgConnection().reset();
+        logError(u"InitMsgDB"_s);
+        return false;
+    }
+}
+
+QString localMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+                 const std::optional<QString> &p3)
+{
+    return lookup(u"LocalMsg"_s, msgID, p1, p2, p3);
+}
+
+QString suiteMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+              const std::optional<QString> &p3)
+{
+    return lookup(u"IDMSG"_s, msgID, p1, p2, p3);
+}
+
+bool isMessageCatalogueOpen()
+{
+    return msgConnection() != nullptr;
+}
+
+void closeMessageCatalogue()
+{
+    msgConnection().reset();
+}
+
+} // namespace zelmora::db

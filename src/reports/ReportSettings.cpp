@@ -1,0 +1,45 @@
+#include "ReportSettings.h"
+
+#include "db/Decimal.h"
+#include "db/Lookups.h"
+#include "base/AppState.h"
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+namespace {
+
+// The percentage rounded half up to a whole number, as the reports scale with it.
+int wholePercent(const Decimal &percent)
+{
+    const std::int64_t whole =
+        (percent + Decimal::fromUnits(Decimal::kUnit / 2)).floor().units() / Decimal::kUnit;
+    if (whole < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(whole);
+}
+
+} // namespace
+
+void loadReportSettings()
+{
+    Decimal percent = 100;
+    QString rateText;
+    if (db::getParamValue(u"StoreViewRate"_s, rateText))
+        percent = Decimal::fromText(rateText);
+    // Only the upper bound is enforced; a negative rate stays as the store set it.
+    if (percent > Decimal(100))
+        percent = 100;
+
+    ReportSettings &report = app().report;
+    QString byPosId;
+    report.ShiftReportByPOSID =
+        db::getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
+    report.viewRatePercent = wholePercent(percent);
+    report.oneDecimal = app().start.amountFormat.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
+}
+
+} // namespace zelmora::reports

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace zelmora::startup {
+
+/// Builds connectionString from the settings store (or GCNT in development mode), opens
+/// the shared connection and sets the dialect. Ends the program when no
+/// connection can be made.
+bool openSharedConnection(const std::optional<QString> &apid = std::nullopt);
+
+/// Symmetric scrambler of stored passwords: the same call scrambles and unscrambles.
+QString scramble(const QString &text, const QString &key);
+
+/// The scrambling key of stored passwords: a setting with a documented default.
+QString scramblingKey();
+
+} // namespace zelmora::startup
