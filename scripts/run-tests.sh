@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zelmora and runs the whole test suite, then
-# builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/, Debug, no benchmarks) and runs the suite once more under them.
-# ZELMORA_SKIP_ASAN=1 leaves the second run out.
+# Installs what is missing, builds Zelmora and runs the whole test suite; builds
+# the core and zelmora-report without Qt Widgets (build-nogui/) and runs their
+# tests; then builds everything again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/, Debug, no benchmarks) and runs the
+# suite once more under them. ZELMORA_SKIP_ASAN=1 leaves the last run out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,6 +25,15 @@ else
 fi
 
 (cd build && ctest --output-on-failure -j "$(nproc)")
+
+# Without a GUI: the core, zelmora-report and their tests, linked without Qt
+# Widgets or print support.
+bash scripts/build.sh build-nogui -DZELMORA_GUI=OFF -DZELMORA_DEVELOPMENT=ON -DZELMORA_BUILD_BENCH=OFF
+if ldd build-nogui/cli/zelmora-report | grep -E 'libQt6(Widgets|PrintSupport)'; then
+    echo "run-tests: zelmora-report of the build without a GUI links Qt Widgets" >&2
+    exit 1
+fi
+(cd build-nogui && ctest --output-on-failure -j "$(nproc)")
 
 [[ ${ZELMORA_SKIP_ASAN:-} == 1 ]] && exit 0
 

@@ -5,7 +5,6 @@
 #include "base/Error.h"
 #include "base/IniFile.h"
 #include "base/Logs.h"
-#include "startup/Startup.h"
 #include "base/UiServices.h"
 #include "Connection.h"
 

@@ -8,7 +8,6 @@
 #include "base/Logs.h"
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
-#include "startup/Startup.h"
 #include "base/UiServices.h"
 
 #include <memory>
