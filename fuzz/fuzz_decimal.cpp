@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::fail("\"0.####\" differs from the plain text", number + u" -> "_s + value.format(u"0.####"_s));
 
     value.format(pattern);
-    formatNumber(number, pattern);
     (-value).format(pattern);
     value.scaled(29, false);
     value.scaled(29, true);

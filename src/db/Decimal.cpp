@@ -266,11 +266,6 @@ Decimal Decimal::floor() const
     return fromUnits(clampUnits(floorDiv(m_units, kUnit) * kUnit));
 }
 
-Decimal Decimal::roundHalfUp() const
-{
-    return fromUnits(clampUnits(floorDiv(i128(m_units) + kUnit / 2, kUnit) * kUnit));
-}
-
 Decimal Decimal::mulDivFloor(std::int64_t factor, std::int64_t divisor) const
 {
     // floor of (units * factor / divisor) as a whole number of the base unit
@@ -313,11 +308,6 @@ Decimal operator*(const Decimal &a, const Decimal &b)
 {
     const i128 v = i128(a.m_units) * i128(b.m_units);
     return Decimal::fromUnits(clampUnits(v / Decimal::kUnit));
-}
-
-QString formatNumber(const QString &numberText, const QString &pattern)
-{
-    return Decimal::fromText(numberText).format(pattern);
 }
 
 } // namespace zelmora

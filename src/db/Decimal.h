@@ -53,8 +53,6 @@ public:
     QString format(const QString &pattern) const;
 
     Decimal floor() const;
-    /// Rounded to whole, halves away from zero.
-    Decimal roundHalfUp() const;
     /// floor(P * x / 100), or floor(10 * P * x / 100) / 10 with one decimal.
     Decimal scaled(int ratePercent, bool oneDecimal) const;
     /// floor(this * factor / divisor), exact.
@@ -76,8 +74,5 @@ public:
 private:
     std::int64_t m_units = 0;
 };
-
-/// Formats a number text (as the mirror grid and work grid keep them) with a pattern.
-QString formatNumber(const QString &numberText, const QString &pattern);
 
 } // namespace zelmora
