@@ -7,12 +7,12 @@
 #include "output/Devices.h"
 #include "output/EscPos.h"
 #include "output/ReportPage.h"
+#include "support/SampleDocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -21,47 +21,6 @@ using namespace Qt::StringLiterals;
 using namespace zelmora::output;
 
 namespace {
-
-const QStringList kDepartments = {u"1-飲料"_s, u"2-主餐"_s,     u"3-甜點"_s, u"4-外帶便當"_s,
-                                  u"5-酒類"_s, u"6-湯品小菜"_s, u"7-麵食"_s, u"8-素食"_s};
-
-void writeDay(ReportPage &page, int day)
-{
-    const QLocale english(QLocale::English);
-    page.setFontBold(true);
-    page.setFontSize(12);
-    page.setTextAlign(0);
-    page.writeParagraph(u"        營 業 日 報 表"_s);
-    page.writeParagraph(u"店名: 台北信義旗艦店"_s);
-    page.writeParagraph(u"營業日: 2024/05/"_s + QString::number(day % 31 + 1).rightJustified(2, u'0') + u"(五)"_s);
-    page.setCurrentY(page.currentY() + 100);
-
-    page.setFontSize(11);
-    page.setFontBold(false);
-    const QString format = u"<1550#>1050#>600;"_s;
-    const QString header = u"部門別#金額#比率;"_s;
-    page.addTable(format, QString(), header);
-    for (int i = 0; i < kDepartments.size(); ++i)
-        page.addTable(format, header,
-                      kDepartments.at(i) + u"#"_s + english.toString(1234 * (i + 1) + day * 17) + u"#"_s
-                          + QString::number(5 + i * 3).rightJustified(2, u'0') + u"%#"_s,
-                      std::nullopt, std::nullopt, true);
-    page.writeParagraph(u"    各部門合計: 123,456   "_s);
-    page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
-    page.setFontBold(true);
-    page.setCurrentY(page.currentY() + 100);
-    page.writeParagraph(u"    營收總額: 135,801    "_s);
-    page.setFontBold(false);
-    page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
-    page.setTextAlign(6);
-    page.addTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
-    page.setFontSize(14);
-    page.setFontBold(true);
-    page.writeParagraph(u"店長簽核: __________"_s);
-    page.setFontSize(10);
-    page.setFontBold(false);
-    page.setCurrentY(page.currentY() + 300);
-}
 
 void report(const char *phase, qint64 us, const QString &detail)
 {
@@ -83,13 +42,7 @@ int main(int argc, char **argv)
     qputenv("ZELMORA_SETTINGS", QDir(temp.path()).filePath(u"settings.ini"_s).toLocal8Bit());
 
     ReportPage page;
-    page.setMarginLeft(400);
-    page.setTableSeparators(u"#;"_s);
-    page.startDocument();
-    int days = 0;
-    while (page.pageCount() < 40)
-        writeDay(page, days++);
-    page.endDocument();
+    const int days = zelmora::support::writeSampleDocument(page);
     std::printf("document               %d pages, %d reports, %d columns\n", page.pageCount(), days,
                 escpos::receiptColumns());
 

@@ -24,6 +24,7 @@
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -399,7 +400,7 @@ void measureServer(const QString &direct, int runs)
 
 void setUpReportSettings()
 {
-    app() = AppState{};
+    support::GlobalsGuard::reset();
     app().start.amountFormat = u"#,##0"_s;
     app().start.calendar = u"YYYY/MM/DD"_s;
     app().start.dateSeparator = u"/"_s;

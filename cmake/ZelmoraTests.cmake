@@ -1,10 +1,10 @@
 # zelmora_add_test(<dir>/tst_name.cpp [LIBS ...]): one executable per test file,
-# linked to the libraries, run headless.
+# linked to the libraries and to what the tests share, run headless.
 function(zelmora_add_test source)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE zelmora_common_cfg Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE zelmora_common_cfg Qt6::Test zelmora_test_support ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE ZELMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
         ZELMORA_SOURCE_DIR="${ZELMORA_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${name})

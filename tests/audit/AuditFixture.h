@@ -7,6 +7,7 @@
 
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "support/SalesFixture.h"
 
 #include <QDate>
 #include <QList>
@@ -20,10 +21,7 @@ using namespace Qt::StringLiterals;
 /// The suite's current business date of the fixture.
 inline const QDate kBusinessDate(2024, 5, 31);
 
-inline QVariant null()
-{
-    return QVariant(QMetaType::fromType<QString>());
-}
+using zelmora::support::null;
 
 struct CheckRow
 {
@@ -56,10 +54,9 @@ inline void insertItem(zelmora::db::Connection &c, const QString &checkNo, int s
                       {checkNo, seq, opDate, u"item"_s, department, amount, amount});
 }
 
-/// The schema and the clean data on an empty database.
-inline void createClean(zelmora::db::Connection &c)
+/// The clean data on an empty database of the embedded schema.
+inline void fillClean(zelmora::db::Connection &c)
 {
-    zelmora::db::createSchema(c.database());
     for (const QString &shift : {u"1"_s, u"2"_s})
         c.executePrepared(u"INSERT INTO SHIFT (ShiftID, ShiftName) VALUES (?, ?)"_s, {shift, u"班"_s + shift});
     c.executePrepared(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', ?)"_s,
@@ -89,6 +86,13 @@ inline void createClean(zelmora::db::Connection &c)
     insertItem(c, u"C5"_s, 1, d31, u"1"_s, u"300"_s);
     insertItem(c, u"C6"_s, 1, null(), u"2"_s, u"40"_s);
     insertItem(c, u"C7"_s, 1, d30, null(), u"100"_s);
+}
+
+/// The schema and the clean data on an empty database.
+inline void createClean(zelmora::db::Connection &c)
+{
+    zelmora::db::createSchema(c.database());
+    fillClean(c);
 }
 
 /// What the planted cases are: the rule and the key the audit gives.

@@ -4,11 +4,15 @@
 #include "db/Dialect.h"
 #include "db/Connection.h"
 #include "base/AppState.h"
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -37,6 +41,7 @@ private:
     QString m_server;
     QTemporaryDir m_dir;
     int m_fixture = 0;
+    std::optional<support::GlobalsGuard> m_globals;
 
     static db::Connection &conn() { return *app().conn.shared; }
 
@@ -50,23 +55,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         app().conn.dateQuote = u"'"_s;
-        if (m_server.isEmpty()) {
-            const QString file = m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
-            app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
-            conn().execute(u"PRAGMA synchronous = OFF"_s); // a throwaway file needs no flush to disk
-        } else {
-            app().conn.shared = db::Connection::open(m_server);
-            for (const QString &sql : {u"DROP SCHEMA IF EXISTS zelmora_audit CASCADE"_s,
-                                       u"CREATE SCHEMA zelmora_audit"_s, u"SET search_path TO zelmora_audit"_s})
-                conn().executeUpdate(sql);
-        }
-        db::setDialect();
-        auditfixture::createClean(conn());
+        const support::SalesFixture db =
+            m_server.isEmpty() ? support::SalesFixture::createFile(m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture)))
+                               : support::SalesFixture::onServer(m_server, u"zelmora_audit"_s);
+        db.makeShared();
+        auditfixture::fillClean(conn());
     }
 
-    void cleanup() { app().conn.shared.reset(); }
+    void cleanup() { m_globals.reset(); }
 
     // The reports' deliberate differences (voided, unsettled, undated checks
     // of the open day) and parts that only doubles get wrong are no finding.

@@ -7,11 +7,14 @@
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -40,6 +43,7 @@ class TestAdodb : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     QString m_dbFile;
 
     QString errorLog() const
@@ -66,22 +70,17 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().start.iniFile = m_dir.filePath(u"IDPARAM.INI"_s);
         QFile::remove(app().start.errorFile);
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         startup::clearEndRequest();
         qunsetenv("ZELMORA_DEV");
     }
 
-    void cleanup()
-    {
-        setUi(nullptr);
-        app() = AppState{};
-    }
+    void cleanup() { m_globals.reset(); }
 
     // --- openSharedConnection ------------------------------------------------------------
 
@@ -194,7 +193,7 @@ private Q_SLOTS:
                                  .databaseName;
         QVERIFY2(!maskPassword(odbc).contains(secretPart), qPrintable(maskPassword(odbc)));
 
-        app() = AppState{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         store(u"QN3"_s, u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/QN3.db"_s), password);
         QVERIFY(!startup::openSharedConnection());
@@ -219,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.isEmpty());
 
         // A server message that echoes the password (here as the database name) is masked too.
-        app() = AppState{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         QString echoing = withoutPassword;
         echoing.replace(QRegularExpression(u"Database=[^;]*"_s), u"Database="_s + password);

@@ -1,5 +1,4 @@
 #include "db/Connection.h"
-#include "db/Schema.h"
 #include "db/Lookups.h"
 #include "rights/Rights.h"
 #include "base/AppState.h"
@@ -7,6 +6,8 @@
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -14,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -32,6 +35,7 @@ private:
     QString m_server;
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_fixture = 0;
     QString m_cntStr;
 
@@ -76,9 +80,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
         codepage::setName(u"Big5"_s);
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
         app().start.programDir = m_dir.path();
@@ -88,40 +91,37 @@ private Q_SLOTS:
         writeMessages();
         QVERIFY(db::openMessageCatalogue());
 
+        std::optional<support::SalesFixture> db;
         if (m_server.isEmpty()) {
-            m_cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
-            app().conn.shared = db::Connection::open(m_cntStr);
+            const QString file = m_dir.filePath(u"sales%1.db"_s.arg(++m_fixture));
+            db = support::SalesFixture::createFile(file);
+            m_cntStr = u"Provider=SQLite;Data Source="_s + file;
         } else {
             // A schema of this run's own, which the rights check's own
             // connection finds too.
             const QString schema = u"zelmora_codecase_%1"_s.arg(QCoreApplication::applicationPid());
             qputenv("PGOPTIONS", u"-c search_path=%1"_s.arg(schema).toUtf8());
             m_cntStr = m_server;
-            app().conn.shared = db::Connection::open(m_server);
-            run(u"SET client_min_messages TO warning"_s);
-            run(u"DROP SCHEMA IF EXISTS %1 CASCADE"_s.arg(schema));
-            run(u"CREATE SCHEMA "_s + schema);
-            run(u"SET search_path TO "_s + schema);
+            db = support::SalesFixture::onServer(m_server, schema);
         }
-        db::createSchema(conn().database());
-        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '1', '熱炒')"_s);
-        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PAYTYPE', '1', '信用卡')"_s);
-        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('Bank', 'a1', '台銀')"_s);
-        run(u"INSERT INTO SHIFT (ShiftID, ShiftName) VALUES ('A1', '早班')"_s);
-        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/31')"_s);
-        run(u"INSERT INTO ID_User (UserID, UserName, GrpID) VALUES ('DEMO', '示範店長', 'ADMIN')"_s);
-        run(u"INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'QN', 'ZELMORA', 'Y')"_s);
-        run(u"INSERT INTO OCHECK (CheckNo, ShiftID, POSID, DelMark, CheckAmt) VALUES ('C1', 'A1', 'WS01', '', 100)"_s);
-        run(u"INSERT INTO OCHECK (CheckNo, ShiftID, POSID, DelMark, CheckAmt) VALUES ('c2', 'a1', 'ws01', 'x', 40)"_s);
-        run(u"INSERT INTO ORDERI (RefCheckNo, RefKPType, ItemType, Amt) VALUES ('c1', 'ni', '', 30)"_s);
-        run(u"INSERT INTO ORDERI (RefCheckNo, RefKPType, ItemType, Amt) VALUES ('C1', 'NI', 'NI', 70)"_s);
+        app().conn.shared = db->sharedConnection();
+        db->code(u"KPTYPE"_s, u"1"_s, u"熱炒"_s);
+        db->code(u"PAYTYPE"_s, u"1"_s, u"信用卡"_s);
+        db->code(u"Bank"_s, u"a1"_s, u"台銀"_s);
+        db->shift(u"A1"_s, u"早班"_s);
+        db->param(u"OPDATE"_s, u"2024/05/31"_s);
+        db->insert(u"ID_User"_s, {{u"UserID"_s, u"DEMO"_s}, {u"UserName"_s, u"示範店長"_s}, {u"GrpID"_s, u"ADMIN"_s}});
+        db->right(u"ADMIN"_s, u"QN"_s, u"ZELMORA"_s, u"Y"_s);
+        db->check(u"C1"_s, {{u"ShiftID"_s, u"A1"_s}, {u"POSID"_s, u"WS01"_s}, {u"DelMark"_s, u""_s}, {u"CheckAmt"_s, 100}});
+        db->check(u"c2"_s, {{u"ShiftID"_s, u"a1"_s}, {u"POSID"_s, u"ws01"_s}, {u"DelMark"_s, u"x"_s}, {u"CheckAmt"_s, 40}});
+        db->item(u"c1"_s, {{u"RefKPType"_s, u"ni"_s}, {u"ItemType"_s, u""_s}, {u"Amt"_s, 30}});
+        db->item(u"C1"_s, {{u"RefKPType"_s, u"NI"_s}, {u"ItemType"_s, u"NI"_s}, {u"Amt"_s, 70}});
     }
 
     void cleanup()
     {
-        app().conn.shared.reset();
         db::closeMessageCatalogue();
-        setUi(nullptr);
+        m_globals.reset();
         qunsetenv("PGOPTIONS");
         qunsetenv("ZELMORA_SETTINGS");
     }

@@ -5,11 +5,14 @@
 #include "base/Clock.h"
 #include "base/CodePage.h"
 #include "base/Logs.h"
+#include "support/GlobalsGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -70,6 +73,7 @@ class TestConnection : public QObject
 
 private:
     QTemporaryDir m_dir;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_files = 0;
 
     QString newFile(const QString &suffix = u".sqlite"_s)
@@ -126,10 +130,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         QFile::remove(app().start.errorFile);
-        clearFixedNow();
     }
 
     // --- Parsing and driver choice ---------------------------------------------------

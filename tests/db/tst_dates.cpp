@@ -1,8 +1,11 @@
 #include "db/Dates.h"
 #include "base/AppState.h"
 #include "base/CodePage.h"
+#include "support/GlobalsGuard.h"
 
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -12,6 +15,7 @@ class TestDates : public QObject
     Q_OBJECT
 
 private:
+    std::optional<support::GlobalsGuard> m_globals;
     static void useCalendar(const QString &calendar, const QString &sep = u"/"_s)
     {
         app().start.calendar = calendar;
@@ -21,7 +25,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         useCalendar(u"YYYY/MM/DD"_s);
         app().conn.dateQuote = u"'"_s;
         codepage::setName(u"Big5"_s);

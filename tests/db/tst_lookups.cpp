@@ -1,11 +1,12 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/Schema.h"
 #include "db/Lookups.h"
 #include "support/TableModelSink.h"
 #include "base/AppState.h"
 #include "base/CodePage.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -29,6 +32,7 @@ private:
     QString m_server;
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_fixture = 0;
 
     static db::Connection &conn() { return *app().conn.shared; }
@@ -54,39 +58,26 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
-        app().start.errorFile = m_dir.filePath(u"ZELMORA%1.ERR"_s.arg(++m_fixture));
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA%1.ERR"_s.arg(++m_fixture));
         codepage::setName(u"Big5"_s);
         app().conn.dateQuote = u"'"_s;
         // A fresh database for every test, with the program's own schema.
-        if (m_server.isEmpty()) {
-            const QString file = m_dir.filePath(u"sales%1.db"_s.arg(m_fixture));
-            app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
-            app().conn.dateFunction = u"getDate()"_s;
-            run(u"PRAGMA synchronous = OFF"_s); // a throwaway file needs no flush to disk
-        } else {
-            app().conn.shared = db::Connection::open(m_server);
-            app().conn.dateFunction = u"now()"_s;
-            run(u"DROP SCHEMA IF EXISTS zelmora_lookups CASCADE"_s);
-            run(u"CREATE SCHEMA zelmora_lookups"_s);
-            run(u"SET search_path TO zelmora_lookups"_s);
-        }
-        db::createSchema(conn().database());
-        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/31')"_s);
-        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('Sign0301', '')"_s);
-        run(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('it''s', 'quoted')"_s);
-        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '1', '熱炒')"_s);
-        run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '2', '')"_s);
-        run(u"INSERT INTO SHIFT (ShiftID, ShiftName) VALUES ('1', '早班')"_s);
+        const support::SalesFixture db =
+            m_server.isEmpty() ? support::SalesFixture::createFile(m_dir.filePath(u"sales%1.db"_s.arg(m_fixture)))
+                               : support::SalesFixture::onServer(m_server, u"zelmora_lookups"_s);
+        app().conn.shared = db.sharedConnection();
+        app().conn.dateFunction = m_server.isEmpty() ? u"getDate()"_s : u"now()"_s;
+        db.param(u"OPDATE"_s, u"2024/05/31"_s);
+        db.param(u"Sign0301"_s, u""_s);
+        db.param(u"it's"_s, u"quoted"_s);
+        db.code(u"KPTYPE"_s, u"1"_s, u"熱炒"_s);
+        db.code(u"KPTYPE"_s, u"2"_s, u""_s);
+        db.shift(u"1"_s, u"早班"_s);
     }
 
-    void cleanup()
-    {
-        app().conn.shared.reset();
-        setUi(nullptr);
-    }
+    void cleanup() { m_globals.reset(); }
 
     void paramValues_data()
     {

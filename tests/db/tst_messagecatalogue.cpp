@@ -2,6 +2,7 @@
 #include "base/CodePage.h"
 #include "db/MessageCatalogue.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,7 @@ class TestMsgCatalogue : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
 
     QString binDir() const { return m_dir.filePath(u"bin"_s); }
     QString errLog() const
@@ -88,7 +90,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         QDir(m_dir.path()).removeRecursively();
         QVERIFY(QDir().mkpath(binDir()));
         QVERIFY(QDir().mkpath(m_dir.filePath(u"DAT"_s)));
@@ -96,15 +99,13 @@ private Q_SLOTS:
         app().start.exeName = u"ZELMORA"_s;
         app().start.iniFile = m_dir.filePath(u"DAT/IDPARAM.INI"_s);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         db::closeMessageCatalogue();
     }
 
     void cleanup()
     {
         db::closeMessageCatalogue();
-        setUi(nullptr);
+        m_globals.reset();
     }
 
     void lookups_data()

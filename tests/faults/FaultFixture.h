@@ -152,11 +152,11 @@ inline bool openDemo(const QString &backend, const QString &demoPath, const QStr
     return true;
 }
 
-/// The globals start-up would have set for the demo data, with the logs in folder.
+/// The globals start-up would have set for the demo data, with the logs in
+/// folder, on globals that a GlobalsGuard has just reset.
 inline void setUpGlobals(const QString &folder)
 {
     using namespace zelmora;
-    app() = AppState{};
     StartupGlobals &g = app().start;
     g.programDir = folder;
     g.exeName = u"ZELMORA"_s;

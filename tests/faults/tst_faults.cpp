@@ -22,6 +22,7 @@
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,6 +39,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -324,6 +326,7 @@ private:
     WatchingUi m_ui;
     QString m_demo;
     int m_copies = 0;
+    std::optional<support::GlobalsGuard> m_globals;
 
     QString errFile() const { return app().start.errorFile; }
     QList<ErrRecord> records() const { return errorRecords(errFile()); }
@@ -374,18 +377,16 @@ private Q_SLOTS:
 
     void init()
     {
+        m_globals.emplace(&m_ui);
         setUpGlobals(m_dir.path());
         setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 15, 0)));
         resetUi();
-        setUi(&m_ui);
     }
 
     void cleanup()
     {
-        app().conn.shared.reset();
         db::closeMessageCatalogue();
-        setUi(nullptr);
-        clearFixedNow();
+        m_globals.reset();
     }
 
     void connectionDropsInTheMiddle_data()
@@ -742,7 +743,7 @@ private Q_SLOTS:
         settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, u"Provider=SQLite;Data Source="_s + sales);
         settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, u"ADMIN"_s);
         settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, u"DEMO"_s);
-        app() = AppState{};
+        m_globals.emplace(&m_ui);
         app().start.programDir = root + u"/bin"_s;
         app().start.exeName = u"ZELMORA"_s;
 

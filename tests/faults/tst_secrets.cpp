@@ -11,11 +11,14 @@
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -82,6 +85,7 @@ class TestSecrets : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_closedPort = 0;
     int m_cases = 0;
 
@@ -123,10 +127,10 @@ private Q_SLOTS:
     {
         const QString folder = m_dir.filePath(u"case%1"_s.arg(++m_cases));
         QVERIFY(QDir().mkpath(folder));
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         setUpGlobals(folder);
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         g_qtMessages.clear();
         qInstallMessageHandler(collectMessage);
         startup::clearEndRequest();
@@ -136,8 +140,7 @@ private Q_SLOTS:
     {
         qInstallMessageHandler(nullptr);
         qunsetenv("ZELMORA_DEV");
-        app().conn.shared.reset();
-        setUi(nullptr);
+        m_globals.reset();
     }
 
     void startUpFailureShowsNoSecret_data()

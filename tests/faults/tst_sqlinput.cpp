@@ -14,10 +14,13 @@
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -63,6 +66,7 @@ class TestSqlInput : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     QString m_demo;
     int m_copies = 0;
     // The menu tables on the test server live in a schema of this run's own.
@@ -130,10 +134,10 @@ private Q_SLOTS:
 
     void init()
     {
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         setUpGlobals(m_dir.path());
         QFile::remove(app().start.errorFile);
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
     }
 
@@ -141,9 +145,7 @@ private Q_SLOTS:
     {
         qunsetenv("PGOPTIONS");
         db::closeMessageCatalogue();
-        app().conn.shared.reset();
-        setUi(nullptr);
-        clearFixedNow();
+        m_globals.reset();
     }
 
     void lookupsFindNothing_data() { addHostileRows(); }

@@ -2,6 +2,7 @@
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -25,6 +27,7 @@ class TestFrmFgDate : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
 
     static CalendarDialog &picker() { return CalendarDialog::instance(); }
     static QTableWidget *grid() { return picker().findChild<QTableWidget *>(u"fgCal"_s); }
@@ -61,15 +64,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        app() = AppState{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
-        setUi(&m_ui);
         setFixedNow(QDateTime(QDate(2024, 7, 10), QTime(9, 0)));
     }
     void cleanupTestCase()
     {
-        clearFixedNow();
-        setUi(nullptr);
+        m_globals.reset();
     }
 
     void march2024Layout()

@@ -3,6 +3,7 @@
 #include "base/AppState.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -64,6 +67,7 @@ class TestPreview : public QObject
 private:
     RecordingUi m_ui;
     QTemporaryDir m_dir;
+    std::optional<support::GlobalsGuard> m_globals;
     QList<PrintCall> m_prints;
     QPointer<PreviewWindow> m_window;
 
@@ -103,17 +107,16 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
-        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         m_prints.clear();
     }
 
     void cleanup()
     {
         delete m_window;
-        setUi(nullptr);
+        m_globals.reset();
     }
 
     void controlsOfTheWindow()

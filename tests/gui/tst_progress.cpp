@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/UiServices.h"
 #include "gui/WidgetUiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -51,17 +54,17 @@ class TestProgress : public QObject
 private:
     RecordingUi m_ui;
     QTemporaryDir m_dir;
+    std::optional<support::GlobalsGuard> m_globals;
 
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
-        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
+        app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
     }
 
-    void cleanup() { setUi(nullptr); }
+    void cleanup() { m_globals.reset(); }
 
     void dispElaMsgFlashesAndBeeps_data()
     {

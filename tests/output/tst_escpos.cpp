@@ -13,6 +13,7 @@
 #include "base/CodePage.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <atomic>
 
 #include <unistd.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -287,6 +290,7 @@ private:
     QTemporaryDir m_dir;
     QString m_database;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_run = 0;
 
     QString newPath(const QString &name) { return m_dir.filePath(u"%1-%2"_s.arg(++m_run).arg(name)); }
@@ -338,7 +342,8 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         app().start.amountFormat = u"#,##0"_s;
         app().start.calendar = u"YYYY/MM/DD"_s;
         app().start.dateSeparator = u"/"_s;
@@ -350,17 +355,10 @@ private Q_SLOTS:
         QFile::remove(settings::storeFile());
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + m_database, app().conn.shared));
         db::setDialect();
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         setFixedNow(QDateTime(kDay.addDays(1), QTime(9, 30)));
     }
 
-    void cleanup()
-    {
-        setUi(nullptr);
-        clearFixedNow();
-        app() = AppState{};
-    }
+    void cleanup() { m_globals.reset(); }
 
     void dailyReportOnReceiptPrinter_data()
     {

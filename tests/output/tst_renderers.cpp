@@ -2,6 +2,7 @@
 #include "output/Renderers.h"
 #include "output/ReportPage.h"
 #include "base/CodePage.h"
+#include "support/SampleDocument.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,56 +15,6 @@ using namespace Qt::StringLiterals;
 using namespace zelmora::output;
 
 namespace {
-
-// A daily report as the reports write it, a hundred lines long.
-void writeSampleDocument(ReportPage &page)
-{
-    page.setMarginLeft(400);
-    page.setTableSeparators(u"#;"_s);
-    page.startDocument();
-    page.setMarginTop(700);
-    page.setFontName(u"細明體"_s);
-    page.setFontBold(true);
-    page.setFontSize(12);
-    page.setSpacing(100, 20);
-    page.setTextAlign(0);
-    page.writeParagraph(u"        營 業 日 報 表"_s);
-    page.writeParagraph(u"店名: 台北信義旗艦店"_s);
-    page.writeParagraph(u"營業日: 2024/05/31(五)"_s);
-    page.setCurrentY(page.currentY() + 100);
-    page.setFontSize(11);
-    page.setFontBold(false);
-    const QString format = u"<1550#>1050#>600;"_s;
-    const QString header = u"部門別#金額#比率;"_s;
-    page.addTable(format, QString(), header);
-    const QStringList departments = {u"1-飲料"_s, u"2-主餐"_s, u"3-甜點"_s, u"4-外帶便當"_s, u"5-酒類"_s};
-    int line = 0;
-    for (int round = 0; round < 6; ++round) {
-        for (int i = 0; i < departments.size(); ++i) {
-            const QString amount = QLocale(QLocale::English).toString(1234 * (i + 1) * (round + 1));
-            page.addTable(format, header, departments.at(i) + u"#"_s + amount + u"#"_s
-                                              + QString::number(10 + i).rightJustified(2, u'0') + u"%#"_s,
-                          std::nullopt, std::nullopt, true);
-            ++line;
-        }
-        page.setCurrentY(page.currentY() + 50);
-        page.writeParagraph(u"    各部門合計: 123,456   "_s);
-        page.writeParagraph(u"        服務費: 12,345    "_s);
-        page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
-        page.setFontBold(true);
-        page.setCurrentY(page.currentY() + 100);
-        page.writeParagraph(u"    營收總額: 135,801    "_s);
-        page.setFontBold(false);
-        page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加。"_s);
-        line += 4;
-    }
-    while (line < 100) {
-        page.addTable(u"^3400;"_s, QString(), u"帳單共58筆(作廢2筆), 客數:143;"_s);
-        page.writeParagraph(u"列印時間: 21:05"_s);
-        line += 2;
-    }
-    page.endDocument();
-}
 
 int endColumn(const QString &line, const QString &part)
 {
@@ -117,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(int, columns);
         ReportPage page;
-        writeSampleDocument(page);
+        zelmora::support::writeSampleDocument(page, 2);
         page.startDocument();
         page.setFontSize(16);
         page.writeParagraph(u"TM88收銀月報表(P)2024年5月份全店彙總"_s);
@@ -272,7 +223,7 @@ private Q_SLOTS:
     void pdfOfSampleDocument()
     {
         ReportPage page;
-        writeSampleDocument(page);
+        zelmora::support::writeSampleDocument(page, 2);
         QVERIFY(page.pageCount() > 1);
         const QString path = m_dir.filePath(u"sample.pdf"_s);
         QString error;

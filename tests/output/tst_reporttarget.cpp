@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <unistd.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -53,18 +56,18 @@ class TestReportTarget : public QObject
 private:
     RecordingUi m_ui;
     QTemporaryDir m_dir;
+    std::optional<support::GlobalsGuard> m_globals;
 
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         QFile::remove(app().start.errorFile);
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
     }
 
-    void cleanup() { setUi(nullptr); }
+    void cleanup() { m_globals.reset(); }
 
     void addFGLine_data()
     {

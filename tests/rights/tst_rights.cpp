@@ -4,6 +4,8 @@
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -75,6 +78,7 @@ class TestRights : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
 
     QString menuPath() const { return m_dir.filePath(u"menu.db"_s); }
     QString menuCntStr() const { return u"Provider=SQLite;Data Source="_s + menuPath(); }
@@ -105,9 +109,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
         qunsetenv("ZELMORA_DEV");
         QDir(m_dir.path()).removeRecursively();
         QVERIFY(QDir().mkpath(m_dir.path()));
@@ -119,26 +122,24 @@ private Q_SLOTS:
         app().start.userId = u"login"_s;
         app().conn.appId = u"QN"_s;
 
-        QVERIFY(runSql(m_dir.filePath(u"IDMSG.MDB"_s),
-                       {u"CREATE TABLE Msg (MsgID VARCHAR(30), MsgText VARCHAR(255))"_s,
-                        u"INSERT INTO Msg VALUES ('ErrorNoUserRec', '無此使用者')"_s,
-                        u"INSERT INTO Msg VALUES ('ErrorNoRightRec', '無此程式權限')"_s,
-                        u"INSERT INTO Msg VALUES ('ErrorNoRunRight', '無執行權限')"_s,
-                        u"INSERT INTO Msg VALUES ('Connect_IDMENU_Fail', '無法連接選單資料庫')"_s}));
+        {
+            const auto messages = support::SalesFixture::createFile(m_dir.filePath(u"IDMSG.MDB"_s));
+            messages.message(u"ErrorNoUserRec"_s, u"無此使用者"_s);
+            messages.message(u"ErrorNoRightRec"_s, u"無此程式權限"_s);
+            messages.message(u"ErrorNoRunRight"_s, u"無執行權限"_s);
+            messages.message(u"Connect_IDMENU_Fail"_s, u"無法連接選單資料庫"_s);
+        }
         QVERIFY(db::openMessageCatalogue());
 
-        QVERIFY(runSql(menuPath(),
-                       {u"CREATE TABLE ID_User (UserID VARCHAR(20) PRIMARY KEY, UserPWD VARCHAR(20))"_s,
-                        u"CREATE TABLE ID_Right (GrpID VARCHAR(20), APID VARCHAR(10), ProgID VARCHAR(20), "
-                        "RFlag CHAR(1), AFlag CHAR(1), DFlag CHAR(1), UFlag CHAR(1), QFlag CHAR(1), PFlag CHAR(1))"_s,
-                        u"INSERT INTO ID_User VALUES ('U01', 'x')"_s,
-                        u"INSERT INTO ID_User VALUES ('o''brien', NULL)"_s}));
+        const auto menu = support::SalesFixture::createFile(menuPath());
+        menu.user(u"U01"_s, u""_s, u"x"_s);
+        menu.user(u"o'brien"_s, u""_s, support::null());
     }
 
     void cleanup()
     {
         db::closeMessageCatalogue();
-        setUi(nullptr);
+        m_globals.reset();
         qunsetenv("ZELMORA_SETTINGS");
         qunsetenv("ZELMORA_DEV");
     }

@@ -4,10 +4,13 @@
 #include "base/Error.h"
 #include "base/Logs.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -19,6 +22,7 @@ class TestLogs : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
 
     static QByteArray readAll(const QString &path)
     {
@@ -38,22 +42,17 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_ui = RecordingUi{};
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().start.logFile = m_dir.filePath(u"ZELMORA.LOG"_s);
         QFile::remove(app().start.errorFile);
         QFile::remove(app().start.logFile);
-        m_ui = RecordingUi{};
-        setUi(&m_ui);
         codepage::setName(u"Big5"_s);
         setFixedNow(QDateTime(QDate(2024, 5, 31), QTime(14, 3, 59)));
     }
 
-    void cleanup()
-    {
-        setUi(nullptr);
-        clearFixedNow();
-    }
+    void cleanup() { m_globals.reset(); }
 
     void errorRecordByteForByte_data()
     {

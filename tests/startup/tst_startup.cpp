@@ -5,10 +5,13 @@
 #include "base/IniFile.h"
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
+#include "support/GlobalsGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -19,6 +22,7 @@ class TestStartup : public QObject
 
 private:
     QTemporaryDir m_dir;
+    std::optional<support::GlobalsGuard> m_globals;
 
     QString writeIni(const QByteArray &content)
     {
@@ -32,7 +36,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         app().start.programDir = m_dir.path();
         app().start.exeName = u"ZELMORA"_s;
         QFile::remove(m_dir.filePath(u"IDPARAM.INI"_s));

@@ -6,16 +6,18 @@
 #include "base/SettingsStore.h"
 #include "startup/SuiteParams.h"
 #include "base/UiServices.h"
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -85,49 +87,22 @@ class TestSuiteParams : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
+    std::optional<support::SalesFixture> m_db;
 
     QString dbPath() const { return m_dir.filePath(u"sales.db"_s); }
-
-    bool exec(const QString &sql, const QVariantList &values = {})
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"params-fixture"_s);
-            db.setDatabaseName(dbPath());
-            QSqlQuery q(db);
-            ok = db.open() && q.prepare(sql);
-            for (const QVariant &value : values)
-                q.addBindValue(value);
-            ok = ok && q.exec();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"params-fixture"_s);
-        return ok;
-    }
 
     void setParams(const Params &params)
     {
         for (const auto &[id, value] : params)
-            QVERIFY(exec(u"INSERT INTO xxPARAM (ParamID, ParamValue, Remark) VALUES (?, ?, ?)"_s,
-                         {id, value, id == u".HelpDesk0800"_s ? value : QVariant()}));
+            m_db->exec(u"INSERT INTO xxPARAM (ParamID, ParamValue, Remark) VALUES (?, ?, ?)"_s,
+                       {id, value, id == u".HelpDesk0800"_s ? value : QVariant()});
     }
 
     QString storedParam(const QString &id)
     {
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"params-reader"_s);
-            db.setDatabaseName(dbPath());
-            db.open();
-            QSqlQuery q(db);
-            q.prepare(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = ?"_s);
-            q.addBindValue(id);
-            if (q.exec() && q.next())
-                value = q.value(0).toString();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"params-reader"_s);
-        return value;
+        db::Result result = m_db->connection().executePrepared(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = ?"_s, {id});
+        return result.eof() ? QString() : result.field(0).text();
     }
 
     QString activityLog() const
@@ -151,9 +126,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
         QFile::remove(dbPath());
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
         QFile::remove(m_dir.filePath(u"ZELMORA.LOG"_s));
@@ -164,15 +138,13 @@ private Q_SLOTS:
         app().start.logFile = m_dir.filePath(u"ZELMORA.LOG"_s);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         setFixedNow(QDateTime(QDate(2024, 6, 15), QTime(10, 30)));
-        QVERIFY(exec(u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), "
-                     "Remark VARCHAR(255), UpdDate VARCHAR(19), FileDate VARCHAR(19))"_s));
+        m_db = support::SalesFixture::createFile(dbPath());
     }
 
     void cleanup()
     {
-        app().conn.shared.reset();
-        setUi(nullptr);
-        clearFixedNow();
+        m_globals.reset();
+        m_db.reset();
         qunsetenv("ZELMORA_SETTINGS");
     }
 
@@ -349,7 +321,7 @@ private Q_SLOTS:
     void failureSkipsTheRemainingSteps()
     {
         // Without a parameter table the help-desk query, the first step, fails.
-        QVERIFY(exec(u"DROP TABLE xxPARAM"_s));
+        m_db->exec(u"DROP TABLE xxPARAM"_s);
         setDisplay(u"EPSON"_s, u"COM3"_s);
         connect();
         startup::loadSuiteParams();
