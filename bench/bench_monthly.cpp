@@ -202,14 +202,13 @@ double reportMs(const QDate &first, Totals *totals)
 {
     output::ReportTarget target;
     reports::WorkGrid grid;
-    reports::MonthlyRun run;
     QElapsedTimer timer;
     timer.start();
-    const bool shown =
-        reports::printMonthlyReportH(db::displayDate(first), db::displayDate(kLastDay), grid, target, &run);
+    const reports::ReportOutcome outcome =
+        reports::runMonthlyReport(reports::MonthlyKind::H, {first, kLastDay}, grid, target);
     const double ms = timer.nsecsElapsed() / 1e6;
-    if (!shown || !run.failures.isEmpty() || grid.rowCount() != first.daysTo(kLastDay) + 3)
-        throw Error(u"report H failed: "_s + run.failures.join(u", "_s));
+    if (!outcome.complete() || grid.rowCount() != first.daysTo(kLastDay) + 3)
+        throw Error(u"report H failed: "_s + outcome.failedSections.join(u", "_s));
     const QStringList &total = grid.row(grid.rowCount() - 1).cells;
     *totals = {total.at(1), total.at(2)};
     return ms;

@@ -41,8 +41,8 @@ using namespace zelmora;
 namespace {
 
 const QDate kLastDay(2024, 5, 31);
-const QString kDay = u"2024/05/31"_s;
-const QString kMonthStart = u"2024/05/01"_s;
+const QDate kDay(2024, 5, 31);
+const QDate kMonthStart(2024, 5, 1);
 
 void say(const QString &line)
 {
@@ -167,7 +167,7 @@ int main(int argc, char *argv[])
         db::setDialect();
         reports::loadReportSettings();
         SuiteParams &suite = app().suite;
-        suite.opDate = kDay;
+        suite.opDate = kDay.toString(u"yyyy/MM/dd"_s);
         suite.posId = u"WS01"_s;
         db::getParamValue(u"StoreID"_s, suite.storeName);
         db::getParamValue(u"CustApp"_s, suite.custApp);
@@ -180,24 +180,20 @@ int main(int argc, char *argv[])
     output::ReportTarget shared;
     reports::WorkGrid workGrid;
     int failures = 0;
+    const reports::ReportOptions options{pdf, {}};
+    const reports::DateRange month{kMonthStart, kDay};
     const auto round = [&] {
-        reports::DailyReportFigures daily;
-        if (!reports::printDailyReport(kDay, shared, pdf, &daily) || !daily.failures.isEmpty())
+        if (!reports::runDailyReport(kDay, shared, options).complete())
             ++failures;
         {
             auto target = std::make_unique<output::ReportTarget>();
-            if (!reports::runShiftReport(kDay, u"1"_s, QString(), QString(), *target, pdf))
+            if (!reports::runShiftReport({kDay, u"1"_s, QString(), QString()}, *target, options).complete())
                 ++failures;
         }
-        reports::MonthlyRun run;
-        run.printerName = pdf;
-        if (!reports::printMonthlyReportF(kMonthStart, kDay, workGrid, shared, &run))
-            ++failures;
-        if (!reports::printMonthlyReportH(kMonthStart, kDay, workGrid, shared, &run))
-            ++failures;
-        if (!reports::printMonthlyReportP(kMonthStart, kDay, shared, &run))
-            ++failures;
-        failures += int(run.failures.size());
+        for (reports::MonthlyKind kind : {reports::MonthlyKind::F, reports::MonthlyKind::H, reports::MonthlyKind::P}) {
+            if (!reports::runMonthlyReport(kind, month, workGrid, shared, options).complete())
+                ++failures;
+        }
     };
 
     QElapsedTimer timer;

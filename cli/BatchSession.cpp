@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
+#include "reports/ReportRun.h"
 #include "reports/ReportSettings.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
@@ -61,22 +62,19 @@ int openDatabase(const QString &db)
     QString connectionString = db;
     if (!looksLikeConnectionString(db)) {
         const QFileInfo file(db);
-        // Opening a missing SQLite file would create an empty database.
         if (!file.isFile()) {
             printError(u"cannot open the database: "_s + db + u" (no such file)"_s);
             return 1;
         }
+        // A path typed on the command line is the caller's, not the program's.
         // Quoted, so that a path holding ";" or blanks names exactly that file.
         connectionString =
             u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
     }
-    conn.connectionString = connectionString;
-    QString reason;
-    if (!db::openConnection(connectionString, conn.shared, &reason)) {
-        printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(reason));
+    if (!startup::connectShared(connectionString)) {
+        printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(conn.openFailure));
         return 1;
     }
-    db::setDialect();
     return 0;
 }
 
@@ -101,9 +99,7 @@ int BatchSession::start(const BatchArgs &args, Access access)
     startup::clearEndRequest();
     initProgramLocation();
 
-    // Start-up makes the program's folder current; the command line's paths
-    // stay relative to where the user started the command.
-    const QString workingDir = QDir::currentPath();
+    // The current folder stays the caller's: the command line's paths are relative to it.
     if (args.ini.isEmpty()) {
         loadGlobalSettings(u"IDPARAM.INI"_s);
     } else {
@@ -119,17 +115,8 @@ int BatchSession::start(const BatchArgs &args, Access access)
         }
         loadGlobalSettings(ini.fileName(), ini.absolutePath());
     }
-    QDir::setCurrent(workingDir);
-
-    // Every date the command line gives goes through the display form: a
-    // Calendar or DateSep that cannot carry a date there and back is named
-    // here, not met later as a type mismatch.
-    const QDate probe(2024, 5, 31);
-    const QString shown = db::displayDate(probe);
-    if (db::readDate(db::storedDateText(shown)) != probe) {
-        printError(u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
-                   u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(app().start.iniFile),
-                                                       app().start.calendar, app().start.dateSeparator, shown));
+    if (const QString problem = startup::dateSettingsProblem(); !problem.isEmpty()) {
+        printError(problem);
         return 1;
     }
 
@@ -168,6 +155,11 @@ int BatchSession::start(const BatchArgs &args, Access access)
 FailureWatch::FailureWatch(QString command)
     : m_command(std::move(command)), m_mark(recordedFailures().size())
 {
+}
+
+bool FailureWatch::logged() const
+{
+    return recordedFailures().size() != m_mark;
 }
 
 bool FailureWatch::incomplete() const
@@ -250,14 +242,49 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
     return 1;
 }
 
-std::optional<QString> dateFieldFromArg(const QString &argument, const QString &option)
+std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 {
-    const QString stored = normaliseDateArg(argument);
-    if (stored.isEmpty()) {
+    const QDate date = db::readDate(normaliseDateArg(argument));
+    if (!date.isValid()) {
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
     }
-    return db::displayDate(stored);
+    // A report shows its date in the display form; one that reads back as
+    // another date (a two-digit year of another century) would name the wrong day.
+    const QString shown = db::displayDate(date);
+    const QDate readBack = db::readDate(db::storedDateText(shown));
+    if (readBack != date) {
+        printError(u"--%1: %2 cannot be shown under Calendar=%3: it shows as \"%4\", which %5"_s.arg(
+            option, date.toString(u"yyyy/MM/dd"_s), app().start.calendar, shown,
+            readBack.isValid() ? u"reads as "_s + readBack.toString(u"yyyy/MM/dd"_s) : u"is no date"_s));
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
+                                     const QString &command, const QString &noData)
+{
+    using Status = reports::ReportOutcome::Status;
+    if (outcome.status == Status::Refused) {
+        // A box has gone to standard error already.
+        if (!outcome.toldInBox)
+            printError(outcome.message);
+        return 1;
+    }
+    if (outcome.status == Status::Failed) {
+        // A logged failure has gone to standard error as its box.
+        if (!failures.logged())
+            printError(command + u": the report could not be built"_s);
+        return 1;
+    }
+    if (failures.incomplete() || !outcome.failedSections.isEmpty())
+        return 1;
+    if (outcome.status == Status::NoData) {
+        printError(noData);
+        return kExitNoData;
+    }
+    return std::nullopt;
 }
 
 } // namespace zelmora::cli

@@ -13,6 +13,10 @@ namespace zelmora::output {
 class ReportTarget;
 }
 
+namespace zelmora::reports {
+struct ReportOutcome;
+}
+
 namespace zelmora::cli {
 
 /// What zelmora-report does before a report command, as the window program
@@ -62,6 +66,8 @@ public:
     explicit FailureWatch(QString command);
     /// True after a one-line error when a failure was recorded since the mark.
     bool incomplete() const;
+    /// True when a failure was recorded since the mark; nothing is written.
+    bool logged() const;
 
 private:
     QString m_command;
@@ -76,9 +82,18 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args);
 /// Writes text as UTF-8 whole or not at all; false with the reason in error.
 bool writeTextFile(const QString &path, const QString &text, QString *error);
 
-/// A date argument (YYYY/MM/DD or YYYY-MM-DD) in the date field's display
-/// form, as a user would type it. Empty after a one-line error on standard
-/// error when it is no date; the command then exits with 1.
-std::optional<QString> dateFieldFromArg(const QString &argument, const QString &option);
+/// A date argument (YYYY/MM/DD or YYYY-MM-DD) as a date. Empty after a
+/// one-line error on standard error when it is no date, or a date the
+/// Calendar setting cannot show as itself (under YY/MM/DD 1999/12/31 shows as
+/// "99/12/31", which reads as 2099); the command then exits with 2.
+std::optional<QDate> dateFromArg(const QString &argument, const QString &option);
+
+/// What a report run's outcome leaves the command to do: nothing (the report
+/// is to be written) or exit with the status returned, after a one-line error
+/// on standard error. Refused and failed runs exit 1, as does a run any part
+/// of which failed (failures names the error log); a run without data exits
+/// kExitNoData with the noData line.
+std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
+                                     const QString &command, const QString &noData);
 
 } // namespace zelmora::cli

@@ -14,31 +14,23 @@ int runDaily(const BatchArgs &args)
     BatchSession session;
     if (const int status = session.start(args))
         return status;
-    const std::optional<QString> field = dateFieldFromArg(args.date, u"date"_s);
-    if (!field)
-        return 1;
+    const std::optional<QDate> date = dateFromArg(args.date, u"date"_s);
+    if (!date)
+        return 2;
 
     // The receipt-printer check runs on the device the output goes to: the
     // first --print printer, else the built-in PDF device, which is always
     // there, so a report that is only saved is never refused.
-    const QString device = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
+    reports::ReportOptions options;
+    options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
 
     output::ReportTarget target;
-    reports::DailyReportFigures figures;
-    const int boxesBefore = int(session.recorder().boxes.size());
     const FailureWatch failures(u"daily"_s);
-    if (!reports::printDailyReport(*field, target, device, &figures)) {
-        // A refusal or failure shown in a box has already gone to standard error.
-        if (session.recorder().boxes.size() == boxesBefore)
-            printError(u"daily: the report could not be built"_s);
-        return 1;
-    }
-    if (failures.incomplete())
-        return 1;
-    if (!figures.written) {
-        printError(u"daily: no checks on %1: nothing written"_s.arg(normaliseDateArg(args.date)));
-        return kExitNoData;
-    }
+    const reports::DailyOutcome outcome = reports::runDailyReport(*date, target, options);
+    if (const std::optional<int> status = exitBeforeWriting(
+            outcome, failures, u"daily"_s,
+            u"daily: no checks on %1: nothing written"_s.arg(normaliseDateArg(args.date))))
+        return *status;
     return writeOutputs(target, args);
 }
 

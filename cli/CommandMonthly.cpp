@@ -4,7 +4,6 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/MonthlyReport.h"
-#include "base/UiServices.h"
 
 #include <cstdio>
 
@@ -58,50 +57,36 @@ int runMonthly(const BatchArgs &args)
     BatchSession session;
     if (const int status = session.start(args))
         return status;
-    const std::optional<QString> from = dateFieldFromArg(args.from, u"from"_s);
+    const std::optional<QDate> from = dateFromArg(args.from, u"from"_s);
     if (!from)
-        return 1;
-    const std::optional<QString> to = dateFieldFromArg(args.to, u"to"_s);
+        return 2;
+    const std::optional<QDate> to = dateFromArg(args.to, u"to"_s);
     if (!to)
-        return 1;
+        return 2;
 
     TerminalProgress terminal;
-    reports::MonthlyRun run;
+    reports::ReportOptions options;
     // The printer check runs on the device the output goes to: the first
     // --print printer, else the built-in PDF device, which is always there.
-    run.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
+    options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
     if (stderrIsTerminal())
-        run.progress = [&terminal](int day, int days) { terminal.show(day, days); };
+        options.progress = [&terminal](int day, int days) { terminal.show(day, days); };
 
-    RecordingUi &recorder = session.recorder();
-    const qsizetype captionsBefore = recorder.progress.captions.size();
-    const qsizetype boxesBefore = recorder.boxes.size();
-
+    const reports::MonthlyKind kind = args.command == u"monthly-f"_s   ? reports::MonthlyKind::F
+                                      : args.command == u"monthly-h"_s ? reports::MonthlyKind::H
+                                                                       : reports::MonthlyKind::P;
     output::ReportTarget target;
     reports::WorkGrid workGrid;
     const FailureWatch failures(args.command);
-    bool built = false;
-    if (args.command == u"monthly-f"_s)
-        built = reports::printMonthlyReportF(*from, *to, workGrid, target, &run);
-    else if (args.command == u"monthly-h"_s)
-        built = reports::printMonthlyReportH(*from, *to, workGrid, target, &run);
-    else
-        built = reports::printMonthlyReportP(*from, *to, target, &run);
+    const reports::ReportOutcome outcome =
+        reports::runMonthlyReport(kind, {*from, *to}, workGrid, target, options);
     terminal.finish();
 
-    if (!built) {
-        // A refused range is told on the progress line; a failure has already
-        // gone to standard error as its box.
-        const QList<QString> &captions = recorder.progress.captions;
-        if (run.failures.isEmpty() && captions.size() > captionsBefore)
-            printError(captions.last());
-        else if (recorder.boxes.size() == boxesBefore)
-            printError(args.command + u": the report could not be built"_s);
-        return 1;
-    }
-    if (failures.incomplete())
-        return 1;
-
+    if (const std::optional<int> status = exitBeforeWriting(
+            outcome, failures, args.command,
+            u"%1: no checks from %2 to %3: nothing written"_s.arg(args.command, normaliseDateArg(args.from),
+                                                                 normaliseDateArg(args.to))))
+        return *status;
     return writeOutputs(target, args);
 }
 

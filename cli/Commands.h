@@ -15,7 +15,7 @@ int runShift(const BatchArgs &args);
 int runMonthly(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 
-/// The exit status of a report whose date holds no data; nothing is written.
+/// The exit status of a report whose date or range holds no checks; nothing is written.
 constexpr int kExitNoData = 3;
 /// The exit status of verify when it found something.
 constexpr int kExitFound = 4;

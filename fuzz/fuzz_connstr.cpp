@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 
 using namespace zelmora;
 using namespace zelmora::db;

@@ -61,7 +61,6 @@ void loadGlobalSettings(const QString &fileName, const std::optional<QString> &d
     try {
         initProgramLocation();
         StartupGlobals &g = app().start;
-        QDir::setCurrent(g.programDir);
         const QString name = fileName.isEmpty() ? u"IDPARAM.INI"_s : fileName;
         if (directory) {
             g.iniFile = QDir(*directory).filePath(name);

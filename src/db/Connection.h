@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionString.h"
 #include "Decimal.h"
 #include "base/Error.h"
 
@@ -81,55 +82,9 @@ private:
     qsizetype m_row = 0;
 };
 
-/// How a connection string is opened: the Qt driver and what it is given.
-struct DriverChoice
-{
-    /// The ADO provider name as given ("SQLite" for a bare file path,
-    /// "MSDASQL" when the string names no provider, as ADO does).
-    QString provider;
-    /// The "Data Source" property: the file, server or DSN.
-    QString dataSource;
-    /// "QSQLITE", "QPSQL" or "QODBC".
-    QString driver;
-    /// The file (QSQLITE), the database (QPSQL) or the ODBC connection string (QODBC).
-    QString databaseName;
-    QString hostName;
-    int port = -1;
-    QString userName;
-    QString password;
-    QString connectOptions;
-    /// The Jet provider: the file is an SQLite database or an Access file,
-    /// told apart by its first bytes when it is opened.
-    bool jet = false;
-};
-
-/// Parses an ADO-style connection string and picks the driver. Throws
-/// DbError when the string names a provider that has no driver here.
-DriverChoice chooseDriver(const QString &connectionString, int timeoutSeconds = 10);
-
-/// A connection string's keys and values: keys without regard to case,
-/// values unquoted ('…', "…" and ODBC's {…}).
-class ConnectionString
-{
-public:
-    struct Pair
-    {
-        QString key;
-        QString value;
-    };
-    explicit ConnectionString(const QString &text);
-    /// The value of the first key that matches one of the names, or empty.
-    QString value(const QStringList &names) const;
-    bool contains(const QStringList &names) const;
-    const QList<Pair> &pairs() const { return m_pairs; }
-
-private:
-    QList<Pair> m_pairs;
-};
-
 /// A database connection opened from an ADO-style connection string
 /// ("Provider=…;Data Source=…;…"). The provider picks the Qt driver:
-/// SQLite → QSQLITE (the file is created when missing), PostgreSQL → QPSQL,
+/// SQLite → QSQLITE (an existing file only), PostgreSQL → QPSQL,
 /// SQLOLEDB → QODBC with FreeTDS, MSDASQL → QODBC with the rest of the
 /// string, Microsoft.Jet.OLEDB → QSQLITE for an SQLite file or a read-only
 /// in-memory copy of an Access file.
@@ -141,8 +96,11 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     /// Opens the connection; throws DbError when it cannot be opened. The
-    /// error text never holds a password of the connection string.
-    static std::shared_ptr<Connection> open(const QString &connectionString, int timeoutSeconds = 10);
+    /// error text never holds a password of the connection string. A
+    /// relative database file is taken from baseFolder when one is given; a
+    /// database file that is not there is an error, never created.
+    static std::shared_ptr<Connection> open(const QString &connectionString, int timeoutSeconds = 10,
+                                            const QString &baseFolder = {});
 
     /// Makes the connection refuse every write from here on: SQLite reopens
     /// the file read-only, a PostgreSQL session makes its transactions
@@ -182,14 +140,5 @@ private:
 
 /// The shared connection of the program; throws DbError when it is not open.
 Connection &shared();
-
-/// A value as a connection string must hold it: unchanged when plain, else
-/// in double quotes with inner double quotes doubled, so that ";", "=",
-/// quotes, braces and outer blanks read back as they were.
-QString quoteConnectionValue(const QString &value);
-
-/// The connection string with the value of every password key replaced by "****",
-/// for logs and message boxes.
-QString maskPassword(const QString &connectionString);
 
 } // namespace zelmora::db

@@ -40,11 +40,12 @@ const QList<Dialect> &dialects()
 
 } // namespace
 
-bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason)
+bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason,
+                    const QString &baseFolder)
 {
     connection.reset();
     try {
-        connection = Connection::open(connectionString, 10);
+        connection = Connection::open(connectionString, 10, baseFolder);
         return true;
     } catch (...) {
         if (reason)

@@ -11,8 +11,10 @@ namespace zelmora::db {
 
 /// Opens a new connection into the variable passed; false (logged under
 /// "ConnectADO") when it cannot be opened.
-/// reason, when given, receives the driver's reason for a failure.
-bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason = nullptr);
+/// reason, when given, receives the driver's reason for a failure. A relative
+/// database file is taken from baseFolder when one is given.
+bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason = nullptr,
+                    const QString &baseFolder = {});
 
 /// Sets dbType, dateFunction, dateQuote, wildcard and newIdSql from the
 /// connection (the shared one when none is given) or from dbType.

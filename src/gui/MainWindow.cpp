@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
+#include "output/ProgressMessages.h"
 #include "PreviewWindow.h"
 #include "output/ReportPage.h"
 #include "FormDesign.h"
@@ -89,14 +90,43 @@ QString displayDateTime(const QDateTime &value)
     return db::displayDate(value.date()) + u" "_s + value.time().toString(u"HH:mm:ss"_s);
 }
 
-// A field's text read as a date: the stored form and the display form both read.
+// A date field's text as the date it shows: the display form of the Calendar
+// setting, or the stored form as it stands. Invalid when it is no date.
+QDate readFieldDate(const QString &text)
+{
+    const QDate date = db::readDate(db::storedDateText(text));
+    return date.isValid() ? date : db::readDate(text);
+}
+
+// As readFieldDate; a text that is no date fails as a type mismatch.
 QDate fieldDate(const QString &text)
 {
-    const QDate date = db::readDate(text);
+    const QDate date = readFieldDate(text);
     if (!date.isValid())
         throw Error(u"型態不符合"_s, 13);
     return date;
 }
+
+// The report buttons stay disabled while the report runs and its modal preview is open.
+class ButtonsDisabled
+{
+public:
+    explicit ButtonsDisabled(const QList<QPushButton *> &buttons) : m_buttons(buttons)
+    {
+        for (QPushButton *button : m_buttons)
+            button->setEnabled(false);
+    }
+    ~ButtonsDisabled()
+    {
+        for (QPushButton *button : m_buttons)
+            button->setEnabled(true);
+    }
+    ButtonsDisabled(const ButtonsDisabled &) = delete;
+    ButtonsDisabled &operator=(const ButtonsDisabled &) = delete;
+
+private:
+    QList<QPushButton *> m_buttons;
+};
 
 } // namespace
 
@@ -253,7 +283,7 @@ QWidget *MainWindow::buildShiftPage()
     grid->addWidget(m_fg0, 2, 0, 1, 3);
 
     m_cmdPrintShiftRpt = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
-    connect(m_cmdPrintShiftRpt, &QPushButton::clicked, this, &MainWindow::printShiftReport);
+    connect(m_cmdPrintShiftRpt, &QPushButton::clicked, this, &MainWindow::runShiftReport);
     m_cmdCasher = reportButton(u"cmdCasher"_s, u"設定收銀員"_s, false);
     m_cmdCasher->hide();
     m_txtCasher = shiftField(u"txtCasher"_s);
@@ -279,7 +309,7 @@ QWidget *MainWindow::buildDailyPage()
     // The daily field keeps the window's own font.
     m_txtOPDate = dateField(u"txtOPDate"_s, 12);
     m_cmdPrintS = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
-    connect(m_cmdPrintS, &QPushButton::clicked, this, &MainWindow::printDailyReport);
+    connect(m_cmdPrintS, &QPushButton::clicked, this, &MainWindow::runDailyReport);
     layout->setRowStretch(0, 1);
     layout->addWidget(caption(u"Label3_0"_s, u"統計日期:"_s), 1, 1, Qt::AlignRight);
     layout->addWidget(m_txtOPDate, 1, 2);
@@ -325,9 +355,9 @@ QWidget *MainWindow::buildMonthlyPage()
     m_cmdPrintH = reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false);
     m_cmdPrintF = reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true);
     m_cmdPrintTM88J = reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false);
-    connect(m_cmdPrintH, &QPushButton::clicked, this, &MainWindow::printMonthlyReportH);
-    connect(m_cmdPrintF, &QPushButton::clicked, this, &MainWindow::printMonthlyReportF);
-    connect(m_cmdPrintTM88J, &QPushButton::clicked, this, &MainWindow::printMonthlyReportP);
+    connect(m_cmdPrintH, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::H); });
+    connect(m_cmdPrintF, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::F); });
+    connect(m_cmdPrintTM88J, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::P); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cmdPrintH);
@@ -462,7 +492,7 @@ void MainWindow::closeWindow()
 void MainWindow::stepMonth(int step, const QString &logName)
 {
     try {
-        const reports::MonthRange range = reports::stepMonth(fieldDate(m_txtDateB->text()), step);
+        const reports::DateRange range = reports::stepMonth(fieldDate(m_txtDateB->text()), step);
         m_txtDateB->setText(db::displayDate(range.begin));
         m_txtDateE->setText(db::displayDate(range.end));
     } catch (...) {
@@ -498,71 +528,73 @@ void MainWindow::chooseShiftRow()
     }
 }
 
-void MainWindow::printDailyReport()
+QList<QPushButton *> MainWindow::reportButtons() const
+{
+    return {m_cmdPrintShiftRpt, m_cmdPrintS, m_cmdPrintH, m_cmdPrintF, m_cmdPrintTM88J};
+}
+
+void MainWindow::runDailyReport()
 {
     try {
+        const QDate opDate = fieldDate(m_txtOPDate->text());
+        const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        if (reports::printDailyReport(m_txtOPDate->text(), preview.target()))
+        const reports::DailyOutcome outcome = reports::runDailyReport(opDate, preview.target());
+        // A date without checks shows its empty page, as it always has.
+        if (outcome.status == reports::ReportOutcome::Status::Done
+            || outcome.status == reports::ReportOutcome::Status::NoData)
             showModally(preview);
     } catch (...) {
         logError(u"fmZelmora_cmdPrintS_Click"_s);
     }
 }
 
-void MainWindow::printShiftReport()
+void MainWindow::runShiftReport()
 {
     QPointer<gui::PreviewWindow> preview;
     try {
-        reports::ShiftInputs inputs;
-        if (!reports::checkShiftInputs(m_txtOPDateShift->text(), m_txtNewShiftID->text(), inputs)) {
-            m_cmdPrintShiftRpt->setEnabled(true);
+        const QDate businessDate = readFieldDate(m_txtOPDateShift->text());
+        if (!businessDate.isValid()) {
+            output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
             return;
         }
-        m_cmdPrintShiftRpt->setEnabled(false);
-        const QString cashier = m_txtCasher->isVisible() ? m_txtCasher->text() : QString();
+        const ButtonsDisabled disabled(reportButtons());
+        reports::ShiftRequest request;
+        request.businessDate = businessDate;
+        request.shiftID = m_txtNewShiftID->text();
+        request.cashier = m_txtCasher->isVisible() ? m_txtCasher->text() : QString();
+        request.shownShiftName = m_txtNewShiftName->text();
         // Every run has a preview of its own; the shared one stays as it is.
         preview = new gui::PreviewWindow(this);
-        if (reports::runShiftReport(inputs.businessDate, inputs.shiftID, cashier, m_txtNewShiftName->text(),
-                                    preview->target()))
+        if (reports::runShiftReport(request, preview->target()).status == reports::ReportOutcome::Status::Done)
             preview->exec();
         delete preview.data();
-        m_cmdPrintShiftRpt->setEnabled(true);
     } catch (...) {
         logError(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
         delete preview.data();
-        m_cmdPrintShiftRpt->setEnabled(true);
     }
 }
 
-void MainWindow::printMonthly(MonthlyReport report, const QString &logName)
+void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
 {
+    const QString logName = kind == reports::MonthlyKind::F   ? u"fmZelmora_cmdPrintF_Click"_s
+                            : kind == reports::MonthlyKind::H ? u"fmZelmora_cmdPrintH_Click"_s
+                                                              : u"fmZelmora_cmdPrintTM88J_Click"_s;
     try {
+        // Both dates are read before the shared preview is touched: it may be
+        // open from the last run, and a rubbish date must leave it whole.
+        const reports::DateRange range{fieldDate(m_txtDateB->text()), fieldDate(m_txtDateE->text())};
+        const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        if (report(m_txtDateB->text(), m_txtDateE->text(), workGrid, preview.target(), nullptr)) {
-            showModally(preview);
-            ui().setBusy(false);
-        }
-    } catch (...) {
-        logError(logName);
-    }
-}
-
-void MainWindow::printMonthlyReportF()
-{
-    printMonthly(&reports::printMonthlyReportF, u"fmZelmora_cmdPrintF_Click"_s);
-}
-
-void MainWindow::printMonthlyReportH()
-{
-    printMonthly(&reports::printMonthlyReportH, u"fmZelmora_cmdPrintH_Click"_s);
-}
-
-void MainWindow::printMonthlyReportP()
-{
-    try {
-        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        if (!reports::printMonthlyReportP(m_txtDateB->text(), m_txtDateE->text(), preview.target()))
+        const reports::ReportOutcome outcome = reports::runMonthlyReport(kind, range, workGrid, preview.target());
+        // A range without checks shows its page of zeros.
+        if (outcome.status != reports::ReportOutcome::Status::Done
+            && outcome.status != reports::ReportOutcome::Status::NoData)
             return;
+        if (kind != reports::MonthlyKind::P) {
+            showModally(preview);
+            return;
+        }
         // The only preview that leaves the main window usable; pressing the
         // button again rebuilds the report in the window already open.
         if (preview.isVisible())
@@ -572,7 +604,7 @@ void MainWindow::printMonthlyReportP()
         preview.raise();
         preview.activateWindow();
     } catch (...) {
-        logError(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        logError(logName);
     }
 }
 

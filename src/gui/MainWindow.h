@@ -13,10 +13,6 @@ class QTableWidget;
 class QToolButton;
 
 namespace zelmora::gui {
-class output::ReportTarget;
-}
-
-namespace zelmora::gui {
 
 class ProgressPanel;
 
@@ -51,11 +47,10 @@ public Q_SLOTS:
     void previousMonth();
     void nextMonth();
     void chooseShiftRow();
-    void printDailyReport();
-    void printShiftReport();
-    void printMonthlyReportF();
-    void printMonthlyReportH();
-    void printMonthlyReportP();
+    /// The report buttons: each reads its date fields and shows the preview.
+    void runDailyReport();
+    void runShiftReport();
+    void runMonthlyReport(reports::MonthlyKind kind);
     /// A double-click on a date field: choose its date in the calendar picker.
     void pickDateFor(QLineEdit *field);
 
@@ -74,9 +69,8 @@ private:
     QLabel *caption(const QString &name, const QString &text);
     QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
     void stepMonth(int step, const QString &logName);
-    using MonthlyReport = bool (*)(const QString &, const QString &, reports::WorkGrid &,
-                                   output::ReportTarget &, reports::MonthlyRun *);
-    void printMonthly(MonthlyReport report, const QString &logName);
+    /// Every button that starts a report, disabled while one runs.
+    QList<QPushButton *> reportButtons() const;
 
     bool m_loaded = false;
     bool m_painted = false;

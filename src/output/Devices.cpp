@@ -74,7 +74,7 @@ QStringList systemPrinterNames()
 
 } // namespace
 
-bool isPrinterInstalled(const QString &pvPrinter)
+bool isPrinterInstalled(const QString &pvPrinter, QString *reason)
 {
     bool installed = false;
     try {
@@ -83,7 +83,7 @@ bool isPrinterInstalled(const QString &pvPrinter)
         if (pvPrinter == kPdfDevice)
             return true;
         if (escpos::isEscPosDevice(pvPrinter))
-            return escpos::isInstalled(pvPrinter);
+            return escpos::isInstalled(pvPrinter, reason);
         const QStringList names = systemPrinterNames();
         for (const QString &name : names) {
             if (name == pvPrinter) {

@@ -12,8 +12,11 @@ class ReportPage;
 inline const QString kPdfDevice = QStringLiteral("PDF");
 
 /// True when a device of that name is installed: a system printer, the
-/// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is reachable.
-bool isPrinterInstalled(const QString &pvPrinter);
+/// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is
+/// reachable. For a receipt-printer device that is not, reason (when given)
+/// says why, for the message after the printer's name; it stays empty for
+/// a system printer, which is simply not there.
+bool isPrinterInstalled(const QString &pvPrinter, QString *reason = nullptr);
 
 /// The receipt printer this workstation is set up with (settings store "QN3",
 /// "KP", "CPrinter").

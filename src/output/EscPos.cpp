@@ -16,10 +16,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -287,27 +289,41 @@ QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPa
     return out;
 }
 
-bool isInstalled(const QString &device)
+bool isInstalled(const QString &device, QString *reason)
 {
+    // The system's own words for what is wrong, as it would say them on a write.
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const auto writable = [&refuse](const QString &path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0 || refuse(qt_error_string(errno));
+    };
     const Address address = parseDevice(device);
     switch (address.kind) {
     case Address::Kind::Invalid:
-        return false;
-    case Address::Kind::DeviceFile: {
-        const QFileInfo info(address.path);
-        return info.exists() && !info.isDir() && info.isWritable();
-    }
+        return refuse(u"not a receipt-printer address"_s);
+    case Address::Kind::DeviceFile:
+        if (QFileInfo(address.path).isDir())
+            return refuse(qt_error_string(EISDIR));
+        return writable(address.path);
     case Address::Kind::File: {
         const QFileInfo info(address.path);
+        if (info.isDir())
+            return refuse(qt_error_string(EISDIR));
         const QFileInfo folder(info.absolutePath());
-        return !info.isDir() && folder.isDir() && folder.isWritable();
+        if (folder.exists() && !folder.isDir())
+            return refuse(qt_error_string(ENOTDIR));
+        return writable(folder.absoluteFilePath());
     }
     case Address::Kind::Network: {
         QTcpSocket socket;
         socket.connectToHost(address.host, address.port);
         const bool answered = socket.waitForConnected(kConnectTimeoutMs);
+        const QString why = socket.errorString();
         socket.abort();
-        return answered;
+        return answered || refuse(why);
     }
     }
     return false;

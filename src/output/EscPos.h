@@ -47,8 +47,9 @@ QByteArray render(const ReportPage &page, int columns, int firstPage = 0, int la
 
 /// Whether the device can take a document now: a device file that exists and
 /// is writable, a network printer that accepts a connection within
-/// kConnectTimeoutMs, a file whose folder is writable.
-bool isInstalled(const QString &device);
+/// kConnectTimeoutMs, a file whose folder is writable. When it cannot, reason
+/// (when given) says why: "Connection refused", "No such file or directory"…
+bool isInstalled(const QString &device, QString *reason = nullptr);
 
 /// Sends a finished stream in one go: a file is written under a temporary
 /// name and renamed; a device file gets one write whose count is checked; a

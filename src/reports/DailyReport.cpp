@@ -3,11 +3,9 @@
 #include "ReportCommon.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
-#include "base/Error.h"
 #include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
@@ -32,17 +30,12 @@ qint64 wholeNumber(const Decimal &value)
     return value.units() / Decimal::kUnit;
 }
 
-} // namespace
-
-void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures)
+void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyOutcome &outcome)
 {
-    DailyReportFigures local;
-    DailyReportFigures &out = figures ? *figures : local;
-    out = {};
+    DailyReportFigures &out = outcome.figures;
     output::ReportPage &page = window.page;
 
     try {
-        const QString d = db::displayDate(opDate);
         const QString date = db::sqlDate(opDate);
 
         QString sql = u" SELECT  CheckNo, BillTime, CheckDate "_s + u", OrderAmt, CustTotal, CheckAmt, CashAmt, DeductAmt "_s
@@ -53,7 +46,7 @@ void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyRe
             db::Result presence = db::shared().execute(sql);
             const bool none = presence.eof();
             presence.close();
-            if (none && d != app().suite.opDate)
+            if (none && !isCurrentBusinessDate(opDate))
                 return;
         }
         out.written = true;
@@ -76,16 +69,15 @@ void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyRe
 
         writeMirrored(window, u"        營 業 日 報 表"_s);
         page.setTextAlign(0);
-        const QString storeName = app().suite.storeName;
-        writeMirrored(window, u"店名: "_s + storeName);
-        const QString dateLine = u"營業日: "_s + d + u"("_s + db::chineseWeekday(opDate) + u")"_s;
+        writeMirrored(window, u"店名: "_s + app().suite.storeName);
+        const QString dateLine = u"營業日: "_s + db::displayDate(opDate) + u"("_s + db::chineseWeekday(opDate) + u")"_s;
         writeMirrored(window, dateLine);
         window.appendMirrorRow(QString());
         down(page, 100);
 
-        writeDailySummary(window, d, storeName, checkTotal, &out.summary);
+        writeDailySummary(window, opDate, checkTotal, &out.summary);
         if (out.summary.failed)
-            out.failures.append(u"fmQN0301_DailySummary"_s);
+            outcome.failedSections.append(u"fmQN0301_DailySummary"_s);
 
         down(page, 200);
         page.setFontBold(false);
@@ -112,9 +104,9 @@ void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyRe
         page.setSpacing(110, 50);
         setNarrowPageMargins(page);
 
-        writePaymentTypeTotals(window, d, storeName, checkTotal, &out.payTypes);
+        writePaymentTypeTotals(window, opDate, checkTotal, &out.payTypes);
         if (out.payTypes.failed)
-            out.failures.append(u"fmQN0301_PrintPayTypeSum"_s);
+            outcome.failedSections.append(u"fmQN0301_PrintPayTypeSum"_s);
 
         page.setFontSize(10);
         page.setFontBold(false);
@@ -124,39 +116,29 @@ void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyRe
         down(page, 300);
         writeMirrored(window, dateLine);
     } catch (...) {
-        out.failures.append(u"fmQN0301_PrintDailyRptS"_s);
+        outcome.failedSections.append(u"fmQN0301_PrintDailyRptS"_s);
         logError(u"fmQN0301_PrintDailyRptS"_s);
     }
 }
 
-bool printDailyReport(const QString &txtOPDate, output::ReportTarget &window, const std::optional<QString> &printerName,
-                     DailyReportFigures *figures)
+} // namespace
+
+DailyOutcome runDailyReport(const QDate &opDate, output::ReportTarget &target, const ReportOptions &options)
 {
+    DailyOutcome outcome;
+    ReportRun run(target, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Refuse))
+        return outcome;
     try {
-        const QDate opDate = readDisplayDate(txtOPDate);
-        if (!opDate.isValid())
-            throw Error(u"型態不符合"_s, 13);
-
-        const QString name = printerName ? *printerName : output::receiptPrinterName();
-        if (!output::isPrinterInstalled(name)) {
-            app().start.message = u"帳單印表機未安裝:"_s + name;
-            ui().messageBox(app().start.message, MsgIcon::Information, MsgButtons::Ok, programTitle());
-            return false;
-        }
-
-        ui().setBusy(true);
-        window.resetPage(12);
-        window.page.setDeviceName(name);
-        window.page.setTableSeparators(u"#;"_s);
-        window.page.startDocument();
-        writeDailyReport(window, opDate, figures);
-        window.page.endDocument();
-        ui().setBusy(false);
-        return true;
+        run.startPage(12, u"#;"_s);
+        writeDailyReport(target, opDate, outcome);
+        outcome.status = outcome.figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     } catch (...) {
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failedSections.append(u"fmZelmora_cmdPrintS_Click"_s);
         logError(u"fmZelmora_cmdPrintS_Click"_s);
-        return false;
     }
+    return outcome;
 }
 
 } // namespace zelmora::reports

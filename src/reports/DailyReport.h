@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportRun.h"
 #include "db/Decimal.h"
 
 #include <QDate>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
 
 namespace zelmora::output {
 class ReportTarget;
@@ -60,25 +60,22 @@ struct DailyReportFigures
     Decimal customers;
     DailySummaryAmounts summary;
     PayTypeTotals payTypes;
-    /// Logged names of the procedures that failed during the run, in order.
-    QStringList failures;
 };
 
-/// The department breakdown and reconciled totals of one business date (d in display form).
-void writeDailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
-                  DailySummaryAmounts *amounts = nullptr);
-/// The payment-type totals of one business date.
-void writePaymentTypeTotals(output::ReportTarget &window, const QString &d, const QString &storeName,
-                     const Decimal &checkTotal, PayTypeTotals *totals = nullptr);
-/// Writes the whole daily report into the started document.
-void writeDailyReport(output::ReportTarget &window, const QDate &opDate, DailyReportFigures *figures = nullptr);
+struct DailyOutcome : ReportOutcome
+{
+    DailyReportFigures figures;
+};
 
-/// The daily report's button: printer check, reset, document, report. True
-/// when the preview is to be shown (modally). The receipt printer comes from
-/// the settings store unless printerName is given (the batch program names
-/// its own device).
-bool printDailyReport(const QString &txtOPDate, output::ReportTarget &window,
-                     const std::optional<QString> &printerName = std::nullopt,
-                     DailyReportFigures *figures = nullptr);
+/// The department breakdown and reconciled totals of one business date.
+void writeDailySummary(output::ReportTarget &target, const QDate &opDate, const Decimal &checkTotal,
+                       DailySummaryAmounts *amounts = nullptr);
+/// The payment-type totals of one business date.
+void writePaymentTypeTotals(output::ReportTarget &target, const QDate &opDate, const Decimal &checkTotal,
+                            PayTypeTotals *totals = nullptr);
+
+/// The daily report of one business date. A date without checks is no data,
+/// unless it is the current business date: that one is written, zeros and all.
+DailyOutcome runDailyReport(const QDate &opDate, output::ReportTarget &target, const ReportOptions &options = {});
 
 } // namespace zelmora::reports

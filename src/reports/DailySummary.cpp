@@ -34,17 +34,16 @@ QString share(const Decimal &part, const Decimal &whole)
 
 } // namespace
 
-void writeDailySummary(output::ReportTarget &window, const QString &d, const QString &storeName, const Decimal &checkTotal,
-                  DailySummaryAmounts *amounts)
+void writeDailySummary(output::ReportTarget &window, const QDate &opDate, const Decimal &checkTotal,
+                       DailySummaryAmounts *amounts)
 {
-    Q_UNUSED(storeName);
     DailySummaryAmounts local;
     DailySummaryAmounts &out = amounts ? *amounts : local;
     out = {};
     output::ReportPage &page = window.page;
 
     try {
-        const QString date = db::sqlDate(readDisplayDate(d));
+        const QString date = db::sqlDate(opDate);
 
         QString sql = u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(OrderAmt) as CheckOrderAmt"_s
                       + u"   , Sum(Service) as ServiceAmt"_s + u"   , Sum(Discount) as DiscountAmt"_s

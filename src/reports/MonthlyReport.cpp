@@ -5,11 +5,9 @@
 #include "db/Dates.h"
 #include "db/Decimal.h"
 #include "db/Lookups.h"
-#include "output/Devices.h"
 #include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
-#include "base/Error.h"
 #include "base/Logs.h"
 
 #include <QColor>
@@ -39,7 +37,6 @@ struct SalesLayout
     QString rowFormat;
     int fourthColumn;
     bool averageRow;
-    bool resetBeforeStart;
     bool doneMessage;
     QString logName;
 };
@@ -50,7 +47,6 @@ const SalesLayout kReportF{.title = u"TM88月報表 (F)"_s,
                            .rowFormat = u"<900|>1100|>600|>700;"_s,
                            .fourthColumn = ExpensesColumn,
                            .averageRow = false,
-                           .resetBeforeStart = false,
                            .doneMessage = true,
                            .logName = u"fmZelmora_cmdPrintF_Click"_s};
 const SalesLayout kReportH{.title = u"TM88月報表 (H)"_s,
@@ -59,7 +55,6 @@ const SalesLayout kReportH{.title = u"TM88月報表 (H)"_s,
                            .rowFormat = u"<900|>1100|>600|>800;"_s,
                            .fourthColumn = AverageColumn,
                            .averageRow = true,
-                           .resetBeforeStart = true,
                            .doneMessage = false,
                            .logName = u"fmZelmora_cmdPrintH_Click"_s};
 
@@ -78,25 +73,14 @@ void dayDone(int day, int days, const DayProgress &progress)
         progress(day, days);
 }
 
-int daysOf(const QDate &begin, const QDate &end)
+int daysOf(const DateRange &range)
 {
-    return end < begin ? 0 : int(begin.daysTo(end)) + 1;
+    return range.end < range.begin ? 0 : int(range.begin.daysTo(range.end)) + 1;
 }
 
-QDate mustReadDate(const QString &text)
+bool hasChecks(const QString &days)
 {
-    const QDate date = db::readDate(text);
-    if (!date.isValid())
-        throw Error(u"型態不符合"_s, 13);
-    return date;
-}
-
-QDate mustReadDisplayDate(const QString &text)
-{
-    const QDate date = readDisplayDate(text);
-    if (!date.isValid())
-        throw Error(u"型態不符合"_s, 13);
-    return date;
+    return readSum(sqlCheckCount(days), u"Checks"_s) > Decimal(0);
 }
 
 // A work-grid number in the amount format; an empty cell stays empty.
@@ -167,39 +151,28 @@ QList<MonthDay> queryMonthDays(const QDate &first, int n)
     return result;
 }
 
-bool printSales(const SalesLayout &layout, const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                output::ReportTarget &window, MonthlyRun *run)
+ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGrid &workGrid,
+                       output::ReportTarget &window, const ReportOptions &options)
 {
+    ReportOutcome outcome;
+    ReportRun run(window, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
+        return outcome;
     try {
-        const QDate begin = mustReadDisplayDate(txtDateB);
-        const QDate end = mustReadDisplayDate(txtDateE);
-        if (end < begin) {
-            showProgress(u"結束日期比開始日期大, 請檢查"_s);
-            ui().setBusy(false);
-            return false;
+        if (range.end < range.begin) {
+            outcome.status = ReportOutcome::Status::Refused;
+            outcome.message = u"結束日期比開始日期大, 請檢查"_s;
+            showProgress(outcome.message);
+            return outcome;
         }
 
         showProgress(u"資料統計中, 請稍候.."_s);
-        ui().setBusy(true);
-        if (!fillMonthGrid(txtDateB, txtDateE, workGrid, run ? run->progress : DayProgress()) && run)
-            run->failures.append(u"QryMonthRPT"_s);
+        bool anyChecks = false;
+        if (!fillMonthGrid(range, workGrid, options.progress, &anyChecks))
+            outcome.failedSections.append(u"QryMonthRPT"_s);
 
+        run.startPage(4, u"|;"_s);
         output::ReportPage &page = window.page;
-        const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
-        if (output::isPrinterInstalled(name))
-            page.setDeviceName(name);
-        else
-            showProgress(u"帳單印表機未安裝:"_s + name);
-
-        ui().setBusy(true);
-        if (layout.resetBeforeStart) {
-            window.resetPage(4);
-            page.startDocument();
-        } else {
-            page.startDocument();
-            window.resetPage(4);
-        }
-
         page.setMarginLeft(400);
         page.setMarginTop(700);
         page.setFontName(u"細明體"_s);
@@ -213,15 +186,17 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
 
         const QString storeLine = u"店名: "_s + app().suite.storeName;
         page.writeParagraph(storeLine);
-        page.writeParagraph(u"期間: "_s + txtDateB);
-        page.writeParagraph(u"    - "_s + txtDateE);
+        const QString shownBegin = db::displayDate(range.begin);
+        const QString shownEnd = db::displayDate(range.end);
+        page.writeParagraph(u"期間: "_s + shownBegin);
+        page.writeParagraph(u"    - "_s + shownEnd);
 
         page.setTableSeparators(u"|;"_s);
         window.title = layout.title;
 
         window.appendMirrorRow(layout.title);
         window.appendMirrorRow(storeLine);
-        window.appendMirrorRow(u"期間: "_s + txtDateB + u"-"_s + txtDateE);
+        window.appendMirrorRow(u"期間: "_s + shownBegin + u"-"_s + shownEnd);
 
         down(page, 200);
         page.setFontBold(false);
@@ -270,17 +245,15 @@ bool printSales(const SalesLayout &layout, const QString &txtDateB, const QStrin
             window.appendMirrorRow(line);
         }
 
-        page.endDocument();
-        ui().setBusy(false);
         if (layout.doneMessage)
             showProgress(u"資料統計完成"_s);
-        return true;
+        outcome.status = anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     } catch (...) {
-        if (run)
-            run->failures.append(layout.logName);
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failedSections.append(layout.logName);
         logError(layout.logName);
-        return false;
     }
+    return outcome;
 }
 
 } // namespace
@@ -291,6 +264,11 @@ QString sqlDayList(const QDate &first, const QDate &last)
     for (QDate t = first; t <= last; t = t.addDays(1))
         literals.append(db::sqlDate(t));
     return u"("_s + literals.join(u", "_s) + u")"_s;
+}
+
+QString sqlCheckCount(const QString &days)
+{
+    return u"SELECT Count(*) as Checks From OCHECK Where OPDate IN "_s + days;
 }
 
 QString sqlMonthCheckSums(const QString &days)
@@ -331,19 +309,17 @@ QString sqlCashierDays(const QString &days)
            u"   AND DelMark <> 'X' "_s + u" GROUP BY OPDate"_s;
 }
 
-bool fillMonthGrid(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                 const DayProgress &progress)
+bool fillMonthGrid(const DateRange &range, WorkGrid &workGrid, const DayProgress &progress, bool *anyChecks)
 {
     try {
         workGrid.clear();
-        const QDate b = mustReadDate(db::storedDateText(txtDateB));
-        const QString eText = db::storedDateText(txtDateE);
-        workGrid.addRow(
-            {QString::number(b.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s, u"支出"_s});
+        workGrid.addRow({QString::number(range.begin.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s,
+                         u"支出"_s});
 
-        const QDate e = mustReadDate(eText);
-        const int days = daysOf(b, e);
-        forEachRun(b, days, [&](const QDate &first, int n, int before) {
+        const int days = daysOf(range);
+        forEachRun(range.begin, days, [&](const QDate &first, int n, int before) {
+            if (anyChecks && !*anyChecks)
+                *anyChecks = hasChecks(sqlDayList(first, first.addDays(n - 1)));
             const QList<MonthDay> figures = queryMonthDays(first, n);
             for (int i = 0; i < n; ++i) {
                 const QDate t = first.addDays(i);
@@ -382,45 +358,26 @@ bool fillMonthGrid(const QString &txtDateB, const QString &txtDateE, WorkGrid &w
     }
 }
 
-bool printMonthlyReportF(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                     output::ReportTarget &window, MonthlyRun *run)
-{
-    return printSales(kReportF, txtDateB, txtDateE, workGrid, window, run);
-}
+namespace {
 
-bool printMonthlyReportH(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                     output::ReportTarget &window, MonthlyRun *run)
+ReportOutcome runCashierReport(const DateRange &range, output::ReportTarget &window, const ReportOptions &options)
 {
-    return printSales(kReportH, txtDateB, txtDateE, workGrid, window, run);
-}
-
-bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
-                         MonthlyRun *run)
-{
+    ReportOutcome outcome;
+    ReportRun run(window, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
+        return outcome;
     try {
         output::ReportPage &page = window.page;
-        const QString name = run && run->printerName ? *run->printerName : output::receiptPrinterName();
-        if (output::isPrinterInstalled(name))
-            page.setDeviceName(name);
-        else
-            showProgress(u"帳單印表機未安裝:"_s + name);
-
-        const QString bText = db::storedDateText(txtDateB);
-        const QString eText = db::storedDateText(txtDateE);
-        const QDate b = mustReadDate(bText);
-        // Both dates are read before the shared preview is touched: it may be
-        // open from the last run, and a rubbish end date must leave it whole.
-        const QDate e = mustReadDate(eText);
+        const QDate &b = range.begin;
+        const QString shownBegin = db::displayDate(b);
+        const QString shownEnd = db::displayDate(range.end);
         // A range that starts on the 1st is named by its month, wherever it ends.
         const bool byMonth = b.day() == 1;
         const QString month = QString::number(b.month());
         window.title = byMonth ? u"TM88收銀月報表(P)"_s + month + u"月份"_s
-                                  : u"TM88收銀月報表(P)"_s + bText + u" 至 "_s + eText;
+                                  : u"TM88收銀月報表(P)"_s + shownBegin + u" 至 "_s + shownEnd;
 
-        window.resetPage(10);
-
-        page.startDocument();
-        page.setTableSeparators(u"|;"_s);
+        run.startPage(10, u"|;"_s);
         down(page, 200);
 
         page.setTextAlign(7);
@@ -430,15 +387,15 @@ bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, outpu
         page.setFontSize(9.75);
         page.setFontBold(false);
         writeMirrored(window, byMonth ? u"統計期間: "_s + month + u"月份"_s
-                                      : u"統計期間: "_s + bText + u" 至 "_s + eText);
+                                      : u"統計期間: "_s + shownBegin + u" 至 "_s + shownEnd);
 
         down(page, 200);
         page.setTextAlign(7);
 
         const QString format = u"<950|>900|>900|>900;"_s;
         std::array<QString, 4> names;
-        if (!db::mainPaymentTypeNames(names[0], names[1], names[2], &names[3]) && run)
-            run->failures.append(u"fdQN3_getMainPayType"_s);
+        if (!db::mainPaymentTypeNames(names[0], names[1], names[2], &names[3]))
+            outcome.failedSections.append(u"fdQN3_getMainPayType"_s);
         const QString header = u"日期|現金|"_s + names[0] + u" |結帳額;"_s;
         page.addTable(format, header, QString(), kYellow);
         window.appendMirrorRow(header);
@@ -447,9 +404,13 @@ bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, outpu
         std::array<Decimal, 4> paySums;
         Decimal otherSum;
         Decimal totalSum;
-        const int days = daysOf(b, e);
+        const int days = daysOf(range);
+        bool anyChecks = false;
         forEachRun(b, days, [&](const QDate &first, int n, int before) {
-            const auto sums = sumsByDay(sqlCashierDays(sqlDayList(first, first.addDays(n - 1))),
+            const QString dayList = sqlDayList(first, first.addDays(n - 1));
+            if (!anyChecks)
+                anyChecks = hasChecks(dayList);
+            const auto sums = sumsByDay(sqlCashierDays(dayList),
                                         {u"PayAmt1"_s, u"PayAmt2"_s, u"PayAmt3"_s, u"PayAmt4"_s, u"OtherAmt"_s,
                                          u"CheckAmt"_s},
                                         first, n);
@@ -472,11 +433,9 @@ bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, outpu
                                      Format(cash) + u"|"_s + Format(pay[0]) + u"|"_s + Format(total) + u";"_s;
                 page.addTable(format, header, line, std::nullopt, std::nullopt, true);
                 window.appendMirrorRow(line);
-                dayDone(before + i + 1, days, run ? run->progress : DayProgress());
+                dayDone(before + i + 1, days, options.progress);
             }
         });
-        if (days > 0)
-            ui().progressLine().setFlood(0);
 
         const QString totalLine = u"合計"_s + u"|"_s + Format(cashSum) + u"|"_s + Format(paySums[0]) +
                                   u"|"_s + Format(totalSum) + u";"_s;
@@ -489,15 +448,29 @@ bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, outpu
         for (int i = 1; i < 4; ++i)
             writeMirrored(window, names[i] + u":"_s + paySums[i].format(u"#,##0"_s));
         writeMirrored(window, u"其它"_s + u":"_s + otherSum.format(u"#,##0"_s));
-
-        page.endDocument();
-        return true;
+        outcome.status = anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     } catch (...) {
-        if (run)
-            run->failures.append(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failedSections.append(u"fmZelmora_cmdPrintTM88J_Click"_s);
         logError(u"fmZelmora_cmdPrintTM88J_Click"_s);
-        return false;
     }
+    return outcome;
+}
+
+} // namespace
+
+ReportOutcome runMonthlyReport(MonthlyKind kind, const DateRange &range, WorkGrid &workGrid,
+                               output::ReportTarget &target, const ReportOptions &options)
+{
+    switch (kind) {
+    case MonthlyKind::F:
+        return runSales(kReportF, range, workGrid, target, options);
+    case MonthlyKind::H:
+        return runSales(kReportH, range, workGrid, target, options);
+    case MonthlyKind::P:
+        break;
+    }
+    return runCashierReport(range, target, options);
 }
 
 } // namespace zelmora::reports

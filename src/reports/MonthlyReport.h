@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ReportDates.h"
+#include "ReportRun.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-#include <optional>
 
 namespace zelmora::output {
 class ReportTarget;
@@ -33,22 +33,6 @@ private:
     QList<Row> m_rows;
 };
 
-/// Called after each day row of a range has been built: day k of n (1-based).
-using DayProgress = std::function<void(int day, int days)>;
-
-/// What a caller other than the main window adds to a run of a monthly
-/// report, and what it learns from it.
-struct MonthlyRun
-{
-    /// The device to check and write on instead of the receipt printer of the
-    /// settings store (the batch program names its own).
-    std::optional<QString> printerName;
-    /// Told of every day queried, besides the progress line's flood bar.
-    DayProgress progress;
-    /// Logged names of the procedures that failed during the run, in order.
-    QStringList failures;
-};
-
 /// The most days one statement of a monthly report names; a longer range
 /// takes one statement of each kind per this many days. Oracle takes no more
 /// than 1,000 values in an IN list.
@@ -57,6 +41,9 @@ constexpr int kDaysPerStatement = 1000;
 /// The SQL list "(literal, literal, …)" of the date literals of the days from
 /// first to last, both included.
 QString sqlDayList(const QDate &first, const QDate &last);
+
+/// The checks of the days of a day list, in any state (column Checks).
+QString sqlCheckCount(const QString &days);
 
 /// Statements of the monthly reports over the days of a day list, one row per
 /// business date found (column OPDate). A business date counts only where it
@@ -72,19 +59,22 @@ QString sqlMonthMarkdownTotals(const QString &days);
 /// The payment sums of report P.
 QString sqlCashierDays(const QString &days);
 
-/// Refills the work grid with one row per day of the range and a total row.
-/// A failure is logged under "QryMonthRPT"; the rows written so far stay and
-/// the result is false.
-bool fillMonthGrid(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                 const DayProgress &progress = {});
+/// Refills the work grid with one row per day of the range and a total row;
+/// anyChecks, when given, learns whether the range holds a check at all. A
+/// failure is logged under "QryMonthRPT"; the rows written so far stay and the
+/// result is false.
+bool fillMonthGrid(const DateRange &range, WorkGrid &workGrid, const DayProgress &progress = {},
+                   bool *anyChecks = nullptr);
 
-/// Report F and H buttons: true when the preview is to be shown (modally).
-bool printMonthlyReportF(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                     output::ReportTarget &window, MonthlyRun *run = nullptr);
-bool printMonthlyReportH(const QString &txtDateB, const QString &txtDateE, WorkGrid &workGrid,
-                     output::ReportTarget &window, MonthlyRun *run = nullptr);
-/// Report P button: true when the preview is to be shown (modeless).
-bool printMonthlyReportP(const QString &txtDateB, const QString &txtDateE, output::ReportTarget &window,
-                         MonthlyRun *run = nullptr);
+/// The monthly reports: F (net sales, customers and expenses a day), H (net
+/// sales, customers and the average check a day, with an average row) and P
+/// (the cashier's payments a day).
+enum class MonthlyKind { F, H, P };
+
+/// A monthly report of the range. F and H build their rows in the work grid
+/// first; P has none. A range without a single check is written all the same
+/// (zeros) and comes back as no data; F and H refuse an end before the begin.
+ReportOutcome runMonthlyReport(MonthlyKind kind, const DateRange &range, WorkGrid &workGrid,
+                               output::ReportTarget &target, const ReportOptions &options = {});
 
 } // namespace zelmora::reports

@@ -12,18 +12,15 @@ using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
 
-void writePaymentTypeTotals(output::ReportTarget &window, const QString &d, const QString &storeName,
-                     const Decimal &checkTotal, PayTypeTotals *totals)
+void writePaymentTypeTotals(output::ReportTarget &window, const QDate &opDate, const Decimal &checkTotal,
+                            PayTypeTotals *totals)
 {
-    Q_UNUSED(storeName);
     PayTypeTotals local;
     PayTypeTotals &out = totals ? *totals : local;
     out = {};
     output::ReportPage &page = window.page;
 
     try {
-        const QDate opDate = readDisplayDate(d);
-        const QString shownDate = db::displayDate(opDate);
         const QString date = db::sqlDate(opDate);
 
         const QString sql = u" SELECT  CheckNo, BillTime, CheckDate "_s + u", OrderAmt, CustTotal, CheckAmt, CashAmt "_s
@@ -31,7 +28,7 @@ void writePaymentTypeTotals(output::ReportTarget &window, const QString &d, cons
                             + u", (CheckAmt-CashAmt) as PayTypeAmt, Remark, DelMark "_s + u"  From OCHECK "_s
                             + u" Where OPDate = "_s + date + u"   AND BillTime <> ''"_s + u"  ORDER BY CheckNo "_s;
         db::Result checks = db::shared().execute(sql);
-        if (checks.eof() && shownDate != app().suite.opDate)
+        if (checks.eof() && !isCurrentBusinessDate(opDate))
             return;
 
         for (; !checks.eof(); checks.next()) {

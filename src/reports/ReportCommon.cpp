@@ -39,12 +39,6 @@ Decimal readSum(const QString &sql, const QString &column)
     return value;
 }
 
-QDate readDisplayDate(const QString &display)
-{
-    const QDate date = db::readDate(db::storedDateText(display));
-    return date.isValid() ? date : db::readDate(display);
-}
-
 QString sqlDepartmentTotal(const QString &date)
 {
     return u"SELECT Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i Left Join Ocheck c "_s

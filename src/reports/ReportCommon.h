@@ -2,7 +2,6 @@
 
 #include "db/Decimal.h"
 
-#include <QDate>
 #include <QString>
 
 namespace zelmora::output {
@@ -24,12 +23,6 @@ QString pad(const Decimal &x, int n);
 /// Runs a statement on the shared connection and reads one sum from its first
 /// row: NULL, and a statement without rows, read as 0.
 Decimal readSum(const QString &sql, const QString &column);
-
-/// A date field's text read back as a date: the inverse of displayDate under
-/// calendar (storedDateText, then the stored form read), so every display form
-/// works; a text in the stored form is read as it stands. Invalid when the
-/// text is no date.
-QDate readDisplayDate(const QString &display);
 
 /// Statements the daily summary and the monthly reports share, for one date
 /// (a SQL date literal). Sale items of the date's settled checks:

@@ -14,7 +14,7 @@ QDate addCalendarMonths(const QDate &date, int months)
     return date.addMonths(months);
 }
 
-MonthRange stepMonth(const QDate &begin, int step)
+DateRange stepMonth(const QDate &begin, int step)
 {
     const QDate newBegin = addCalendarMonths(begin, step);
     return {newBegin, addCalendarMonths(newBegin, 1).addDays(-1)};

@@ -18,7 +18,8 @@ DefaultDates defaultDates(const QDate &businessDate);
 /// day the target month lacks becomes that month's last day.
 QDate addCalendarMonths(const QDate &date, int months);
 
-struct MonthRange
+/// The days from begin to end, both included.
+struct DateRange
 {
     QDate begin;
     QDate end;
@@ -26,6 +27,6 @@ struct MonthRange
 /// The monthly range after one step back (-1) or forward (+1) from its begin
 /// date: the begin moves by a month, the end is one month after the new begin
 /// less one day.
-MonthRange stepMonth(const QDate &begin, int step);
+DateRange stepMonth(const QDate &begin, int step);
 
 } // namespace zelmora::reports

@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
-#include "output/Devices.h"
 #include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
@@ -21,24 +20,16 @@ namespace {
 
 const QString kCrLf = u"\r\n"_s;
 
-// The date condition shared by the section and the shift list: checks without
-// a business date belong to the current business date. Both sides are compared
-// as dates, so the display format cannot make them differ.
-bool isCurrentBusinessDate(const QString &businessDate)
-{
-    const QDate date = db::readDate(businessDate);
-    return date.isValid() && date == db::readDate(app().suite.opDate);
-}
-
 bool byPosId()
 {
     return app().report.ShiftReportByPOSID == u"Y"_s;
 }
 
 // The shift clause K; every query of the section reads the checks as c.
-QString shiftClause(const QString &businessDate, const QString &shiftID, const QString &cashier)
+// Checks without a business date belong to the current business date.
+QString shiftClause(const QDate &businessDate, const QString &shiftID, const QString &cashier)
 {
-    const QString date = db::sqlDate(db::readDate(businessDate));
+    const QString date = db::sqlDate(businessDate);
     QString k = isCurrentBusinessDate(businessDate)
                     ? u" Where (c.OPDate = "_s + date + u"        OR c.OPDate is NULL ) "_s
                     : u" Where c.OPDate = "_s + date;
@@ -141,8 +132,8 @@ void writeDepartmentTable(output::ReportPage &page, const QString &k, const Deci
 
 } // namespace
 
-ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
-                                 const QString &cashier, const Decimal &checkTotal)
+ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QDate &businessDate, const QString &shiftID,
+                                      const QString &cashier, const Decimal &checkTotal)
 {
     ShiftSummaryFigures figures;
     output::ReportPage &page = window.page;
@@ -283,27 +274,10 @@ ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QStrin
     return figures;
 }
 
-bool checkShiftInputs(const QString &txtOPDateShift, const QString &txtNewShiftID, ShiftInputs &inputs)
-{
-    const QString businessDate = db::storedDateText(txtOPDateShift);
-    if (businessDate.isEmpty()) {
-        output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
-        return false;
-    }
-    const QString shiftID = txtNewShiftID.trimmed();
-    if (shiftID.isEmpty()) {
-        output::showProgressMessage(ui().progressLine(), u"請選擇班別"_s);
-        return false;
-    }
-    inputs.businessDate = businessDate;
-    inputs.shiftID = shiftID;
-    return true;
-}
-
 namespace {
 
 // Reads the shift list into the totals; false when the list is empty.
-bool readShiftList(const QString &businessDate, const QString &shiftID, const QString &cashier,
+bool readShiftList(const QDate &businessDate, const QString &shiftID, const QString &cashier,
                    ShiftListTotals &totals)
 {
     const QString date = db::sqlDate(businessDate);
@@ -360,59 +334,59 @@ bool readShiftList(const QString &businessDate, const QString &shiftID, const QS
 
 } // namespace
 
-bool runShiftReport(const QString &businessDate, const QString &shiftID, const QString &cashierArg,
-                    const QString &shiftNameField, output::ReportTarget &window,
-                    const std::optional<QString> &printerName, ShiftReportFigures *figures)
+ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &target, const ReportOptions &options)
 {
+    ShiftOutcome outcome;
+    const QString shiftID = request.shiftID.trimmed();
+    if (shiftID.isEmpty()) {
+        outcome.status = ReportOutcome::Status::Refused;
+        outcome.message = u"請選擇班別"_s;
+        output::showProgressMessage(ui().progressLine(), outcome.message);
+        return outcome;
+    }
+    ReportRun run(target, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Refuse))
+        return outcome;
     try {
+        const QDate &businessDate = request.businessDate;
+        const QString &cashier = request.cashier;
         QString shiftName = shiftID;
         db::getShiftName(shiftID, shiftName);
-        const QString cashier = cashierArg;
-
-        const QString printer = printerName ? *printerName : output::receiptPrinterName();
-        if (!output::isPrinterInstalled(printer)) {
-            ui().messageBox(u"帳單印表機未設定:"_s + printer, MsgIcon::Information, MsgButtons::Ok, programTitle());
-            return false;
-        }
-        output::ReportPage &page = window.page;
-        page.setDeviceName(printer);
 
         QString name1, name2, name3, name4;
         db::mainPaymentTypeNames(name1, name2, name3, &name4);
 
-        ShiftListTotals totals;
+        ShiftListTotals &totals = outcome.figures.list;
         if (!readShiftList(businessDate, shiftID, cashier, totals)) {
-            output::showProgressMessage(ui().progressLine(), u"沒有找到該班次資料.."_s);
-            if (figures)
-                figures->noChecks = true;
-            return false;
+            outcome.status = ReportOutcome::Status::NoData;
+            outcome.message = u"沒有找到該班次資料.."_s;
+            output::showProgressMessage(ui().progressLine(), outcome.message);
+            return outcome;
         }
-        if (figures)
-            figures->list = totals;
 
+        run.startPage(std::nullopt, u"#;"_s);
+        output::ReportPage &page = target.page;
         page.setMarginLeft(350);
         page.setMarginRight(350);
         page.setMarginTop(700);
         page.setFontName(u"細明體"_s);
         page.setFontBold(true);
         page.setSpacing(100, 20);
-        page.startDocument();
-        page.setTableSeparators(u"#;"_s);
         page.setFontBold(true);
         page.setFontSize(12);
         page.setTextAlign(7);
 
-        const bool wholeDay = shiftNameField.toUpper() == u"SR"_s;
+        const bool wholeDay = request.shownShiftName.toUpper() == u"SR"_s;
         page.writeParagraph(wholeDay ? u"日收銀報表"_s : u"交  班  表"_s + u" - "_s + shiftName);
         page.setTextAlign(0);
 
         page.writeParagraph(u"店名: "_s + app().suite.storeName);
-        page.writeParagraph(u"營業日期: "_s + businessDate);
+        page.writeParagraph(u"營業日期: "_s + db::displayDate(businessDate));
         down(page, 100);
 
-        ShiftSummaryFigures summary = writeShiftSummary(window, businessDate, shiftID, cashier, totals.checkTotal);
-        if (figures)
-            figures->summary = summary;
+        outcome.figures.summary = writeShiftSummary(target, businessDate, shiftID, cashier, totals.checkTotal);
+        if (outcome.figures.summary.failed)
+            outcome.failedSections.append(u"ShiftSummary"_s);
 
         down(page, 200);
         page.setFontBold(false);
@@ -456,15 +430,15 @@ bool runShiftReport(const QString &businessDate, const QString &shiftID, const Q
         }
 
         down(page, 300);
-        page.writeParagraph(u"營業日: "_s + businessDate + u"("_s + db::chineseWeekday(businessDate) + u")"_s);
-
-        page.endDocument();
-        ui().setBusy(false);
-        return true;
+        page.writeParagraph(u"營業日: "_s + db::displayDate(businessDate) + u"("_s + db::chineseWeekday(businessDate) +
+                            u")"_s);
+        outcome.status = ReportOutcome::Status::Done;
     } catch (...) {
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failedSections.append(u"fmQN0213_PrintShiftRptS"_s);
         logError(u"fmQN0213_PrintShiftRptS"_s);
-        return false;
     }
+    return outcome;
 }
 
 } // namespace zelmora::reports

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ReportRun.h"
 #include "db/Decimal.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 namespace zelmora::output {
 class ReportTarget;
@@ -41,10 +42,10 @@ struct ShiftSummaryFigures
     Decimal expenses;
 };
 
-/// The shift's till table, department breakdown and reconciled totals.
-/// businessDate is in stored form; checkTotal is already scaled.
-ShiftSummaryFigures writeShiftSummary(output::ReportTarget &window, const QString &businessDate, const QString &shiftID,
-                                 const QString &cashier, const Decimal &checkTotal);
+/// The shift's till table, department breakdown and reconciled totals;
+/// checkTotal is already scaled.
+ShiftSummaryFigures writeShiftSummary(output::ReportTarget &target, const QDate &businessDate, const QString &shiftID,
+                                      const QString &cashier, const Decimal &checkTotal);
 
 /// Totals of the shift list, scaled but for the count and the customers.
 struct ShiftListTotals
@@ -62,30 +63,27 @@ struct ShiftListTotals
 /// check the figures (tests, the batch program).
 struct ShiftReportFigures
 {
-    bool noChecks = false; ///< the shift had no checks: nothing was written
     ShiftListTotals list;
     ShiftSummaryFigures summary;
 };
 
-/// Builds the shift handover report on a new preview window's target.
-/// shiftNameField is the main window's shift-name field (to recognise "SR").
-/// The receipt printer comes from the settings store unless printerName is
-/// given (the batch program names its own device). True when the preview is
-/// to be shown (modally); false when the report was refused, found no checks
-/// or failed.
-bool runShiftReport(const QString &businessDate, const QString &shiftID, const QString &cashier,
-                    const QString &shiftNameField, output::ReportTarget &window,
-                    const std::optional<QString> &printerName = std::nullopt,
-                    ShiftReportFigures *figures = nullptr);
-
-/// What the button does before the report: the input checks. Returns the
-/// stored business date and the trimmed shift id, or nothing after showing
-/// the reason on the progress line.
-struct ShiftInputs
+struct ShiftOutcome : ReportOutcome
 {
-    QString businessDate;
-    QString shiftID;
+    ShiftReportFigures figures;
 };
-bool checkShiftInputs(const QString &txtOPDateShift, const QString &txtNewShiftID, ShiftInputs &inputs);
+
+/// Which shift the handover report is of.
+struct ShiftRequest
+{
+    QDate businessDate;
+    QString shiftID;       ///< blanks around it do not count
+    QString cashier;       ///< only this cashier's checks when given
+    QString shownShiftName; ///< the name the window shows: "SR" makes it the whole day's report
+};
+
+/// The shift handover report. Refused, after a word on the progress line,
+/// without a shift id; no data when the shift has no checks.
+ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &target,
+                            const ReportOptions &options = {});
 
 } // namespace zelmora::reports

@@ -15,9 +15,7 @@ using namespace Qt::StringLiterals;
 namespace zelmora::startup {
 
 using db::maskPassword;
-using db::openConnection;
 using db::quoteConnectionValue;
-using db::setDialect;
 
 namespace {
 
@@ -43,13 +41,11 @@ bool openSharedConnection(const std::optional<QString> &apid)
         ConnectionGlobals &c = app().conn;
         StartupGlobals &g = app().start;
         if (developmentMode()) {
-            c.connectionString = readIni(g.iniFile, u"PARAM"_s, u"GCNT"_s);
-            if (!openConnection(c.connectionString, c.shared, &c.openFailure)) {
+            if (!connectShared(readIni(g.iniFile, u"PARAM"_s, u"GCNT"_s))) {
                 ui().messageBox(u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString), MsgIcon::None, MsgButtons::Ok);
                 startup::requestEnd();
                 return false;
             }
-            setDialect();
             c.appId = u"QN"_s;
             return true;
         }
@@ -71,19 +67,29 @@ bool openSharedConnection(const std::optional<QString> &apid)
             else
                 c.connectionString += u";Password="_s + password + u";"_s;
         }
-        if (!openConnection(c.connectionString, c.shared, &c.openFailure)) {
+        if (!connectShared(c.connectionString)) {
             // The box shows the string with its password masked; connectionString keeps it.
             g.message = u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString) + kCrLf;
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok);
             startup::requestEnd();
             return false;
         }
-        setDialect();
         return true;
     } catch (...) {
         logError(u"basADODB_InitGCNT"_s);
         return false;
     }
+}
+
+bool connectShared(const QString &connectionString)
+{
+    ConnectionGlobals &c = app().conn;
+    c.connectionString = connectionString;
+    c.openFailure.clear();
+    if (!db::openConnection(connectionString, c.shared, &c.openFailure, app().start.programDir))
+        return false;
+    db::setDialect();
+    return true;
 }
 
 QString scramble(const QString &text, const QString &key)

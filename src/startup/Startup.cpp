@@ -3,6 +3,7 @@
 
 #include "base/AppState.h"
 #include "base/Logs.h"
+#include "db/Dates.h"
 #include "db/MessageCatalogue.h"
 #include "SuiteParams.h"
 #include "base/UiServices.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +48,20 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &exeName)
     return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(lock)));
 }
 
+QString dateSettingsProblem()
+{
+    // Every date a user types goes through the display form: one that cannot
+    // carry a date there and back is named here, not met later as a type mismatch.
+    const QDate probe(2024, 5, 31);
+    const QString shown = db::displayDate(probe);
+    if (db::readDate(db::storedDateText(shown)) == probe)
+        return {};
+    const StartupGlobals &g = app().start;
+    return u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
+           u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(g.iniFile), g.calendar, g.dateSeparator,
+                                                  shown);
+}
+
 bool runStartup(MainWindowHost &host)
 {
     try {
@@ -55,6 +69,12 @@ bool runStartup(MainWindowHost &host)
         initProgramLocation();
         QDir::setCurrent(app().start.programDir);
         loadGlobalSettings(u"IDPARAM.INI"_s);
+        if (const QString problem = dateSettingsProblem(); !problem.isEmpty()) {
+            app().start.message = problem;
+            ui().messageBox(problem, MsgIcon::Error, MsgButtons::Ok);
+            requestEnd();
+            return false;
+        }
         db::openMessageCatalogue();
         startup::openSharedConnection();
         if (endRequested())

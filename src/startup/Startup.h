@@ -37,6 +37,10 @@ public:
 /// Returns true when the main window was shown and the program lives on.
 bool runStartup(MainWindowHost &host);
 
+/// Why the Calendar and DateSep of the settings file cannot be used, naming
+/// the file and both values; empty when a date shows in them and reads back.
+QString dateSettingsProblem();
+
 /// Set by a start-up step that ends the program (no connection, refused rights).
 bool endRequested();
 void requestEnd();

@@ -182,7 +182,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QString cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/sales.db"_s)
                                + u";Password=secret;"_s;
-        QTest::newRow("connection string") << cntStr << db::maskPassword(cntStr) + u" (unable to open database file)"_s;
+        QTest::newRow("connection string")
+            << cntStr
+            << db::maskPassword(cntStr) + u" (database file not found: "_s + m_dir.filePath(u"no/such/dir/sales.db"_s)
+                   + u")"_s;
         const QString missing = m_dir.filePath(u"missing.db"_s);
         QTest::newRow("missing file") << missing << missing + u" (no such file)"_s;
     }
@@ -277,31 +280,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("calendar");
         QTest::addColumn<QString>("argument");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("slashes") << u"YYYY/MM/DD"_s << u"2024/5/31"_s << u"2024/05/31"_s;
-        QTest::newRow("dashes") << u"YYYY/MM/DD"_s << u"2024-05-31"_s << u"2024/05/31"_s;
-        QTest::newRow("ROC calendar") << u"CC/MM/DD"_s << u"2024-05-31"_s << u"113/05/31"_s;
-        QTest::newRow("two-digit year") << u"YY/MM/DD"_s << u"2024/05/31"_s << u"24/05/31"_s;
-        QTest::newRow("month 13") << u"YYYY/MM/DD"_s << u"2024/13/01"_s << QString();
-        QTest::newRow("not a date") << u"YYYY/MM/DD"_s << u"yesterday"_s << QString();
+        QTest::addColumn<QDate>("expected"); // invalid: refused
+        QTest::addColumn<QString>("says");
+        QTest::newRow("slashes") << u"YYYY/MM/DD"_s << u"2024/5/31"_s << QDate(2024, 5, 31) << QString();
+        QTest::newRow("dashes") << u"YYYY/MM/DD"_s << u"2024-05-31"_s << QDate(2024, 5, 31) << QString();
+        QTest::newRow("ROC calendar") << u"CC/MM/DD"_s << u"2024-05-31"_s << QDate(2024, 5, 31) << QString();
+        QTest::newRow("two-digit year") << u"YY/MM/DD"_s << u"2024/05/31"_s << QDate(2024, 5, 31) << QString();
+        QTest::newRow("month 13") << u"YYYY/MM/DD"_s << u"2024/13/01"_s << QDate()
+                                  << u"--date: 2024/13/01 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s;
+        QTest::newRow("not a date") << u"YYYY/MM/DD"_s << u"yesterday"_s << QDate()
+                                    << u"--date: yesterday is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s;
+        QTest::newRow("a two-digit year of another century")
+            << u"YY/MM/DD"_s << u"1999-12-31"_s << QDate()
+            << u"--date: 1999/12/31 cannot be shown under Calendar=YY/MM/DD: it shows as \"99/12/31\", which "
+               u"reads as 2099/12/31"_s;
+        QTest::newRow("before the ROC calendar")
+            << u"CC/MM/DD"_s << u"1900/01/01"_s << QDate()
+            << u"--date: 1900/01/01 cannot be shown under Calendar=CC/MM/DD: it shows as \"-11/01/01\", which "
+               u"is no date"_s;
     }
 
     void dateArgument()
     {
         QFETCH(QString, calendar);
         QFETCH(QString, argument);
-        QFETCH(QString, expected);
+        QFETCH(QDate, expected);
+        QFETCH(QString, says);
         app().start.calendar = calendar;
         app().start.dateSeparator = u"/"_s;
         StreamCapture err(stderr, path(u"stderr.txt"_s));
-        const std::optional<QString> field = cli::dateFieldFromArg(argument, u"date"_s);
+        const std::optional<QDate> date = cli::dateFromArg(argument, u"date"_s);
         const QString errors = err.finish();
-        if (expected.isNull()) {
-            QVERIFY(!field);
-            QCOMPARE(errors, u"zelmora-report: --date: "_s + argument
-                                 + u" is not a date (write YYYY/MM/DD or YYYY-MM-DD)\n"_s);
+        if (!expected.isValid()) {
+            QVERIFY(!date);
+            QCOMPARE(errors, u"zelmora-report: "_s + says + u"\n"_s);
         } else {
-            QCOMPARE(field.value_or(u"(none)"_s), expected);
+            QCOMPARE(date.value_or(QDate()), expected);
             QCOMPARE(errors, QString());
         }
     }

@@ -52,6 +52,7 @@ private:
     void writeFixture(const QString &file, bool planted)
     {
         {
+            QVERIFY(QFile(file).open(QIODevice::Append)); // opening makes no database
             auto connection = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
             auditfixture::createClean(*connection);
             if (planted)

@@ -64,6 +64,8 @@ private Q_SLOTS:
     {
         qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"settings.ini"_s).toLocal8Bit());
         m_dbFile = m_dir.filePath(u"QN3.db"_s);
+        // An empty file is an empty SQLite database; opening one makes none.
+        QVERIFY(QFile(m_dbFile).open(QIODevice::WriteOnly));
         auto c = Connection::open(u"Provider=SQLite;Data Source="_s + m_dbFile);
         c->executeUpdate(u"CREATE TABLE xxPARAM (ParamID TEXT, ParamValue TEXT)"_s);
     }

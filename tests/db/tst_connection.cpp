@@ -7,7 +7,9 @@
 #include "base/Logs.h"
 #include "support/GlobalsGuard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -81,7 +83,15 @@ private:
         return m_dir.filePath(u"db%1"_s.arg(++m_files) + suffix);
     }
 
-    std::shared_ptr<Connection> openSqlite() { return Connection::open(u"Provider=SQLite;Data Source="_s + newFile()); }
+    // An empty file is an empty SQLite database; opening one makes none.
+    QString newDatabase(const QString &suffix = u".sqlite"_s)
+    {
+        const QString file = newFile(suffix);
+        QFile(file).open(QIODevice::WriteOnly);
+        return file;
+    }
+
+    std::shared_ptr<Connection> openSqlite() { return Connection::open(u"Provider=SQLite;Data Source="_s + newDatabase()); }
 
     // A new connection (a new session on a server, so its TEMP tables are its own).
     std::shared_ptr<Connection> openBackend(const QString &backend)
@@ -208,7 +218,7 @@ private Q_SLOTS:
 
     void barePathIsSqlite()
     {
-        const QString file = newFile();
+        const QString file = newDatabase();
         Connection::open(u"Provider=SQLite;Data Source="_s + file)->executeUpdate(u"CREATE TABLE T (A INTEGER)"_s);
         auto c = Connection::open(file);
         QCOMPARE(c->provider(), u"SQLite"_s);
@@ -224,6 +234,8 @@ private Q_SLOTS:
         QTest::newRow("provider without a driver") << u"Provider=MSDAORA;Data Source=ORCL"_s << DbError::kNoProvider;
         QTest::newRow("sqlite without data source") << u"Provider=SQLite;"_s << DbError::kGenericNumber;
         QTest::newRow("missing bare path") << u"/nonexistent/QN3.db"_s << DbError::kGenericNumber;
+        QTest::newRow("sqlite on a missing file") << u"Provider=SQLite;Data Source=/nonexistent/QN3.db"_s
+                                                  << DbError::kGenericNumber;
         QTest::newRow("jet on a missing file")
             << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/nonexistent/IDMSG.MDB"_s << DbError::kGenericNumber;
     }
@@ -238,6 +250,43 @@ private Q_SLOTS:
             QTEST(e.number(), "number");
             QVERIFY(!e.text().isEmpty());
         }
+    }
+
+    void missingSqliteFileIsNamedAndNotCreated_data()
+    {
+        QTest::addColumn<QString>("dataSource");
+        QTest::addColumn<QString>("baseFolder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("absolute") << u"DIR/absent.db"_s << QString() << u"DIR/absent.db"_s;
+        QTest::newRow("relative to the base folder") << u"../absent.db"_s << u"DIR/bin"_s << u"DIR/absent.db"_s;
+    }
+
+    void missingSqliteFileIsNamedAndNotCreated()
+    {
+        QFETCH(QString, dataSource);
+        QFETCH(QString, baseFolder);
+        QFETCH(QString, file);
+        const QString dir = m_dir.path();
+        file.replace(u"DIR"_s, dir);
+        try {
+            Connection::open(u"Provider=SQLite;Data Source="_s + dataSource.replace(u"DIR"_s, dir), 10,
+                             baseFolder.replace(u"DIR"_s, dir));
+            QFAIL("opened");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), u"database file not found: "_s + file);
+        }
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void relativeDataSourceIsTakenFromTheBaseFolder()
+    {
+        const QString file = newDatabase();
+        Connection::open(u"Provider=SQLite;Data Source="_s + file)->executeUpdate(u"CREATE TABLE T (A INTEGER)"_s);
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"bin"_s)));
+        const QString relative = u"../"_s + QFileInfo(file).fileName();
+        auto c = Connection::open(u"Provider=SQLite;Data Source="_s + relative, 10, m_dir.filePath(u"bin"_s));
+        QCOMPARE(c->dataSource(), relative);
+        QCOMPARE(rowsOf(c->execute(u"SELECT count(*) FROM T"_s)), u"0"_s);
     }
 
     void fileThatIsNoDatabase_data()
@@ -664,7 +713,7 @@ private Q_SLOTS:
 
     void jetProviderOnSqliteFile()
     {
-        const QString file = newFile(u".MDB"_s);
+        const QString file = newDatabase(u".MDB"_s);
         Connection::open(u"Provider=SQLite;Data Source="_s + file)
             ->executeUpdate(u"CREATE TABLE Msg (MsgID TEXT, MsgText TEXT)"_s);
         auto c = Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + file + u";"_s);

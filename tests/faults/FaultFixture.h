@@ -8,7 +8,7 @@
 #include "db/Dialect.h"
 #include "db/Connection.h"
 #include "DemoData.h"
-#include "db/Schema.h"
+#include "support/SalesFixture.h"
 #include "output/Document.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
@@ -141,11 +141,10 @@ inline bool openDemo(const QString &backend, const QString &demoPath, const QStr
         if (!db::openConnection(u"Provider=SQLite;Data Source="_s + workCopy, c.shared))
             return false;
     } else {
-        if (pgServer().isEmpty() || !db::openConnection(pgServer(), c.shared))
+        if (pgServer().isEmpty())
             return false;
         // The session's own tables: tests running side by side never meet.
-        c.shared->executeUpdate(u"SET search_path TO pg_temp"_s);
-        db::createSchema(c.shared->database());
+        c.shared = support::SalesFixture::onServer(pgServer(), u"pg_temp"_s).sharedConnection();
         copyDemoInto(*c.shared, demoPath);
     }
     db::setDialect();

@@ -371,6 +371,10 @@ private Q_SLOTS:
                                << u"daily: no checks on 2023/01/01: nothing written"_s;
         QTest::newRow("shift") << QStringList{u"shift"_s, u"--date"_s, u"2023/01/01"_s, u"--shift"_s, u"1"_s}
                                << u"shift: no checks of shift 1 on 2023/01/01: nothing written"_s;
+        for (const QString &command : {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s})
+            QTest::addRow("%s", qPrintable(command))
+                << QStringList{command, u"--from"_s, u"2023/01/01"_s, u"--to"_s, u"2023/01/31"_s}
+                << command + u": no checks from 2023/01/01 to 2023/01/31: nothing written"_s;
     }
     void noData()
     {
@@ -424,6 +428,37 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(u"the settings file "_s + ini + u": Calendar="_s), qPrintable(r.err));
         QVERIFY2(!r.err.contains(u"型態不符合"_s), qPrintable(r.err));
+    }
+
+    // A date whose display form reads back as another date is refused, not
+    // reported under the other year.
+    void dateTheCalendarCannotShow_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("1999 under a two-digit year")
+            << u"1999/12/31"_s << 2
+            << u"--date: 1999/12/31 cannot be shown under Calendar=YY/MM/DD: it shows as \"99/12/31\""_s;
+        QTest::newRow("a day of this century") << u"2023/01/01"_s << 3 << u"daily: no checks on 2023/01/01"_s;
+    }
+    void dateTheCalendarCannotShow()
+    {
+        QFETCH(QString, date);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const QString ini = m_dir.filePath(u"two-digit-year.ini"_s);
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[PARAM]\r\nCalendar=YY/MM/DD\r\nDateSep=/\r\n");
+        file.close();
+        QTemporaryDir out;
+        const Run r = run(u"@DIR/yy.ini"_s, {u"--db"_s, m_demo, u"--ini"_s, ini, u"daily"_s, u"--date"_s, date,
+                                             u"--text"_s, out.filePath(u"r.txt"_s)});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void standardOutputThatCannotBeWritten()

@@ -8,6 +8,7 @@
 #include "FaultFixture.h"
 #include "base/GlobalSettings.h"
 
+#include "db/Dates.h"
 #include "db/Lookups.h"
 #include "gui/MainWindow.h"
 #include "output/Devices.h"
@@ -79,22 +80,32 @@ struct Outcome
 /// Runs a report as its button does, onto the target, on the given device.
 bool runReport(Report report, output::ReportTarget &target, const QString &device = u"PDF"_s)
 {
-    reports::MonthlyRun run;
-    run.printerName = device;
+    using Status = reports::ReportOutcome::Status;
+    reports::ReportOptions options;
+    options.printerName = device;
+    const QDate businessDate = db::readDate(kBusinessDate);
+    const reports::DateRange range{db::readDate(kFirstDay), businessDate};
     reports::WorkGrid workGrid;
+    reports::ReportOutcome outcome;
     switch (report) {
     case Report::Daily:
-        return reports::printDailyReport(kBusinessDate, target, device);
+        outcome = reports::runDailyReport(businessDate, target, options);
+        break;
     case Report::Shift:
-        return reports::runShiftReport(kBusinessDate, u"1"_s, QString(), QString(), target, device);
+        // The window shows a shift without checks no preview.
+        return reports::runShiftReport({businessDate, u"1"_s, QString(), QString()}, target, options).status
+               == Status::Done;
     case Report::F:
-        return reports::printMonthlyReportF(kFirstDay, kBusinessDate, workGrid, target, &run);
+        outcome = reports::runMonthlyReport(reports::MonthlyKind::F, range, workGrid, target, options);
+        break;
     case Report::H:
-        return reports::printMonthlyReportH(kFirstDay, kBusinessDate, workGrid, target, &run);
+        outcome = reports::runMonthlyReport(reports::MonthlyKind::H, range, workGrid, target, options);
+        break;
     case Report::P:
-        return reports::printMonthlyReportP(kFirstDay, kBusinessDate, target, &run);
+        outcome = reports::runMonthlyReport(reports::MonthlyKind::P, range, workGrid, target, options);
+        break;
     }
-    return false;
+    return outcome.status == Status::Done || outcome.status == Status::NoData;
 }
 
 Outcome outcomeOf(bool shown, const output::ReportTarget &target)

@@ -3,8 +3,8 @@
 // with one finds nothing instead of everything.
 
 #include "FaultFixture.h"
-#include "db/Schema.h"
 
+#include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
@@ -102,13 +102,7 @@ private:
             return {};
         if (m_menuSchema.isEmpty()) {
             m_menuSchema = u"zelmora_sqlinput_%1"_s.arg(QCoreApplication::applicationPid());
-            auto c = db::Connection::open(pgServer());
-            c->executeUpdate(u"SET client_min_messages TO warning"_s);
-            c->executeUpdate(u"DROP SCHEMA IF EXISTS %1 CASCADE"_s.arg(m_menuSchema));
-            c->executeUpdate(u"CREATE SCHEMA "_s + m_menuSchema);
-            c->executeUpdate(u"SET search_path TO "_s + m_menuSchema);
-            db::createSchema(c->database());
-            copyDemoInto(*c, m_demo);
+            copyDemoInto(support::SalesFixture::onServer(pgServer(), m_menuSchema).connection(), m_demo);
         }
         qputenv("PGOPTIONS", u"-c search_path=%1"_s.arg(m_menuSchema).toUtf8());
         return pgServer();
@@ -261,13 +255,19 @@ private Q_SLOTS:
             const QString hostilePos = app().suite.posId;
             app().suite.posId = till.field(0).text();
             output::ReportTarget control;
-            QVERIFY(reports::runShiftReport(kBusinessDate, u"1"_s, QString(), QString(), control, u"PDF"_s));
+            QCOMPARE(reports::runShiftReport({db::readDate(kBusinessDate), u"1"_s, QString(), QString()}, control,
+                                             {u"PDF"_s, {}})
+                         .status,
+                     reports::ReportOutcome::Status::Done);
             app().suite.posId = hostilePos;
         }
 
         m_ui.progress.captions.clear();
         output::ReportTarget target;
-        QVERIFY(!reports::runShiftReport(kBusinessDate, shiftID, cashier, QString(), target, u"PDF"_s));
+        QCOMPARE(reports::runShiftReport({db::readDate(kBusinessDate), shiftID, cashier, QString()}, target,
+                                         {u"PDF"_s, {}})
+                     .status,
+                 reports::ReportOutcome::Status::NoData);
         QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
         QCOMPARE(target.page.pageCount(), 0);
         verifyNothingLogged();
@@ -297,7 +297,7 @@ private Q_SLOTS:
         const QStringList before = databaseDigest(shared());
 
         output::ReportTarget target;
-        QVERIFY(reports::printDailyReport(kBusinessDate, target, u"PDF"_s));
+        QVERIFY(reports::runDailyReport(db::readDate(kBusinessDate), target, {u"PDF"_s, {}}).complete());
         const QStringList rows = mirrorRows(target);
         QVERIFY2(rows.contains(u"1'--部門|10|00%|"_s), qPrintable(rows.join(u"\n"_s)));
         QVERIFY(rows.filter(u"1-熱炒|"_s).size() == 1);

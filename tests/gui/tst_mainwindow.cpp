@@ -29,6 +29,26 @@ using namespace Qt::StringLiterals;
 using namespace zelmora;
 using gui::MainWindow;
 
+namespace {
+
+const QStringList kReportButtons{u"cmdPrintS"_s, u"cmdPrintShiftRpt"_s, u"cmdPrintF"_s, u"cmdPrintH"_s,
+                                 u"cmdPrintTM88J"_s};
+
+// Tells the test when a report run turns the busy cursor on.
+class BusyWatch : public RecordingUi
+{
+public:
+    std::function<void()> whenBusy;
+    void setBusy(bool busy) override
+    {
+        RecordingUi::setBusy(busy);
+        if (busy && whenBusy)
+            whenBusy();
+    }
+};
+
+} // namespace
+
 class TestFmZelmora : public QObject
 {
     Q_OBJECT
@@ -43,6 +63,7 @@ private:
     void createDatabase()
     {
         QFile::remove(databaseFile());
+        QVERIFY(QFile(databaseFile()).open(QIODevice::WriteOnly)); // opening makes no database
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + databaseFile());
         db::Connection &c = *app().conn.shared;
         db::createSchema(c.database());
@@ -491,6 +512,97 @@ private Q_SLOTS:
         QCOMPARE(m_ui.progress.caption(), u"請選擇班別"_s);
         QVERIFY(child<QPushButton>(u"cmdPrintShiftRpt"_s)->isEnabled());
         QVERIFY(m_window->findChildren<gui::PreviewWindow *>().isEmpty());
+    }
+
+    void shiftReportButtonWithoutDate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no such day") << u"2024/02/30"_s;
+    }
+
+    void shiftReportButtonWithoutDate()
+    {
+        QFETCH(QString, field);
+        m_window->load();
+        clickShiftRow(1);
+        child<QLineEdit>(u"txtOPDateShift"_s)->setText(field);
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintShiftRpt"_s), Qt::LeftButton);
+        QCOMPARE(m_ui.progress.caption(), u"請選擇營業日期"_s);
+        QVERIFY(m_ui.busyStates.isEmpty());
+        QVERIFY(m_window->findChildren<gui::PreviewWindow *>().isEmpty());
+    }
+
+    // Every report button is disabled while any report runs, and enabled again after.
+    void reportButtonsDisabledWhileAReportRuns_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const QString &button : kReportButtons)
+            QTest::newRow(qPrintable(button)) << button;
+    }
+
+    void reportButtonsDisabledWhileAReportRuns()
+    {
+        QFETCH(QString, button);
+        m_window->load();
+        clickShiftRow(1);
+        BusyWatch watch;
+        bool ran = false;
+        QStringList enabledWhileRunning;
+        watch.whenBusy = [&] {
+            ran = true;
+            for (const QString &name : kReportButtons)
+                if (child<QPushButton>(name)->isEnabled())
+                    enabledWhileRunning.append(name);
+        };
+        setUi(&watch);
+        QTimer::singleShot(0, this, [] {
+            if (auto *preview = qobject_cast<gui::PreviewWindow *>(QApplication::activeModalWidget()))
+                preview->closeWindow();
+        });
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        setUi(&m_ui);
+        gui::PreviewWindow::shared().hide();
+
+        QVERIFY(ran);
+        QCOMPARE(enabledWhileRunning, QStringList());
+        for (const QString &name : kReportButtons)
+            QVERIFY2(child<QPushButton>(name)->isEnabled(), qPrintable(name));
+        QVERIFY(watch.boxes.isEmpty());
+        QCOMPARE(watch.busyStates, QList<bool>({true, false}));
+    }
+
+    // A range field the calendar cannot read is a type mismatch, logged under the button's name.
+    void monthlyReportButtonWithoutDate_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("F") << u"cmdPrintF"_s << u"fmZelmora_cmdPrintF_Click"_s;
+        QTest::newRow("H") << u"cmdPrintH"_s << u"fmZelmora_cmdPrintH_Click"_s;
+        QTest::newRow("P") << u"cmdPrintTM88J"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
+    }
+
+    void monthlyReportButtonWithoutDate()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, logged);
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"2024/02/30"_s);
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = gui::PreviewWindow::shared().isVisible();
+            if (shown)
+                gui::PreviewWindow::shared().closeWindow();
+        });
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QTest::qWait(0);
+        QVERIFY(!shown);
+        QVERIFY(!gui::PreviewWindow::shared().isVisible());
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QVERIFY(boxNamed(logged));
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QCOMPARE(m_window->workGrid.rowCount(), 0);
+        QVERIFY(!m_ui.busyStates.contains(true)); // the report never started
     }
 
     void monthlyReportButtonsShowTheSharedPreviewModally_data()

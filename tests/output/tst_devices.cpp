@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTcpServer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -76,6 +77,34 @@ private Q_SLOTS:
         QFETCH(QString, device);
         QFETCH(bool, installed);
         QCOMPARE(isPrinterInstalled(device), installed);
+    }
+
+    void unreachableReceiptPrinterSaysWhy_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("network printer refusing") << u"escpos:tcp://127.0.0.1:CLOSED"_s << u"Connection refused"_s;
+        QTest::newRow("device file that does not exist") << missingDeviceFile() << u"No such file or directory"_s;
+        QTest::newRow("device file that is a folder") << u"escpos:"_s + m_dir.path() << u"Is a directory"_s;
+        QTest::newRow("file in a missing folder")
+            << u"escpos:file:"_s + m_dir.filePath(u"no-such-folder/receipt.bin"_s) << u"No such file or directory"_s;
+        QTest::newRow("no receipt-printer address") << u"escpos:lp0"_s << u"not a receipt-printer address"_s;
+        // A system printer that is not there is simply not installed.
+        QTest::newRow("unknown system printer") << u"櫃台印表機-不存在"_s << QString();
+    }
+
+    void unreachableReceiptPrinterSaysWhy()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, reason);
+        if (device.contains(u"CLOSED"_s)) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            device.replace(u"CLOSED"_s, QString::number(probe.serverPort()));
+        }
+        QString why;
+        QVERIFY(!isPrinterInstalled(device, &why));
+        QCOMPARE(why, reason);
     }
 
     void systemPrintersAreInstalledWhenTheBuildHasThem()

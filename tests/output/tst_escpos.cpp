@@ -298,7 +298,7 @@ private:
     // The daily report of the demo day, written into the target for the given device.
     void writeDailyReport(ReportTarget &target, const QString &device)
     {
-        QVERIFY(reports::printDailyReport(db::displayDate(kDay), target, device));
+        QVERIFY(reports::runDailyReport(kDay, target, {device, {}}).complete());
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
         QVERIFY(target.page.pageCount() > 0);
     }

@@ -61,6 +61,7 @@ class Fixture
 public:
     explicit Fixture(const QString &path)
     {
+        QVERIFY(QFile(path).open(QIODevice::Append)); // opening makes no database
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
         db::setDialect();
         for (const QString &ddl :
@@ -174,11 +175,16 @@ private:
         target.page.startDocument();
     }
 
+    static reports::DailyOutcome runDaily(const QString &date, output::ReportTarget &target)
+    {
+        return reports::runDailyReport(db::readDate(date), target);
+    }
+
     static void runSummary(output::ReportTarget &target, const Decimal &checkTotal,
                            reports::DailySummaryAmounts *amounts = nullptr)
     {
         startDocument(target);
-        reports::writeDailySummary(target, kDay, app().suite.storeName, checkTotal, amounts);
+        reports::writeDailySummary(target, db::readDate(kDay), checkTotal, amounts);
         target.page.endDocument();
     }
 
@@ -276,9 +282,10 @@ private Q_SLOTS:
         buildFullDay(fx);
 
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(field, target, std::nullopt, &figures));
-        QVERIFY(figures.failures.isEmpty());
+        const reports::DailyOutcome outcome = runDaily(field, target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
+        QVERIFY(outcome.failedSections.isEmpty());
+        const reports::DailyReportFigures &figures = outcome.figures;
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QVERIFY(target.saveVisible());
@@ -310,14 +317,43 @@ private Q_SLOTS:
         }
     }
 
+    // The current business date is written even without a check, whatever
+    // form the Calendar setting shows dates in.
+    void currentBusinessDateWithoutChecks_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("dateLine");
+        QTest::newRow("YYYY/MM/DD") << u"YYYY/MM/DD"_s << u"營業日: 2024/06/01(六)"_s;
+        QTest::newRow("CC/MM/DD") << u"CC/MM/DD"_s << u"營業日: 113/06/01(六)"_s;
+        QTest::newRow("YY/MM/DD") << u"YY/MM/DD"_s << u"營業日: 24/06/01(六)"_s;
+    }
+
+    void currentBusinessDateWithoutChecks()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, dateLine);
+        app().start.calendar = calendar;
+        Fixture fx(newDatabasePath());
+        buildFullDay(fx);
+
+        output::ReportTarget target;
+        const reports::DailyOutcome outcome = reports::runDailyReport(QDate(2024, 6, 1), target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
+        QVERIFY(outcome.figures.written);
+        QVERIFY(outcome.figures.payTypes.written);
+        const QStringList lines = mirror(target);
+        QCOMPARE(lines.value(2), dateLine);
+        QVERIFY(lines.contains(u"結帳總額##0"_s));
+    }
+
     void emptyDateThatIsNotTheBusinessDate()
     {
         Fixture fx(newDatabasePath());
         buildFullDay(fx);
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(u"2024/05/30"_s, target, std::nullopt, &figures));
-        QVERIFY(!figures.written);
+        const reports::DailyOutcome outcome = runDaily(u"2024/05/30"_s, target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::NoData);
+        QVERIFY(!outcome.figures.written);
         QCOMPARE(target.mirror.rowCount(), 0);
         QVERIFY(target.title.isEmpty());
         QVERIFY(output::receiptText(target.page).trimmed().isEmpty());
@@ -500,7 +536,7 @@ private Q_SLOTS:
             output::ReportTarget target;
             startDocument(target);
             const int top = target.page.currentY();
-            reports::writeDailySummary(target, kDay, QString(), checkTotal);
+            reports::writeDailySummary(target, db::readDate(kDay), checkTotal);
             return target.page.currentY() - top;
         };
         const int withoutDiscount = height(Decimal(100));
@@ -608,8 +644,7 @@ private Q_SLOTS:
         }
 
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
+        QVERIFY(runDaily(kDay, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList lines = mirror(target);
         qsizetype first = 0;
@@ -631,7 +666,7 @@ private Q_SLOTS:
         fx.item(u"C1"_s, u"1|I|a|123456789|1|123456789"_s);
 
         output::ReportTarget target;
-        QVERIFY(reports::printDailyReport(kDay, target));
+        QVERIFY(runDaily(kDay, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList lines = mirror(target);
         const QString text = output::receiptText(target.page);
@@ -654,7 +689,7 @@ private Q_SLOTS:
         fx.check(u"C2"_s, {{u"CheckAmt"_s, 1e15}, {u"CashAmt"_s, 1e15}});
 
         output::ReportTarget target;
-        reports::printDailyReport(kDay, target);
+        runDaily(kDay, target);
         const QString log = codepage::decode(readFile(app().start.errorFile));
         QVERIFY2(log.contains(u"金額超出可精確計算的範圍: 2000000000000000"_s), qPrintable(log));
         QVERIFY2(log.contains(u"FROM OCHECK"_s, Qt::CaseInsensitive), qPrintable(log));
@@ -681,7 +716,7 @@ private Q_SLOTS:
 
         const auto run = [&](output::ReportTarget &target) {
             startDocument(target);
-            reports::writePaymentTypeTotals(target, kDay, QString(), Decimal(100));
+            reports::writePaymentTypeTotals(target, db::readDate(kDay), Decimal(100));
             target.page.endDocument();
         };
         output::ReportTarget without;
@@ -725,8 +760,9 @@ private Q_SLOTS:
             fx.check(u"V%1"_s.arg(i), {{u"CustTotal"_s, 9}, {u"DelMark"_s, u"X"_s}});
 
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
+        const reports::DailyOutcome outcome = runDaily(kDay, target);
+        QVERIFY(outcome.complete());
+        const reports::DailyReportFigures &figures = outcome.figures;
         QCOMPARE(lineStartingWith(mirror(target), u"帳單共"_s), line);
         QCOMPARE(figures.checks, qint64(3));
         QCOMPARE(figures.voided, qint64(voided));
@@ -756,7 +792,7 @@ private Q_SLOTS:
         if (!pageWidth.isEmpty())
             QCOMPARE(target.page.pageWidth(), pageWidth.toDouble());
         const int rightBefore = target.page.marginRight();
-        QVERIFY(reports::printDailyReport(kDay, target));
+        QVERIFY(runDaily(kDay, target).complete());
         QCOMPARE(target.page.marginLeft(), left);
         QCOMPARE(target.page.marginRight(), narrow ? 150 : rightBefore);
         QCOMPARE(target.page.marginTop(), 700);
@@ -780,7 +816,9 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         target.title = u"前一份報表"_s;
-        QVERIFY(!reports::printDailyReport(kDay, target));
+        const reports::DailyOutcome outcome = runDaily(kDay, target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
+        QVERIFY(outcome.toldInBox);
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString message = u"帳單印表機未安裝:"_s + printer.toString();
         QCOMPARE(m_ui.boxes.first().text, message);
@@ -788,33 +826,13 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::Ok);
         QCOMPARE(m_ui.boxes.first().title, u"ZELMORA"_s);
         QCOMPARE(app().start.message, message);
+        QCOMPARE(outcome.message, message);
         QVERIFY(m_ui.busyStates.isEmpty());
         QCOMPARE(target.mirror.rowCount(), 0);
         QCOMPARE(target.title, u"前一份報表"_s);
         QVERIFY(!target.saveVisible());
         QVERIFY(!target.page.isDocOpen());
         QVERIFY(output::receiptText(target.page).trimmed().isEmpty());
-    }
-
-    void fieldThatIsNoDate_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::newRow("no such day") << u"2024/02/30"_s;
-        QTest::newRow("not a date at all") << u"abc"_s;
-        QTest::newRow("empty") << QString();
-    }
-
-    void fieldThatIsNoDate()
-    {
-        QFETCH(QString, field);
-        Fixture fx(newDatabasePath());
-        output::ReportTarget target;
-        QVERIFY(!reports::printDailyReport(field, target));
-        QCOMPARE(m_ui.boxes.size(), 1);
-        QVERIFY(m_ui.boxes.first().text.contains(u"fmZelmora_cmdPrintS_Click"_s));
-        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(target.mirror.rowCount(), 0);
-        QVERIFY(!target.saveVisible());
     }
 
     void displayFormsOfTheField_data()
@@ -837,8 +855,9 @@ private Q_SLOTS:
         fx.item(u"C1"_s, u"1|I|a|100|1|100"_s);
 
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(field, target, std::nullopt, &figures));
+        const reports::DailyOutcome outcome = runDaily(field, target);
+        QVERIFY(outcome.complete());
+        const reports::DailyReportFigures &figures = outcome.figures;
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(mirror(target).at(2), dateLine);
         QCOMPARE(target.title, u"日報表20240531"_s);
@@ -853,9 +872,9 @@ private Q_SLOTS:
         fx.exec(u"DROP TABLE ORDERI"_s);
 
         output::ReportTarget target;
-        reports::DailyReportFigures figures;
-        QVERIFY(reports::printDailyReport(kDay, target, std::nullopt, &figures));
-        QCOMPARE(figures.failures, QStringList{u"fmQN0301_DailySummary"_s});
+        const reports::DailyOutcome outcome = runDaily(kDay, target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
+        QCOMPARE(outcome.failedSections, QStringList{u"fmQN0301_DailySummary"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"fmQN0301_DailySummary"_s));
         QVERIFY(codepage::decode(readFile(app().start.errorFile)).contains(u"(fmQN0301_DailySummary)"_s));
@@ -893,11 +912,12 @@ private Q_SLOTS:
         for (QDate day = demo.firstDay.addDays(-1); day <= demo.lastDay; day = day.addDays(1)) {
             const QString name = day.toString(Qt::ISODate);
             output::ReportTarget target;
-            reports::DailyReportFigures figures;
-            QVERIFY2(reports::printDailyReport(db::displayDate(day), target, std::nullopt, &figures), qPrintable(name));
+            const reports::DailyOutcome outcome = reports::runDailyReport(day, target);
+            const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(name + u": "_s + m_ui.boxes.value(0).text));
-            QVERIFY(figures.failures.isEmpty());
+            QVERIFY(outcome.failedSections.isEmpty());
             if (day < demo.firstDay) {
+                QCOMPARE(outcome.status, reports::ReportOutcome::Status::NoData);
                 QCOMPARE(target.mirror.rowCount(), 0);
                 continue;
             }
@@ -935,7 +955,7 @@ private Q_SLOTS:
             fx.param(u"StoreID"_s, u"測試店"_s);
         }
         output::ReportTarget window;
-        QVERIFY(reports::printDailyReport(kDay, window));
+        QVERIFY(runDaily(kDay, window).complete());
         const QByteArray fromWindow = window.mirror.toCsv();
         app() = AppState{};
 

@@ -3,6 +3,7 @@
 
 #include "db/Dialect.h"
 #include "db/Connection.h"
+#include "db/Dates.h"
 #include "DemoData.h"
 #include "db/Schema.h"
 #include "output/Renderers.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ public:
 
     explicit Fixture(const QString &path)
     {
+        QVERIFY(!server.isEmpty() || QFile(path).open(QIODevice::Append)); // opening makes no database
         QVERIFY(db::openConnection(server.isEmpty() ? u"Provider=SQLite;Data Source="_s + path : server,
                                app().conn.shared));
         db::setDialect();
@@ -205,12 +208,33 @@ private:
         QCOMPARE(actual, expected);
     }
 
-    static bool runSales(const QString &report, const QString &from, const QString &to,
-                         reports::WorkGrid &grid, output::ReportTarget &target,
-                         reports::MonthlyRun *run = nullptr)
+    static reports::DateRange range(const QString &from, const QString &to)
     {
-        return report == u"F"_s ? reports::printMonthlyReportF(from, to, grid, target, run)
-                                : reports::printMonthlyReportH(from, to, grid, target, run);
+        return {db::readDate(from), db::readDate(to)};
+    }
+
+    // Report "F", "H" or "P" of the range.
+    static reports::ReportOutcome runReport(const QString &report, const QString &from, const QString &to,
+                                            reports::WorkGrid &grid, output::ReportTarget &target,
+                                            const reports::ReportOptions &options = {})
+    {
+        const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
+                                          : report == u"H"_s ? reports::MonthlyKind::H
+                                                             : reports::MonthlyKind::P;
+        return reports::runMonthlyReport(kind, range(from, to), grid, target, options);
+    }
+
+    static reports::ReportOutcome runCashier(const QString &from, const QString &to, output::ReportTarget &target)
+    {
+        reports::WorkGrid unused;
+        return runReport(u"P"_s, from, to, unused, target);
+    }
+
+    // Written, as the window then shows it: a range without checks too.
+    static bool shown(const reports::ReportOutcome &outcome)
+    {
+        return outcome.status == reports::ReportOutcome::Status::Done
+               || outcome.status == reports::ReportOutcome::Status::NoData;
     }
 
     int runBatch(const QStringList &arguments)
@@ -297,7 +321,7 @@ private Q_SLOTS:
 
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(reports::fillMonthGrid(from, to, grid));
+        QVERIFY(reports::fillMonthGrid(range(from, to), grid));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), rows);
     }
@@ -308,9 +332,7 @@ private Q_SLOTS:
         fx.fourDays();
         output::ReportTarget target;
         reports::WorkGrid grid;
-        reports::MonthlyRun run;
-        QVERIFY(reports::printMonthlyReportF(u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
-        QVERIFY(run.failures.isEmpty());
+        QVERIFY(runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(target.title, u"TM88月報表 (F)"_s);
         QVERIFY(target.saveVisible());
@@ -332,7 +354,7 @@ private Q_SLOTS:
         fx.fourDays();
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::printMonthlyReportH(u"2024/05/30"_s, u"2024/06/02"_s, grid, target));
+        QVERIFY(runReport(u"H"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(target.title, u"TM88月報表 (H)"_s);
         QCOMPARE(target.mirror.columnCount(), 4);
@@ -354,7 +376,7 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::printMonthlyReportH(u"2024/07/01"_s, u"2024/07/03"_s, grid, target));
+        QVERIFY(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/03"_s, grid, target).complete());
         // 1005 over 2 days is 503, 7 customers over 2 days 4; 503 / 4 = 125.75 gives 126.
         QCOMPARE(mirror(target).mid(4),
                  QStringList({u" 1(一)|502|3|167.33"_s, u" 2(二)|0|0|0"_s, u" 3(三)|503|4|125.75"_s,
@@ -366,7 +388,8 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
         reports::WorkGrid grid;
-        QVERIFY(reports::printMonthlyReportH(u"2024/07/01"_s, u"2024/07/01"_s, grid, target));
+        QCOMPARE(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/01"_s, grid, target).status,
+                 reports::ReportOutcome::Status::NoData);
         QCOMPARE(mirror(target).mid(4), QStringList({u" 1(一)|0|0|0"_s, u"總合計|0|0|"_s, u"平均|0|0|0"_s}));
     }
 
@@ -397,15 +420,15 @@ private Q_SLOTS:
         output::ReportTarget target;
         const QString deviceBefore = target.page.deviceName();
         reports::WorkGrid grid;
-        reports::MonthlyRun run;
+        reports::ReportOptions options;
         QList<std::pair<int, int>> told;
-        run.progress = [&told](int day, int days) { told.append({day, days}); };
-        QVERIFY(runSales(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, &run));
+        options.progress = [&told](int day, int days) { told.append({day, days}); };
+        QVERIFY(runReport(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, options).complete());
 
         QCOMPARE(m_ui.progress.captions, captions);
         QCOMPARE(app().start.message, captions.last());
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(m_ui.busyStates, QList<bool>({true, true, false}));
+        QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QCOMPARE(target.page.deviceName(), printer == u"PDF"_s ? printer : deviceBefore);
         QCOMPARE(target.mirror.rowCount(), report == u"F"_s ? 9 : 10); // still written
 
@@ -415,6 +438,88 @@ private Q_SLOTS:
             QVERIFY(m_ui.progress.floods.contains(percent));
         QCOMPARE(m_ui.progress.flood(), 0);
         QVERIFY(m_ui.eventRuns >= 4);
+    }
+
+    void reportKinds_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("F") << u"F"_s;
+        QTest::newRow("H") << u"H"_s;
+        QTest::newRow("P") << u"P"_s;
+    }
+
+    // The window runs its events after each day; a report asked for then is
+    // refused, and the first one's rows come out as from a run left alone.
+    void secondReportWhileOneRuns_data() { reportKinds_data(); }
+    void secondReportWhileOneRuns()
+    {
+        QFETCH(QString, report);
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        const QString from = u"2024/05/30"_s;
+        const QString to = u"2024/06/02"_s;
+
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        QList<reports::ReportOutcome> second;
+        reports::ReportOptions options;
+        options.progress = [&](int day, int) {
+            if (day == 2)
+                second.append(runReport(report, from, to, grid, target));
+        };
+        QVERIFY(runReport(report, from, to, grid, target, options).complete());
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().status, reports::ReportOutcome::Status::Refused);
+
+        const QStringList rows = mirror(target);
+        const QString total = report == u"P"_s ? u"合計|"_s : u"總合計|"_s;
+        QCOMPARE(rows.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(total))).size(), 1);
+        const QRegularExpression day(report == u"P"_s ? u"^\\d\\d/\\d\\d\\("_s : u"^[ \\d]\\d\\("_s);
+        QCOMPARE(rows.filter(day).size(), 4);
+
+        output::ReportTarget alone;
+        reports::WorkGrid aloneGrid;
+        QVERIFY(runReport(report, from, to, aloneGrid, alone).complete());
+        QCOMPARE(rows, mirror(alone));
+        QCOMPARE(output::receiptText(target.page), output::receiptText(alone.page));
+    }
+
+    // The flood bar is empty again after a run that failed part-way.
+    void floodBarEmptyAfterAFailure_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("F") << u"F"_s << u"QryMonthRPT"_s;
+        QTest::newRow("H") << u"H"_s << u"QryMonthRPT"_s;
+        QTest::newRow("P") << u"P"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
+    }
+    void floodBarEmptyAfterAFailure()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, logged);
+        Fixture fx(newDatabasePath());
+        const QDate begin(2021, 1, 1);
+        const QDate end = begin.addDays(reports::kDaysPerStatement + 4);
+        // The connection loses the checks between the range's two statements.
+        int floodAtLoss = -1;
+        reports::ReportOptions options;
+        options.progress = [&](int day, int) {
+            if (day == reports::kDaysPerStatement) {
+                fx.exec(u"DROP TABLE OCHECK"_s);
+                floodAtLoss = m_ui.progress.flood();
+            }
+        };
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        const reports::ReportOutcome outcome =
+            runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), grid, target, options);
+        QVERIFY2(outcome.failedSections.contains(logged), qPrintable(outcome.failedSections.join(u", "_s)));
+        QVERIFY(floodAtLoss > 0);
+        QCOMPARE(m_ui.progress.flood(), 0);
+        // The error box turns the busy cursor off first; the run leaves it off.
+        QCOMPARE(m_ui.busyStates.first(), true);
+        QCOMPARE(m_ui.busyStates.last(), false);
+        QVERIFY(!target.page.isDocOpen());
     }
 
     void endBeforeBegin_data()
@@ -433,77 +538,34 @@ private Q_SLOTS:
         target.title = u"前一份報表"_s;
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(!runSales(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target));
+        const reports::ReportOutcome outcome = runReport(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target);
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
+        QCOMPARE(outcome.message, u"結束日期比開始日期大, 請檢查"_s);
 
         QCOMPARE(m_ui.progress.captions, QStringList{u"結束日期比開始日期大, 請檢查"_s});
-        QCOMPARE(m_ui.busyStates, QList<bool>{false});
+        QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), QStringList{u"前一次#D"_s}); // nothing queried
         QCOMPARE(target.mirror.rowCount(), 0);
         QCOMPARE(target.title, u"前一份報表"_s);
     }
 
-    void beginThatIsNoDate_data()
-    {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("F") << u"F"_s << u"fmZelmora_cmdPrintF_Click"_s;
-        QTest::newRow("H") << u"H"_s << u"fmZelmora_cmdPrintH_Click"_s;
-        QTest::newRow("P") << u"P"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
-    }
-
-    void beginThatIsNoDate()
-    {
-        QFETCH(QString, report);
-        QFETCH(QString, logged);
-        Fixture fx(newDatabasePath());
-        output::ReportTarget target;
-        target.title = u"前一份報表"_s;
-        reports::WorkGrid grid;
-        reports::MonthlyRun run;
-        const bool shown = report == u"P"_s
-                               ? reports::printMonthlyReportP(u"2024/02/30"_s, u"2024/05/31"_s, target, &run)
-                               : runSales(report, u"2024/02/30"_s, u"2024/05/31"_s, grid, target, &run);
-        QVERIFY(!shown);
-        QCOMPARE(run.failures, QStringList{logged});
-        QCOMPARE(m_ui.boxes.size(), 1);
-        QVERIFY(m_ui.boxes.first().text.contains(logged));
-        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(target.mirror.rowCount(), 0);
-        QCOMPARE(target.title, u"前一份報表"_s);
-        QVERIFY(QFile::exists(app().start.errorFile));
-    }
-
-    void failureInsideTheWorkGrid_data()
-    {
-        QTest::addColumn<QString>("to");
-        QTest::addColumn<bool>("dropItems");
-        QTest::addColumn<QStringList>("printed");
-        // A text the general date reading takes but storedDateText does not (not 10 characters).
-        QTest::newRow("an end date DBDateSave cannot read")
-            << u"2024/6/2"_s << false << QStringList{u"日期|營業淨額|客數|支出"_s};
-        // The range is read before its day rows are built, so none is written.
-        QTest::newRow("a database error") << u"2024/06/02"_s << true << QStringList{u"日期|營業淨額|客數|支出"_s};
-    }
-
+    // The range is read before its day rows are built, so a database error
+    // leaves none of them written.
     void failureInsideTheWorkGrid()
     {
-        QFETCH(QString, to);
-        QFETCH(bool, dropItems);
-        QFETCH(QStringList, printed);
         Fixture fx(newDatabasePath());
         fx.fourDays();
-        if (dropItems)
-            fx.exec(u"DROP TABLE ORDERI"_s);
+        fx.exec(u"DROP TABLE ORDERI"_s);
         output::ReportTarget target;
         reports::WorkGrid grid;
-        reports::MonthlyRun run;
-        // The handler goes on and prints the rows written so far, without a total row.
-        QVERIFY(reports::printMonthlyReportF(u"2024/05/30"_s, to, grid, target, &run));
-        QCOMPARE(run.failures, QStringList{u"QryMonthRPT"_s});
+        // The report goes on and prints the rows written so far, without a total row.
+        const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target);
+        QVERIFY(shown(outcome));
+        QCOMPARE(outcome.failedSections, QStringList{u"QryMonthRPT"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
-        QCOMPARE(mirror(target).mid(3), printed);
+        QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
         QCOMPARE(grid.row(grid.rowCount() - 1).tag, grid.rowCount() == 1 ? QString() : u"D"_s);
     }
 
@@ -512,12 +574,10 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        reports::MonthlyRun run;
-        QVERIFY(reports::printMonthlyReportP(u"2024/05/30"_s, u"2024/06/02"_s, target, &run));
-        QVERIFY(run.failures.isEmpty());
+        QVERIFY(runCashier(u"2024/05/30"_s, u"2024/06/02"_s, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(m_ui.progress.captions.isEmpty());
-        QVERIFY(m_ui.busyStates.isEmpty());
+        QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QCOMPARE(target.title, u"TM88收銀月報表(P)2024/05/30 至 2024/06/02"_s);
         QCOMPARE(target.mirror.columnCount(), 10);
         QCOMPARE(target.page.deviceName(), u"PDF"_s);
@@ -622,7 +682,7 @@ private Q_SLOTS:
                       {u"BillTime"_s, f[8]}});
         }
         output::ReportTarget target;
-        QVERIFY(reports::printMonthlyReportP(u"2024/05/02"_s, u"2024/05/03"_s, target));
+        QVERIFY(runCashier(u"2024/05/02"_s, u"2024/05/03"_s, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         const QStringList rows = mirror(target);
         QCOMPARE(rows.mid(0, 3), QStringList({u"TM88收銀月報表(P)"_s, u"統計期間: 2024/05/02 至 2024/05/03"_s,
@@ -651,7 +711,7 @@ private Q_SLOTS:
         QFETCH(QString, period);
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
-        QVERIFY(reports::printMonthlyReportP(from, to, target));
+        QVERIFY(shown(runCashier(from, to, target)));
         QCOMPARE(target.title, header);
         const QStringList rows = mirror(target);
         QCOMPARE(rows.at(0), u"TM88收銀月報表(P)"_s);
@@ -666,7 +726,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        QVERIFY(reports::printMonthlyReportP(u"2024/06/02"_s, u"2024/05/30"_s, target));
+        QCOMPARE(runCashier(u"2024/06/02"_s, u"2024/05/30"_s, target).status, reports::ReportOutcome::Status::NoData);
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(mirror(target).mid(2), QStringList({u"日期|現金|信用卡 |結帳額"_s, u"合計|0|0|0"_s,
                                                      u"禮券:0"_s, u":0"_s, u"行動支付:0"_s, u"其它:0"_s}));
@@ -677,7 +737,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"TM88-不存在"_s);
         output::ReportTarget target;
-        QVERIFY(reports::printMonthlyReportP(u"2024/05/02"_s, u"2024/05/02"_s, target));
+        QVERIFY(shown(runCashier(u"2024/05/02"_s, u"2024/05/02"_s, target)));
         QCOMPARE(m_ui.progress.captions, QStringList{u"帳單印表機未安裝:TM88-不存在"_s});
         QCOMPARE(target.mirror.row(2), QStringList({u"日期"_s, u"現金"_s, u" "_s, u"結帳額"_s}));
         QCOMPARE(mirror(target).mid(3), QStringList({u"05/02(四)|0|0|0"_s, u"合計|0|0|0"_s, u":0"_s, u":0"_s,
@@ -726,13 +786,13 @@ private Q_SLOTS:
         fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
 
         reports::WorkGrid grid;
-        QVERIFY(reports::fillMonthGrid(u"2024/05/30"_s, u"2024/06/01"_s, grid));
+        QVERIFY(reports::fillMonthGrid(range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
         QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"30(四)|0|0|0|0#D"_s,
                                               u"31(五)|185|2|92.5|-30#D"_s, u" 1(六)|0|0|0|0#D"_s,
                                               u"總合計|185|2|92|-30#Total"_s}));
 
         output::ReportTarget target;
-        QVERIFY(reports::printMonthlyReportP(u"2024/05/30"_s, u"2024/06/01"_s, target));
+        QVERIFY(runCashier(u"2024/05/30"_s, u"2024/06/01"_s, target).complete());
         QCOMPARE(mirror(target).mid(3, 4), QStringList({u"05/30(四)|0|0|0"_s, u"05/31(五)|100|200|300"_s,
                                                         u"06/01(六)|0|0|0"_s, u"合計|100|200|300"_s}));
         QVERIFY(m_ui.boxes.isEmpty());
@@ -756,12 +816,11 @@ private Q_SLOTS:
         const QString to = end.toString(u"yyyy/MM/dd"_s);
 
         reports::WorkGrid grid;
-        reports::MonthlyRun run;
+        reports::ReportOptions options;
         QList<int> told;
-        run.progress = [&told](int day, int) { told.append(day); };
+        options.progress = [&told](int day, int) { told.append(day); };
         output::ReportTarget sales;
-        QVERIFY(reports::printMonthlyReportF(from, to, grid, sales, &run));
-        QVERIFY(run.failures.isEmpty());
+        QVERIFY(runReport(u"F"_s, from, to, grid, sales, options).complete());
         QCOMPARE(grid.rowCount(), days + 2);
         int withSales = 0;
         for (int n = 1; n <= days; ++n) {
@@ -778,7 +837,7 @@ private Q_SLOTS:
         QCOMPARE(told.last(), days);
 
         output::ReportTarget cashier;
-        QVERIFY(reports::printMonthlyReportP(from, to, cashier));
+        QVERIFY(runCashier(from, to, cashier).complete());
         const QStringList rows = mirror(cashier);
         QCOMPARE(rows.size(), 3 + days + 1 + 4);
         for (int n : dayNumbers)
@@ -805,14 +864,14 @@ private Q_SLOTS:
 
         output::ReportTarget monthly;
         reports::WorkGrid grid;
-        QVERIFY(reports::printMonthlyReportF(u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly));
+        QVERIFY(runReport(u"F"_s, u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly).complete());
         QCOMPARE(grid.rowCount(), 33);
         int daysWithSales = 0;
         for (int day = 1; day <= 31; ++day) {
-            const QString date = QDate(2024, 5, day).toString(u"yyyy/MM/dd"_s);
             output::ReportTarget daily;
-            reports::DailyReportFigures figures;
-            QVERIFY(reports::printDailyReport(date, daily, std::nullopt, &figures));
+            const reports::DailyOutcome outcome = reports::runDailyReport(QDate(2024, 5, day), daily);
+            QVERIFY(outcome.complete());
+            const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY(figures.summary.written);
             QCOMPARE(grid.row(day).cells.at(1), figures.summary.net.toPlainString());
             if (!figures.summary.net.isZero())
@@ -867,9 +926,10 @@ private Q_SLOTS:
         QCOMPARE(monthly(u"monthly-h"_s, u"2024/05/30"_s, u"yesterday"_s), -1);
         QCOMPARE(monthly(u"monthly-f"_s, u"2024/06/02"_s, u"2024/05/30"_s), 1);
         QVERIFY(!QFile::exists(csv));
-        // The cashier report does not check the order of the dates.
-        QCOMPARE(monthly(u"monthly-p"_s, u"2024/06/02"_s, u"2024/05/30"_s), 0);
-        QVERIFY(QFile::exists(csv));
+        // The cashier report does not check the order of the dates: a range
+        // without a day holds no checks.
+        QCOMPARE(monthly(u"monthly-p"_s, u"2024/06/02"_s, u"2024/05/30"_s), cli::kExitNoData);
+        QVERIFY(!QFile::exists(csv));
     }
 };
 

@@ -52,7 +52,7 @@ private Q_SLOTS:
     {
         QFETCH(QDate, begin);
         QFETCH(int, step);
-        const reports::MonthRange range = reports::stepMonth(begin, step);
+        const reports::DateRange range = reports::stepMonth(begin, step);
         QTEST(range.begin, "newBegin");
         QTEST(range.end, "newEnd");
     }

@@ -32,6 +32,7 @@ private Q_SLOTS:
         app().start.amountFormat = u"#,##0"_s;
         const QString file = m_dir.filePath(u"sales.db"_s);
         QFile::remove(file);
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly)); // opening makes no database
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
         app().conn.shared->executeUpdate(
             u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), UpdDate VARCHAR(40), FileDate VARCHAR(40))"_s);

@@ -3,6 +3,7 @@
 
 #include "db/Dialect.h"
 #include "db/Connection.h"
+#include "db/Dates.h"
 #include "DemoData.h"
 #include "db/Schema.h"
 #include "db/Lookups.h"
@@ -28,6 +29,7 @@ using namespace zelmora;
 namespace {
 
 const QString kToday = u"2024/05/31"_s;
+const reports::ReportOptions kPdf{output::kPdfDevice, {}};
 const QString kYesterday = u"2024/05/30"_s;
 
 struct Check
@@ -66,6 +68,7 @@ class SalesDb
 public:
     explicit SalesDb(const QString &path)
     {
+        QVERIFY(QFile(path).open(QIODevice::Append)); // opening makes no database
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
         db::setDialect();
         // A throw-away fixture needs no flush to disk after every statement.
@@ -153,11 +156,15 @@ private:
     std::unique_ptr<SalesDb> m_db;
     RecordingUi m_ui;
 
+    // True when the report was written, as the window then shows it.
     bool print(output::ReportTarget &window, reports::ShiftReportFigures *figures = nullptr,
                const QString &shiftNameField = u"早班"_s, const QString &date = kToday)
     {
-        return reports::runShiftReport(date, u"1"_s, QString(), shiftNameField, window, output::kPdfDevice,
-                                       figures);
+        const reports::ShiftOutcome outcome =
+            reports::runShiftReport({db::readDate(date), u"1"_s, QString(), shiftNameField}, window, kPdf);
+        if (figures)
+            *figures = outcome.figures;
+        return outcome.status == reports::ReportOutcome::Status::Done;
     }
 
     QString errorLog() const
@@ -226,13 +233,11 @@ private Q_SLOTS:
         m_db->add(Item{.checkNo = u"A2"_s, .kpType = u"1"_s, .amt = u"50"_s}, QString());
         m_db->add(Item{.checkNo = u"A3"_s, .kpType = u"1"_s, .amt = u"70"_s}, u"2010/05/30"_s);
 
-        reports::ShiftInputs inputs;
-        QVERIFY(reports::checkShiftInputs(field, u" 1 "_s, inputs));
-        QCOMPARE(inputs.shiftID, u"1"_s);
         output::ReportTarget window;
-        reports::ShiftReportFigures figures;
-        QVERIFY(reports::runShiftReport(inputs.businessDate, inputs.shiftID, QString(), u"早班"_s, window,
-                                        output::kPdfDevice, &figures));
+        const reports::ShiftOutcome outcome =
+            reports::runShiftReport({db::readDate(field), u" 1 "_s, QString(), u"早班"_s}, window, kPdf);
+        QVERIFY(outcome.complete());
+        const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.count, count);
         QCOMPARE(figures.list.checkTotal, Decimal(total));
         QVERIFY(figures.summary.complete);
@@ -299,7 +304,7 @@ private Q_SLOTS:
         window.page.startDocument();
         window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(1234));
+            reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(1234));
         window.page.endDocument();
         QCOMPARE(summary.tills.size(), 1);
         QCOMPARE(summary.tills.at(0).amount, Decimal(1234));
@@ -312,8 +317,10 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"D2"_s, .pos = u"WS02"_s, .user = u"amy"_s, .checkAmt = u"200"_s});
         m_db->add(Check{.checkNo = u"D3"_s, .pos = u"WS02"_s, .user = u"bob"_s, .checkAmt = u"400"_s});
         output::ReportTarget window;
-        reports::ShiftReportFigures figures;
-        QVERIFY(reports::runShiftReport(kToday, u"1"_s, u"amy"_s, u"早班"_s, window, output::kPdfDevice, &figures));
+        const reports::ShiftOutcome outcome =
+            reports::runShiftReport({db::readDate(kToday), u"1"_s, u"amy"_s, u"早班"_s}, window, kPdf);
+        QVERIFY(outcome.complete());
+        const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.checkTotal, Decimal(300));
         const QStringList page = lines(window);
         QVERIFY(page.contains(u"班別 收銀員 結帳金額"_s));
@@ -476,7 +483,7 @@ private Q_SLOTS:
         while (page.pageCount() < 2)
             page.writeParagraph(u"前文"_s);
         page.writeParagraph(u"最後一行"_s);
-        reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(100));
+        reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(100));
         page.endDocument();
         QCOMPARE(page.pageCount(), 3);
         for (const output::ReceiptLine &line : output::receiptLines(page)) {
@@ -501,7 +508,7 @@ private Q_SLOTS:
         window.page.startDocument();
         window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::writeShiftSummary(window, kToday, u"1"_s, QString(), Decimal(0));
+            reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(0));
         window.page.endDocument();
         QVERIFY(!summary.complete);
         QVERIFY(!summary.failed);
@@ -683,35 +690,37 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"U1"_s, .shift = u"9"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(reports::runShiftReport(kToday, u"9"_s, QString(), QString(), window, output::kPdfDevice));
+        QVERIFY(reports::runShiftReport({db::readDate(kToday), u"9"_s, QString(), QString()}, window, kPdf).complete());
         QCOMPARE(lines(window).value(0), u"交 班 表 - 9"_s);
     }
 
-    void inputChecks_data()
+    void shiftIdChecks_data()
     {
-        QTest::addColumn<QString>("dateField");
         QTest::addColumn<QString>("shiftField");
-        QTest::addColumn<QString>("caption"); // empty when accepted
-
-        QTest::newRow("accepted") << u"2024/05/31"_s << u" 2 "_s << QString();
-        QTest::newRow("no date") << u""_s << u"2"_s << u"請選擇營業日期"_s;
-        QTest::newRow("no valid date") << u"2024/02/30"_s << u"2"_s << u"請選擇營業日期"_s;
-        QTest::newRow("no shift") << u"2024/05/31"_s << u"   "_s << u"請選擇班別"_s;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("blanks around it") << u" 1 "_s << false;
+        QTest::newRow("blanks only") << u"   "_s << true;
+        QTest::newRow("empty") << QString() << true;
     }
 
-    void inputChecks()
+    void shiftIdChecks()
     {
-        QFETCH(QString, dateField);
         QFETCH(QString, shiftField);
-        QFETCH(QString, caption);
-        reports::ShiftInputs inputs;
-        QCOMPARE(reports::checkShiftInputs(dateField, shiftField, inputs), caption.isEmpty());
-        if (caption.isEmpty()) {
-            QCOMPARE(inputs.businessDate, u"2024/05/31"_s);
-            QCOMPARE(inputs.shiftID, u"2"_s);
-            QVERIFY(m_ui.progress.captions.isEmpty());
+        QFETCH(bool, refused);
+        m_db->add(Check{.checkNo = u"S1"_s, .checkAmt = u"100"_s});
+        output::ReportTarget window;
+        const reports::ShiftOutcome outcome =
+            reports::runShiftReport({db::readDate(kToday), shiftField, QString(), u"早班"_s}, window, kPdf);
+        if (refused) {
+            QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
+            QCOMPARE(outcome.message, u"請選擇班別"_s);
+            QCOMPARE(m_ui.progress.caption(), u"請選擇班別"_s);
+            QVERIFY(m_ui.busyStates.isEmpty());
+            QCOMPARE(window.page.pageCount(), 0);
         } else {
-            QCOMPARE(m_ui.progress.caption(), caption);
+            QVERIFY(outcome.complete());
+            QCOMPARE(outcome.figures.list.count, 1);
+            QVERIFY(m_ui.progress.captions.isEmpty());
         }
     }
 
@@ -727,9 +736,11 @@ private Q_SLOTS:
         QFETCH(QString, printer);
         m_db->add(Check{.checkNo = u"V1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(!reports::runShiftReport(kToday, u"1"_s, QString(), u"早班"_s, window, printer));
+        const reports::ShiftOutcome outcome =
+            reports::runShiftReport({db::readDate(kToday), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
+        QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
         QCOMPARE(m_ui.boxes.size(), 1);
-        QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未設定:"_s + printer);
+        QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未安裝:"_s + printer);
         QCOMPARE(m_ui.boxes.at(0).icon, MsgIcon::Information);
         QCOMPARE(m_ui.boxes.at(0).buttons, MsgButtons::Ok);
         QVERIFY(lines(window).isEmpty());
@@ -875,12 +886,15 @@ private Q_SLOTS:
                 QString name;
                 db::getShiftName(shift, name);
                 output::ReportTarget window;
-                reports::ShiftReportFigures figures;
                 const QString what = date + u" shift "_s + shift;
-                if (!reports::runShiftReport(date, shift, QString(), name, window, output::kPdfDevice, &figures)) {
+                const reports::ShiftOutcome outcome =
+                    reports::runShiftReport({day, shift, QString(), name}, window, kPdf);
+                const reports::ShiftReportFigures &figures = outcome.figures;
+                if (outcome.status == reports::ReportOutcome::Status::NoData) {
                     QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
                     continue;
                 }
+                QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
                 ++reports;
                 ++shiftsWithChecks;
                 QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(what + u": "_s + m_ui.boxes.value(0).text));

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace zelmora::output {
+class ReportTarget;
+}
+
+namespace zelmora::reports {
+
+/// Called after each day of a range has been read: day k of n (1-based).
+using DayProgress = std::function<void(int day, int days)>;
+
+/// What a caller adds to a report run besides its dates.
+struct ReportOptions
+{
+    /// The device to check and write on instead of the receipt printer of the
+    /// settings store (the batch program names its own).
+    std::optional<QString> printerName;
+    /// Told of every day a monthly report reads, besides the flood bar.
+    DayProgress progress;
+};
+
+/// How a report run ended.
+struct ReportOutcome
+{
+    enum class Status {
+        Done,    ///< written
+        Refused, ///< nothing written: message says why (already shown to the user)
+        NoData,  ///< the date or range holds no checks; message may say so
+        Failed,  ///< the run broke off; the failure is in the error log
+    };
+    Status status = Status::Failed;
+    /// What the user was told when the run was refused or found no data.
+    QString message;
+    /// The message was shown in a box (the batch program echoes boxes).
+    bool toldInBox = false;
+    /// Logged names of the procedures that failed during the run, in order.
+    QStringList failedSections;
+
+    /// Written with every section whole.
+    bool complete() const { return status == Status::Done && failedSections.isEmpty(); }
+};
+
+/// The suite's current business date (app().suite.opDate, stored "YYYY/MM/DD").
+bool isCurrentBusinessDate(const QDate &date);
+
+/// What every report does around its own lines: refuses a second report
+/// while one runs, checks the receipt printer, turns the busy cursor on,
+/// resets and starts the page, and on leaving ends the document, turns the
+/// busy cursor off and empties the flood bar, after a failure too.
+class ReportRun
+{
+public:
+    /// A report whose printer is missing is refused with a box, or goes on
+    /// after a word on the progress line without writing to that device.
+    enum class MissingPrinter { Refuse, Warn };
+
+    ReportRun(output::ReportTarget &target, const ReportOptions &options);
+    ~ReportRun();
+    ReportRun(const ReportRun &) = delete;
+    ReportRun &operator=(const ReportRun &) = delete;
+
+    /// False with the outcome refused when another report is running, or
+    /// when the printer is missing and missing says Refuse. Nothing else of
+    /// the report may run before it.
+    bool admit(ReportOutcome &outcome, MissingPrinter missing);
+
+    /// Resets the target for that many mirror columns (none: a fresh target
+    /// is used as it comes), names the device when it is there (else says so
+    /// on the progress line) and starts the document with the table separators.
+    void startPage(std::optional<int> columns, const QString &separators);
+
+    output::ReportTarget &target() const { return m_target; }
+    const ReportOptions &options() const { return m_options; }
+    /// The device the run checks and writes on.
+    const QString &device() const { return m_device; }
+
+private:
+    output::ReportTarget &m_target;
+    const ReportOptions &m_options;
+    QString m_device;
+    bool m_printerThere = false;
+    bool m_admitted = false;
+    bool m_started = false;
+};
+
+} // namespace zelmora::reports
