@@ -68,10 +68,10 @@ QString exitStatus(bool verify, bool all, bool reports)
     text += uR"(  1   failure: no database, a failed query or report section, an output that
       could not be written (a one-line error on standard error)
   2   usage error: an unknown command or option, a missing value, a date that
-      is no date
+      is no date or that the Calendar setting cannot show
 )"_s;
     if (reports)
-        text += u"  3   no data: the date holds no checks (daily, shift); nothing written\n"_s;
+        text += u"  3   no data: the date or range holds no checks; nothing written\n"_s;
     if (verify || all)
         text += u"  4   verify found something\n"_s;
     return text;

@@ -47,8 +47,6 @@ struct ConnectionGlobals
     QString dateQuote;
     QString wildcard;
     QString newIdSql;
-    /// Program-wide text in which statements are built.
-    QString gSQL;
     std::shared_ptr<db::Connection> shared;
     /// Why the shared connection could not be opened, as the driver said it
     /// (passwords masked); empty when it opened.

@@ -185,6 +185,7 @@ bool Connection::isOpen() const
 
 QSqlQuery Connection::run(const QString &sql, const QVariantList *values)
 {
+    m_lastStatement = sql;
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw DbError(u"Operation is not allowed when the object is closed."_s, kObjectClosed);

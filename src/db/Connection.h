@@ -114,6 +114,9 @@ public:
     int executeUpdate(const QString &sql);
     /// Runs a statement with "?" placeholders bound to the values, in order.
     Result executePrepared(const QString &sql, const QVariantList &values);
+    /// The last statement given to run, as given (before any dialect's
+    /// translation), whether it ran or failed.
+    const QString &lastStatement() const { return m_lastStatement; }
 
     /// The ADO provider name, read back ("SQLOLEDB", "MSDASQL", "Microsoft.Jet.OLEDB.4.0", "SQLite", "PostgreSQL").
     QString provider() const { return m_provider; }
@@ -132,6 +135,7 @@ private:
     QSqlQuery run(const QString &sql, const QVariantList *values);
 
     QString m_name;
+    QString m_lastStatement;
     QString m_provider;
     QString m_connectionString;
     QString m_dataSource;

@@ -13,16 +13,11 @@ namespace zelmora::db {
 
 namespace {
 
-QString &gSQL()
-{
-    return app().conn.gSQL;
-}
-
 // Runs a lookup of one row and hands the named column of the first row to the
 // caller; false when there is no row.
-bool readFirst(const QString &column, QString &value)
+bool readFirst(const QString &sql, const QString &column, QString &value)
 {
-    Result result = shared().execute(gSQL());
+    Result result = shared().execute(sql);
     if (result.eof()) {
         result.close();
         return false;
@@ -37,8 +32,8 @@ bool readFirst(const QString &column, QString &value)
 bool getParamValue(const QString &paramID, QString &value)
 {
     try {
-        gSQL() = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
-        if (!readFirst(u"ParamValue"_s, value))
+        const QString sql = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
+        if (!readFirst(sql, u"ParamValue"_s, value))
             return false;
         return !value.isEmpty();
     } catch (...) {
@@ -51,13 +46,13 @@ bool setParamValue(const QString &paramID, const QString &value)
 {
     try {
         const QString &dateFunc = app().conn.dateFunction;
-        gSQL() = u"Update xxPARAM "_s + u" Set ParamValue = "_s + sqlString(value) + u" , UpdDate = "_s +
-                 dateFunc + u" WHERE ParamID = "_s + sqlString(paramID);
-        if (shared().executeUpdate(gSQL()) >= 1)
+        const QString update = u"Update xxPARAM "_s + u" Set ParamValue = "_s + sqlString(value) +
+                               u" , UpdDate = "_s + dateFunc + u" WHERE ParamID = "_s + sqlString(paramID);
+        if (shared().executeUpdate(update) >= 1)
             return true;
-        gSQL() = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
-                 sqlString(paramID) + u" , "_s + sqlString(value) + u" , "_s + dateFunc + u")"_s;
-        return shared().executeUpdate(gSQL()) >= 1;
+        const QString insert = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
+                               sqlString(paramID) + u" , "_s + sqlString(value) + u" , "_s + dateFunc + u")"_s;
+        return shared().executeUpdate(insert) >= 1;
     } catch (...) {
         logError(u"SetParamValue"_s);
     }
@@ -67,9 +62,9 @@ bool setParamValue(const QString &paramID, const QString &value)
 bool codeDescription(const QString &codeType, const QString &code, QString &dscp)
 {
     try {
-        gSQL() = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
-                 u"   AND Code = "_s + sqlString(code);
-        return readFirst(u"Dscp"_s, dscp);
+        const QString sql = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
+                            u"   AND Code = "_s + sqlString(code);
+        return readFirst(sql, u"Dscp"_s, dscp);
     } catch (...) {
         logError(u"getCodeDscp"_s);
     }
@@ -79,8 +74,8 @@ bool codeDescription(const QString &codeType, const QString &code, QString &dscp
 bool getShiftName(const QString &shiftID, QString &shiftName)
 {
     try {
-        gSQL() = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
-        return readFirst(u"ShiftName"_s, shiftName);
+        const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
+        return readFirst(sql, u"ShiftName"_s, shiftName);
     } catch (...) {
         logError(u"getShiftName"_s);
     }
@@ -94,9 +89,9 @@ bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QStrin
         name2.clear();
         name3.clear();
         QString local4;
-        gSQL() = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
+        const QString sql = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
                  u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
-        Result result = shared().execute(gSQL());
+        Result result = shared().execute(sql);
         while (!result.eof()) {
             const QString code = result.field(u"Code"_s).text();
             const QString dscp = result.field(u"Dscp"_s).text();

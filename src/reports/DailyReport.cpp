@@ -127,7 +127,7 @@ DailyOutcome runDailyReport(const QDate &opDate, output::ReportTarget &target, c
 {
     DailyOutcome outcome;
     ReportRun run(target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Refuse))
+    if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotInstalled))
         return outcome;
     try {
         run.startPage(12, u"#;"_s);

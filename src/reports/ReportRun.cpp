@@ -55,12 +55,15 @@ bool ReportRun::admit(ReportOutcome &outcome, MissingPrinter missing)
         outcome.message = u"另一份報表執行中"_s;
         return false;
     }
-    m_printerThere = output::isPrinterInstalled(m_device);
-    if (!m_printerThere && missing == MissingPrinter::Refuse) {
-        app().start.message = u"帳單印表機未安裝:"_s + m_device;
-        ui().messageBox(app().start.message, MsgIcon::Information, MsgButtons::Ok, programTitle());
+    m_printerThere = output::isPrinterInstalled(m_device, &m_printerProblem);
+    if (!m_printerThere && missing != MissingPrinter::Warn) {
+        const bool notSet = missing == MissingPrinter::RefuseNotSet;
+        const QString text = (notSet ? u"帳單印表機未設定:"_s : u"帳單印表機未安裝:"_s) + missingPrinterText();
+        if (!notSet)
+            app().start.message = text;
+        ui().messageBox(text, MsgIcon::Information, MsgButtons::Ok, programTitle());
         outcome.status = ReportOutcome::Status::Refused;
-        outcome.message = app().start.message;
+        outcome.message = text;
         outcome.toldInBox = true;
         return false;
     }
@@ -70,13 +73,18 @@ bool ReportRun::admit(ReportOutcome &outcome, MissingPrinter missing)
     return true;
 }
 
+QString ReportRun::missingPrinterText() const
+{
+    return m_printerProblem.isEmpty() ? m_device : m_device + u" ("_s + m_printerProblem + u")"_s;
+}
+
 void ReportRun::startPage(std::optional<int> columns, const QString &separators)
 {
     output::ReportPage &page = m_target.page;
     if (m_printerThere) {
         page.setDeviceName(m_device);
     } else {
-        app().start.message = u"帳單印表機未安裝:"_s + m_device;
+        app().start.message = u"帳單印表機未安裝:"_s + missingPrinterText();
         output::showProgressMessage(ui().progressLine(), app().start.message);
     }
     if (columns)

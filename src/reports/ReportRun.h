@@ -57,9 +57,10 @@ bool isCurrentBusinessDate(const QDate &date);
 class ReportRun
 {
 public:
-    /// A report whose printer is missing is refused with a box, or goes on
-    /// after a word on the progress line without writing to that device.
-    enum class MissingPrinter { Refuse, Warn };
+    /// A report whose printer is missing is refused with a box that says the
+    /// printer is not installed (or, for the shift report, not set), or goes
+    /// on after a word on the progress line without writing to that device.
+    enum class MissingPrinter { RefuseNotInstalled, RefuseNotSet, Warn };
 
     ReportRun(output::ReportTarget &target, const ReportOptions &options);
     ~ReportRun();
@@ -82,10 +83,15 @@ public:
     const QString &device() const { return m_device; }
 
 private:
+    /// The device's name, with the reason it cannot be reached when one is known.
+    QString missingPrinterText() const;
+
     output::ReportTarget &m_target;
     const ReportOptions &m_options;
     QString m_device;
     bool m_printerThere = false;
+    /// Why a receipt-printer device cannot be reached, in the system's words.
+    QString m_printerProblem;
     bool m_admitted = false;
     bool m_started = false;
 };

@@ -345,7 +345,7 @@ ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &t
         return outcome;
     }
     ReportRun run(target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Refuse))
+    if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotSet))
         return outcome;
     try {
         const QDate &businessDate = request.businessDate;

@@ -99,13 +99,13 @@ private Q_SLOTS:
         QString got = u"caller's default"_s;
         QCOMPARE(db::getParamValue(id, got), found);
         QCOMPARE(got, value);
-        QCOMPARE(app().conn.gSQL, u"Select *  from xxPARAM WHERE ParamID = "_s + db::sqlString(id));
+        QCOMPARE(db::shared().lastStatement(), u"Select *  from xxPARAM WHERE ParamID = "_s + db::sqlString(id));
     }
 
     void setParamUpdatesExistingRow()
     {
         QVERIFY(db::setParamValue(u"OPDATE"_s, u"2024/06/01"_s));
-        QCOMPARE(app().conn.gSQL, u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
+        QCOMPARE(db::shared().lastStatement(), u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
                                       app().conn.dateFunction + u" WHERE ParamID = 'OPDATE'"_s);
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"1"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"2024/06/01"_s);
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void setParamInsertsNewRow()
     {
         QVERIFY(db::setParamValue(u"ABC"_s, u"1"_s));
-        QCOMPARE(app().conn.gSQL,
+        QCOMPARE(db::shared().lastStatement(),
                  u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , "_s +
                      app().conn.dateFunction + u")"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QString dscp = u"untouched"_s;
         QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
         QCOMPARE(dscp, u"熱炒"_s);
-        QCOMPARE(app().conn.gSQL, u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
+        QCOMPARE(db::shared().lastStatement(), u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
         QVERIFY(db::codeDescription(u"KPTYPE"_s, u"2"_s, dscp));
         QCOMPARE(dscp, QString());
         dscp = u"untouched"_s;
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QString name = u"untouched"_s;
         QVERIFY(db::getShiftName(u" 1 "_s, name));
         QCOMPARE(name, u"早班"_s);
-        QCOMPARE(app().conn.gSQL, u"Select *  from SHIFT  WHERE ShiftID = '1'"_s);
+        QCOMPARE(db::shared().lastStatement(), u"Select *  from SHIFT  WHERE ShiftID = '1'"_s);
         name = u"untouched"_s;
         QVERIFY(!db::getShiftName(u"9"_s, name));
         QCOMPARE(name, u"untouched"_s);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(n2, QString());
         QCOMPARE(n3, u"禮券"_s);
         QCOMPARE(n4, QString());
-        QCOMPARE(app().conn.gSQL, u"SELECT Code, Dscp From XXCODE WHERE CodeType = 'PayType'   AND Code in "
+        QCOMPARE(db::shared().lastStatement(), u"SELECT Code, Dscp From XXCODE WHERE CodeType = 'PayType'   AND Code in "
                                   u"('1', '2', '3', '4') ORDER BY Code"_s);
 
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '4', '行動支付')"_s);

@@ -139,6 +139,13 @@ private Q_SLOTS:
             << u"both write standard output"_s << QByteArray();
         QTest::newRow("empty file name")
             << QStringList{u"--pdf"_s, u""_s} << u""_s << 2 << u"--pdf needs a file name"_s << QByteArray();
+        // A receipt printer that cannot take the report is named with the reason.
+        QTest::newRow("receipt printer refuses")
+            << QStringList{u"--print"_s, u"escpos:tcp://127.0.0.1:1"_s} << u""_s << 1
+            << u"帳單印表機未安裝:escpos:tcp://127.0.0.1:1 (Connection refused)"_s << QByteArray();
+        QTest::newRow("receipt printer file in no folder")
+            << QStringList{u"--print"_s, u"escpos:file:@DIR/none/receipt.bin"_s} << u""_s << 1
+            << u"帳單印表機未安裝:escpos:file:@DIR/none/receipt.bin (No such file or directory)"_s << QByteArray();
     }
     void outputs()
     {

@@ -740,7 +740,7 @@ private Q_SLOTS:
             reports::runShiftReport({db::readDate(kToday), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
         QCOMPARE(m_ui.boxes.size(), 1);
-        QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未安裝:"_s + printer);
+        QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未設定:"_s + printer);
         QCOMPARE(m_ui.boxes.at(0).icon, MsgIcon::Information);
         QCOMPARE(m_ui.boxes.at(0).buttons, MsgButtons::Ok);
         QVERIFY(lines(window).isEmpty());
