@@ -684,13 +684,6 @@ int ReportPage::currentY() const
     return d->y;
 }
 
-void ReportPage::setCurrentX(int twips)
-{
-    d->x = twips;
-    d->atLineStart = false;
-    d->pageFresh = false;
-}
-
 void ReportPage::setCurrentY(int twips)
 {
     d->y = twips;

@@ -112,10 +112,9 @@ public:
     void writeText(const QString &text);
 
     /// The writing position: currentY is the top of the next line; currentX
-    /// is the left margin unless Text left a line open (or it was set).
+    /// is the left margin unless Text left a line open.
     int currentX() const;
     int currentY() const;
-    void setCurrentX(int twips);
     void setCurrentY(int twips);
 
     /// Writes a table. header: one row in the body's form, or empty. The

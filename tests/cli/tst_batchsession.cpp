@@ -8,6 +8,8 @@
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 
+#include "support/GlobalsGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -115,7 +117,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        support::GlobalsGuard::reset();
         db::closeMessageCatalogue();
         QDir(m_dir.path()).removeRecursively();
         QVERIFY(QDir().mkpath(path(u"bin"_s)));

@@ -6,6 +6,8 @@
 #include "db/Connection.h"
 #include "base/AppState.h"
 
+#include "support/GlobalsGuard.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
@@ -181,7 +183,7 @@ private Q_SLOTS:
             db = file;
         }
         qputenv("ZELMORA_SETTINGS", path(u"settings.ini"_s).toUtf8());
-        app() = AppState{};
+        support::GlobalsGuard::reset();
         cli::BatchArgs args;
         args.db = db;
         cli::BatchSession session;

@@ -9,6 +9,8 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 
+#include "support/GlobalsGuard.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +58,7 @@ class TestFmZelmora : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     std::unique_ptr<MainWindow> m_window;
 
     QString databaseFile() const { return m_dir.filePath(u"sales.db"_s); }
@@ -119,9 +122,8 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
         m_ui = RecordingUi{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
         setFixedNow(QDateTime(QDate(2024, 7, 10), QTime(9, 30)));
         StartupGlobals &g = app().start;
         g.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
@@ -141,9 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        app() = AppState{};
-        clearFixedNow();
-        setUi(nullptr);
+        m_globals.reset();
     }
 
     void designBeforeLoad()

@@ -2,7 +2,6 @@
 #include "Commands.h"
 
 #include "db/Dialect.h"
-#include "db/Connection.h"
 #include "db/Dates.h"
 #include "DemoData.h"
 #include "output/Renderers.h"
@@ -15,9 +14,10 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
+
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,82 +50,40 @@ QVariantHash checkRow(const QString &no, const QVariantHash &fields = {})
 // "~" stands for NULL in the encoded rows of the test tables.
 QVariant cell(const QString &text)
 {
-    return text == u"~"_s ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+    return text == u"~"_s ? support::null() : QVariant(text);
 }
 
 } // namespace
 
-/// The day's sales tables on a temporary SQLite file, opened as the shared connection.
+/// The day's sales on a temporary SQLite file of the embedded schema, opened as the shared connection.
 class Fixture
 {
 public:
-    explicit Fixture(const QString &path)
-    {
-        QVERIFY(QFile(path).open(QIODevice::Append)); // opening makes no database
-        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::setDialect();
-        for (const QString &ddl :
-             {u"CREATE TABLE OCHECK (CheckNo VARCHAR(20), OPDate VARCHAR(19), BillTime VARCHAR(20),"
-              " CheckDate VARCHAR(19), OrderAmt NUMERIC(18,4), CustTotal INTEGER, CheckAmt NUMERIC(18,4),"
-              " CashAmt NUMERIC(18,4), DeductAmt NUMERIC(18,4), PayAmt1 NUMERIC(18,4), PayAmt2 NUMERIC(18,4),"
-              " PayAmt3 NUMERIC(18,4), PayAmt4 NUMERIC(18,4), Service NUMERIC(18,4), Discount NUMERIC(18,4),"
-              " Tax NUMERIC(18,4), PayType VARCHAR(2), Remark VARCHAR(50), DelMark VARCHAR(1), CustNo VARCHAR(20))"_s,
-              u"CREATE TABLE ORDERI (RefCheckNo VARCHAR(20), OPDate VARCHAR(19), RefKPType VARCHAR(10),"
-              " ItemType VARCHAR(10), ItemName VARCHAR(50), Price NUMERIC(18,4), Qty NUMERIC(18,4), Amt NUMERIC(18,4))"_s,
-              u"CREATE TABLE xxCODE (CodeType VARCHAR(20), Code VARCHAR(20), Dscp VARCHAR(50))"_s,
-              u"CREATE TABLE xxPARAM (ParamID VARCHAR(50), ParamValue VARCHAR(255), UpdDate VARCHAR(19),"
-              " FileDate VARCHAR(19))"_s})
-            exec(ddl);
-    }
+    explicit Fixture(const QString &path) : m_sales(support::SalesFixture::createFile(path)) { m_sales.makeShared(); }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(app().conn.shared->database());
-        QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-    }
-
-    void check(const QString &no, const QVariantHash &fields = {})
-    {
-        const QVariantHash row = checkRow(no, fields);
-        QStringList marks;
-        QVariantList values;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            marks.append(u"?"_s);
-            values.append(it.value());
-        }
-        exec(u"INSERT INTO OCHECK (%1) VALUES (%2)"_s.arg(row.keys().join(u", "_s), marks.join(u", "_s)), values);
-    }
+    void exec(const QString &sql) { m_sales.exec(sql); }
+    void check(const QString &no, const QVariantHash &fields = {}) { m_sales.check(no, checkRow(no, fields)); }
 
     /// An item "department|item type|name|price|qty|amount" of a check.
     void item(const QString &checkNo, const QString &encoded, const QString &opDate = kDay)
     {
         const QStringList f = encoded.split(u'|');
         QCOMPARE(f.size(), 6);
-        exec(u"INSERT INTO ORDERI (RefCheckNo, OPDate, RefKPType, ItemType, ItemName, Price, Qty, Amt)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {checkNo, opDate + u" 00:00:00"_s, cell(f[0]), cell(f[1]), f[2], f[3].toDouble(), f[4].toDouble(),
-              f[5].toDouble()});
+        m_sales.item(checkNo, {{u"OPDate"_s, opDate + u" 00:00:00"_s},
+                               {u"RefKPType"_s, cell(f[0])},
+                               {u"ItemType"_s, cell(f[1])},
+                               {u"ItemName"_s, f[2]},
+                               {u"Price"_s, f[3].toDouble()},
+                               {u"Qty"_s, f[4].toDouble()},
+                               {u"Amt"_s, f[5].toDouble()}});
     }
 
-    void code(const QString &type, const QString &code, const QString &dscp)
-    {
-        exec(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES (?, ?, ?)"_s, {type, code, dscp});
-    }
+    void code(const QString &type, const QString &code, const QString &dscp) { m_sales.code(type, code, dscp); }
+    void param(const QString &id, const QString &value) { m_sales.param(id, value); }
+    void payTypeNames(const QStringList &names) { m_sales.payTypeNames(names); }
 
-    void param(const QString &id, const QString &value)
-    {
-        exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s, {id, value});
-    }
-
-    void payTypeNames(const QStringList &names)
-    {
-        for (int i = 0; i < names.size(); ++i)
-            if (!names.at(i).isEmpty())
-                code(u"PayType"_s, QString::number(i + 1), names.at(i));
-    }
+private:
+    support::SalesFixture m_sales;
 };
 
 class TestDailyReport : public QObject
@@ -135,6 +93,7 @@ class TestDailyReport : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_run = 0;
 
     QString newDatabasePath() { return m_dir.filePath(u"sales%1.db"_s.arg(++m_run)); }
@@ -240,7 +199,7 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         app().start.amountFormat = u"#,##0"_s;
         app().start.calendar = u"YYYY/MM/DD"_s;
         app().start.dateSeparator = u"/"_s;
@@ -256,12 +215,7 @@ private Q_SLOTS:
         setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 30)));
     }
 
-    void cleanup()
-    {
-        setUi(nullptr);
-        clearFixedNow();
-        app() = AppState{};
-    }
+    void cleanup() { m_globals.reset(); }
 
     void goldenDay_data()
     {
@@ -957,7 +911,7 @@ private Q_SLOTS:
         output::ReportTarget window;
         QVERIFY(runDaily(kDay, window).complete());
         const QByteArray fromWindow = window.mirror.toCsv();
-        app() = AppState{};
+        support::GlobalsGuard::reset();
 
         const auto run = [&](const QStringList &arguments) {
             const cli::ParseResult parsed = cli::parseArgs(arguments);

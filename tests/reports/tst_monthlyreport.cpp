@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "DemoData.h"
-#include "db/Schema.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
@@ -15,13 +14,14 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,49 +54,21 @@ public:
     static inline QString server;
 
     explicit Fixture(const QString &path)
+        : m_sales(server.isEmpty() ? support::SalesFixture::createFile(path)
+                                   : support::SalesFixture::onServer(server, u"zelmora_monthly"_s))
     {
-        QVERIFY(!server.isEmpty() || QFile(path).open(QIODevice::Append)); // opening makes no database
-        QVERIFY(db::openConnection(server.isEmpty() ? u"Provider=SQLite;Data Source="_s + path : server,
-                               app().conn.shared));
-        db::setDialect();
-        if (!server.isEmpty()) {
-            exec(u"SET client_min_messages TO warning"_s);
-            exec(u"DROP SCHEMA IF EXISTS zelmora_monthly CASCADE"_s);
-            exec(u"CREATE SCHEMA zelmora_monthly"_s);
-            exec(u"SET search_path TO zelmora_monthly"_s);
-        }
-        db::createSchema(app().conn.shared->database());
+        m_sales.makeShared();
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(app().conn.shared->database());
-        // PostgreSQL prepares no DDL.
-        if (values.isEmpty()) {
-            QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
-            return;
-        }
-        QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-    }
+    void exec(const QString &sql) { m_sales.exec(sql); }
 
     /// A settled check of the day unless the fields say otherwise.
     void check(const QString &no, const QString &day, const QVariantHash &fields = {})
     {
-        QVariantHash row{
-            {u"CheckNo"_s, no}, {u"OPDate"_s, day + u" 00:00:00"_s}, {u"BillTime"_s, day + u" 12:00:00"_s}};
+        QVariantHash row{{u"OPDate"_s, day + u" 00:00:00"_s}, {u"BillTime"_s, day + u" 12:00:00"_s}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
             row.insert(it.key(), it.value());
-        QStringList marks;
-        QVariantList values;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            marks.append(u"?"_s);
-            values.append(it.value());
-        }
-        exec(u"INSERT INTO OCHECK (%1) VALUES (%2)"_s.arg(row.keys().join(u", "_s), marks.join(u", "_s)),
-             values);
+        m_sales.check(no, row);
     }
 
     /// An item "department|item type|name|price|qty|amount" of a check.
@@ -110,23 +82,17 @@ public:
     {
         const QStringList f = encoded.split(u'|');
         QCOMPARE(f.size(), 6);
-        exec(u"INSERT INTO ORDERI (RefCheckNo, OPDate, RefKPType, ItemType, ItemName, Price, Qty, Amt)"
-             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {checkNo, opDate, f[0], f[1], f[2], f[3], f[4], f[5]});
+        m_sales.item(checkNo, {{u"OPDate"_s, opDate},
+                               {u"RefKPType"_s, f[0]},
+                               {u"ItemType"_s, f[1]},
+                               {u"ItemName"_s, f[2]},
+                               {u"Price"_s, f[3]},
+                               {u"Qty"_s, f[4]},
+                               {u"Amt"_s, f[5]}});
     }
 
-    void payTypeNames(const QStringList &names)
-    {
-        for (int i = 0; i < names.size(); ++i)
-            if (!names.at(i).isEmpty())
-                exec(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', ?, ?)"_s,
-                     {QString::number(i + 1), names.at(i)});
-    }
-
-    void param(const QString &id, const QString &value)
-    {
-        exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s, {id, value});
-    }
+    void payTypeNames(const QStringList &names) { m_sales.payTypeNames(names); }
+    void param(const QString &id, const QString &value) { m_sales.param(id, value); }
 
     /// Four days from Thursday 30 May to Sunday 2 June 2024, the days the
     /// golden files were worked out for.
@@ -168,6 +134,9 @@ public:
         check(u"C5"_s, june2, {{u"CheckAmt"_s, 500}, {u"PayAmt2"_s, 200}, {u"PayAmt4"_s, 300}});
         item(u"C5"_s, june2, u"2||套餐|500|1|500"_s);
     }
+
+private:
+    support::SalesFixture m_sales;
 };
 
 class TestMonthlyReport : public QObject
@@ -177,6 +146,7 @@ class TestMonthlyReport : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
     int m_run = 0;
 
     QString newDatabasePath() { return m_dir.filePath(u"sales%1.db"_s.arg(++m_run)); }
@@ -256,7 +226,7 @@ private Q_SLOTS:
 
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         app().start.amountFormat = u"#,##0"_s;
         app().start.calendar = u"YYYY/MM/DD"_s;
         app().start.dateSeparator = u"/"_s;
@@ -272,12 +242,7 @@ private Q_SLOTS:
         setFixedNow(QDateTime(QDate(2024, 6, 3), QTime(9, 30)));
     }
 
-    void cleanup()
-    {
-        setUi(nullptr);
-        clearFixedNow();
-        app() = AppState{};
-    }
+    void cleanup() { m_globals.reset(); }
 
     void workGrid_data()
     {
@@ -892,7 +857,7 @@ private Q_SLOTS:
             fx.param(u"OPDATE"_s, kBusinessDate);
             fx.param(u"StoreID"_s, u"測試店"_s);
         }
-        app() = AppState{};
+        support::GlobalsGuard::reset();
         const QString ini = m_dir.filePath(u"IDPARAM.INI"_s);
         // The batch program refuses a settings file that is not there; an empty one is all defaults.
         QVERIFY(QFile(ini).open(QIODevice::Append));

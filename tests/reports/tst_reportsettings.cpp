@@ -1,7 +1,9 @@
-#include "db/Connection.h"
 #include "reports/ReportSettings.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
+
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,31 +18,24 @@ class TestReportSettings : public QObject
 private:
     QTemporaryDir m_dir;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
+    std::optional<support::SalesFixture> m_sales;
 
-    void setParam(const QString &id, const QString &value)
-    {
-        app().conn.shared->executePrepared(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s,
-                                           {id, value});
-    }
+    void setParam(const QString &id, const QString &value) { m_sales->param(id, value); }
 
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
-        setUi(&m_ui);
+        m_globals.emplace(&m_ui);
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().start.amountFormat = u"#,##0"_s;
-        const QString file = m_dir.filePath(u"sales.db"_s);
-        QFile::remove(file);
-        QVERIFY(QFile(file).open(QIODevice::WriteOnly)); // opening makes no database
-        app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + file);
-        app().conn.shared->executeUpdate(
-            u"CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), UpdDate VARCHAR(40), FileDate VARCHAR(40))"_s);
+        m_sales.emplace(support::SalesFixture::createFile(m_dir.filePath(u"sales.db"_s)));
+        m_sales->makeShared();
     }
     void cleanup()
     {
-        app() = AppState{};
-        setUi(nullptr);
+        m_globals.reset();
+        m_sales.reset();
     }
 
     void viewRate_data()

@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "DemoData.h"
-#include "db/Schema.h"
 #include "db/Lookups.h"
 #include "output/Devices.h"
 #include "output/Renderers.h"
@@ -17,9 +16,10 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 
+#include "support/GlobalsGuard.h"
+#include "support/SalesFixture.h"
+
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,26 +66,13 @@ struct Item
 class SalesDb
 {
 public:
-    explicit SalesDb(const QString &path)
+    explicit SalesDb(const QString &path) : m_sales(support::SalesFixture::createFile(path))
     {
-        QVERIFY(QFile(path).open(QIODevice::Append)); // opening makes no database
-        app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
-        db::setDialect();
-        // A throw-away fixture needs no flush to disk after every statement.
-        run(u"PRAGMA synchronous = OFF"_s);
-        run(u"PRAGMA journal_mode = MEMORY"_s);
-        db::createSchema(app().conn.shared->database());
+        m_sales.makeShared();
         addShift(u"1"_s, u"早班"_s);
     }
 
-    void run(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(app().conn.shared->database());
-        QVERIFY2(query.prepare(sql), qPrintable(query.lastError().text()));
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-    }
+    void run(const QString &sql, const QVariantList &values = {}) { m_sales.exec(sql, values); }
 
     static QVariant dateValue(const QString &stored)
     {
@@ -124,6 +111,9 @@ public:
     {
         run(u"INSERT OR REPLACE INTO xxPARAM (ParamID, ParamValue) VALUES (?, ?)"_s, {id, value});
     }
+
+private:
+    support::SalesFixture m_sales;
 };
 
 // The document as receipt lines with runs of blanks folded, rules as "---".
@@ -155,6 +145,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SalesDb> m_db;
     RecordingUi m_ui;
+    std::optional<support::GlobalsGuard> m_globals;
 
     // True when the report was written, as the window then shows it.
     bool print(output::ReportTarget &window, reports::ShiftReportFigures *figures = nullptr,
@@ -176,7 +167,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        app() = AppState{};
+        m_globals.emplace();
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("ZELMORA_SETTINGS", m_dir->filePath(u"settings.ini"_s).toLocal8Bit());
         app().start.calendar = u"YYYY/MM/DD"_s;
@@ -198,9 +189,7 @@ private Q_SLOTS:
     {
         m_db.reset();
         qunsetenv("ZELMORA_SETTINGS");
-        app() = AppState{};
-        setUi(nullptr);
-        clearFixedNow();
+        m_globals.reset();
     }
 
     // Checks without a business date belong to the current business date, in
@@ -926,7 +915,9 @@ private Q_SLOTS:
         const QString fromWindow = output::receiptText(window.page);
         const QString dbPath = m_dir->filePath(u"sales.db"_s);
         m_db.reset();
-        app() = AppState{};
+        // The batch program starts from clean globals; the print time stays pinned.
+        support::GlobalsGuard::reset();
+        setFixedNow(QDateTime(QDate(2024, 5, 31), QTime(22, 15)));
 
         const auto run = [&](const QStringList &arguments) {
             const cli::ParseResult parsed = cli::parseArgs(arguments);

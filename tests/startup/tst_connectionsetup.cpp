@@ -10,6 +10,8 @@
 #include "db/Schema.h"
 #include "startup/Startup.h"
 
+#include "support/GlobalsGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -80,7 +82,7 @@ private:
 
     void resetGlobals()
     {
-        app() = AppState{};
+        support::GlobalsGuard::reset();
         app().start.programDir = programDir();
         app().start.exeName = u"ZELMORA"_s;
         startup::clearEndRequest();
