@@ -5,7 +5,6 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
-#include "base/UiServices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +40,6 @@ int runShift(const BatchArgs &args)
     output::ReportTarget target;
     const FailureWatch failures(u"shift"_s);
     const reports::ShiftOutcome outcome = reports::runShiftReport(request, target, options);
-    for (const RecordingUi::ShownMessage &message : session.recorder().messages)
-        printError(message.text);
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(

@@ -39,13 +39,28 @@ void PlainProgressLine::setFlood(int percent)
     floods.append(percent);
 }
 
+namespace {
+
+void writeLineToStderr(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace
+
+void RecordingUi::showMessageWindow(const QString &text, int seconds)
+{
+    messages.append({text, seconds});
+    if (echoToStderr)
+        writeLineToStderr(text);
+}
+
 MsgResult RecordingUi::messageBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     boxes.append({text, icon, buttons, title});
-    if (echoToStderr) {
-        std::fputs(text.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
-    }
+    if (echoToStderr)
+        writeLineToStderr(text);
     if (buttons == MsgButtons::Ok)
         return MsgResult::Ok;
     return answers.isEmpty() ? MsgResult::Yes : answers.takeFirst();

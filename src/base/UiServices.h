@@ -92,11 +92,11 @@ public:
     void processEvents() override { ++eventRuns; }
     void sleep(int milliseconds) override { sleptMs += milliseconds; }
     ProgressLine &progressLine() override { return progress; }
-    void showMessageWindow(const QString &text, int seconds) override { messages.append({text, seconds}); }
+    void showMessageWindow(const QString &text, int seconds) override;
 
     /// Answers given to Yes/No boxes, in turn; Yes when the list runs out.
     QList<MsgResult> answers;
-    /// When set, every box is also written to this stream's file (stderr in the batch program).
+    /// When set, every box and message window is also written to standard error (the batch program).
     bool echoToStderr = false;
 
     QList<Box> boxes;
