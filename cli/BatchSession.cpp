@@ -71,7 +71,8 @@ int openDatabase(const QString &db)
         connectionString =
             u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
     }
-    if (!startup::connectShared(connectionString)) {
+    // A connection string typed on the command line names its files from the caller's folder.
+    if (!startup::connectShared(connectionString, QDir::currentPath())) {
         printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(conn.openFailure));
         return 1;
     }

@@ -41,7 +41,7 @@ bool openSharedConnection(const std::optional<QString> &apid)
         ConnectionGlobals &c = app().conn;
         StartupGlobals &g = app().start;
         if (developmentMode()) {
-            if (!connectShared(readIni(g.iniFile, u"PARAM"_s, u"GCNT"_s))) {
+            if (!connectShared(readIni(g.iniFile, u"PARAM"_s, u"GCNT"_s), g.programDir)) {
                 ui().messageBox(u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString), MsgIcon::None, MsgButtons::Ok);
                 startup::requestEnd();
                 return false;
@@ -67,7 +67,7 @@ bool openSharedConnection(const std::optional<QString> &apid)
             else
                 c.connectionString += u";Password="_s + password + u";"_s;
         }
-        if (!connectShared(c.connectionString)) {
+        if (!connectShared(c.connectionString, g.programDir)) {
             // The box shows the string with its password masked; connectionString keeps it.
             g.message = u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString) + kCrLf;
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok);
@@ -81,12 +81,12 @@ bool openSharedConnection(const std::optional<QString> &apid)
     }
 }
 
-bool connectShared(const QString &connectionString)
+bool connectShared(const QString &connectionString, const QString &fileFolder)
 {
     ConnectionGlobals &c = app().conn;
     c.connectionString = connectionString;
     c.openFailure.clear();
-    if (!db::openConnection(connectionString, c.shared, &c.openFailure, app().start.programDir))
+    if (!db::openConnection(connectionString, c.shared, &c.openFailure, fileFolder))
         return false;
     db::setDialect();
     return true;

@@ -12,11 +12,11 @@ namespace zelmora::startup {
 bool openSharedConnection(const std::optional<QString> &apid = std::nullopt);
 
 /// Opens the shared connection on a connection string and sets the dialect,
-/// as both programs do. A relative SQLite or Jet file is taken from the
-/// program's folder, whichever folder is current, so that a stored string
-/// names the same file from both programs. False when it cannot be opened,
-/// with the driver's reason in openFailure.
-bool connectShared(const QString &connectionString);
+/// as both programs do. A relative SQLite or Jet file is taken from
+/// fileFolder, whichever folder is current: the program's folder for a
+/// stored string, so that it names the same file from both programs. False
+/// when it cannot be opened, with the driver's reason in openFailure.
+bool connectShared(const QString &connectionString, const QString &fileFolder);
 
 /// Symmetric scrambler of stored passwords: the same call scrambles and unscrambles.
 QString scramble(const QString &text, const QString &key);

@@ -168,6 +168,20 @@ private Q_SLOTS:
         QCOMPARE(QDir::currentPath(), QDir(callerDir()).canonicalPath());
     }
 
+    // A connection string typed with --db is the caller's: its relative file
+    // is taken from the caller's folder, as a bare --db path is.
+    void connectionStringOnTheCommandLineIsTheCallers()
+    {
+        storeSettings(u"Provider=SQLite;Data Source=../DAT/sales.db"_s, menuConnectionString());
+        resetGlobals();
+        QDir::setCurrent(callerDir());
+        cli::BatchArgs args;
+        args.db = u"Provider=SQLite;Data Source=../DAT/sales.db"_s;
+        cli::BatchSession session;
+        QCOMPARE(session.start(args), 0);
+        QCOMPARE(markerOf(db::shared()), u"caller"_s);
+    }
+
     void missingDatabaseFileIsRefusedAndNotCreated_data()
     {
         QTest::addColumn<bool>("window");
