@@ -253,7 +253,7 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
     // A report shows its date in the display form; one that reads back as
     // another date (a two-digit year of another century) would name the wrong day.
     const QString shown = db::displayDate(date);
-    const QDate readBack = db::readDate(db::storedDateText(shown));
+    const QDate readBack = db::readDisplayDate(shown);
     if (readBack != date) {
         printError(u"--%1: %2 cannot be shown under Calendar=%3: it shows as \"%4\", which %5"_s.arg(
             option, date.toString(u"yyyy/MM/dd"_s), app().start.calendar, shown,

@@ -243,6 +243,11 @@ QString storedDateText(const QString &text)
     return {};
 }
 
+QDate readDisplayDate(const QString &text)
+{
+    return readDate(storedDateText(text));
+}
+
 QString sqlDate(const QDateTime &value, const std::optional<QString> &provider)
 {
     try {

@@ -23,6 +23,8 @@ QString displayDate(const QString &value, const std::optional<QString> &format =
 
 /// The stored form "YYYY/MM/DD" of a display text under calendar; empty when it is no valid date.
 QString storedDateText(const QString &text);
+/// The date a display text under calendar shows; invalid when it is no valid date.
+QDate readDisplayDate(const QString &text);
 
 /// The SQL date literal of the dialect ('2024/05/31 00:00:00', #…#, TO_DATE(…)), or NULL.
 QString sqlDate(const QDate &value, const std::optional<QString> &provider = std::nullopt);

@@ -94,7 +94,7 @@ QString displayDateTime(const QDateTime &value)
 // setting, or the stored form as it stands. Invalid when it is no date.
 QDate readFieldDate(const QString &text)
 {
-    const QDate date = db::readDate(db::storedDateText(text));
+    const QDate date = db::readDisplayDate(text);
     return date.isValid() ? date : db::readDate(text);
 }
 

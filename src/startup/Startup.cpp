@@ -54,7 +54,7 @@ QString dateSettingsProblem()
     // carry a date there and back is named here, not met later as a type mismatch.
     const QDate probe(2024, 5, 31);
     const QString shown = db::displayDate(probe);
-    if (db::readDate(db::storedDateText(shown)) == probe)
+    if (db::readDisplayDate(shown) == probe)
         return {};
     const StartupGlobals &g = app().start;
     return u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
