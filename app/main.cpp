@@ -168,8 +168,8 @@ ends at once.
       --version  output version information and exit
 
 Exit status:
-  0  whenever it ends: a start that fails says why in a message box and the
-     error log
+  0  the user left the program, or another instance already runs
+  1  the start failed: a message box said why
 
 Files:
   ../DAT/IDPARAM.INI   settings file, section [PARAM], in the Big5 code page
@@ -228,19 +228,20 @@ int main(int argc, char *argv[])
     const QString screenshotDir = qEnvironmentVariable("ZELMORA_SCREENSHOT");
 
     initProgramLocation();
-    const auto lock = startup::InstanceLock::acquire(app().start.exeName);
-    if (!lock)
-        return 0; // another instance runs: end silently
+    const startup::InstanceLock lock = startup::InstanceLock::acquire(app().start.exeName);
+    if (lock.isHeldElsewhere())
+        return 0;
 
     std::unique_ptr<WidgetUiServices> services = qEnvironmentVariable("ZELMORA_AUTOANSWER") == u"1"_s
                                                      ? std::make_unique<AutoAnsweringUi>()
                                                      : std::make_unique<WidgetUiServices>();
     gui::installMessageWindow(*services);
     setUi(services.get());
-    int status = 0;
+    // A start that ends on a box is a failed one.
+    int status = 1;
     {
         ReportWindowHost host(*services);
-        if (startup::runStartup(host)) {
+        if (startup::runStartup(host, lock.failure())) {
             if (!screenshotDir.isEmpty()) {
                 const bool saved = saveScreenshots(*host.window(), screenshotDir);
                 if (!saved)

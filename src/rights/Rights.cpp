@@ -9,6 +9,9 @@
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "base/Error.h"
+
+#include <QDir>
 
 #include <memory>
 
@@ -20,10 +23,7 @@ namespace {
 
 const QString kDevIdentity = u"RERAZ"_s;
 
-QString handOver(const QString &key)
-{
-    return settings::get(u"SYS"_s, u"ID"_s, key);
-}
+const QStringList kHandOverKeys = {u"IDMENUCNTSTR"_s, u"GrpID"_s, u"UserID"_s};
 
 void hideButton(QObject *window, const QString &name)
 {
@@ -62,23 +62,45 @@ QString devMenuConnectionString()
     return u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s;
 }
 
-bool checkRights(const QString &progID, QString &msg, QObject *window)
+HandOver takeHandOver()
+{
+    HandOver taken;
+    if (developmentMode())
+        return taken;
+    QStringList values;
+    for (const QString &key : kHandOverKeys)
+        values.append(settings::get(u"SYS"_s, u"ID"_s, key));
+    taken.menuConnectionString = values.at(0);
+    taken.groupId = values.at(1);
+    taken.userId = values.at(2);
+    for (qsizetype i = 0; i < kHandOverKeys.size(); ++i) {
+        if (values.at(i).isEmpty())
+            continue;
+        QString error;
+        if (!settings::set(u"SYS"_s, u"ID"_s, kHandOverKeys.at(i), QString(), &error) && taken.clearFailure.isEmpty())
+            taken.clearFailure = u"主選單交付的登入資料無法清除: 設定檔 %1 無法寫入"_s.arg(
+                QDir::toNativeSeparators(settings::storeFile()));
+    }
+    return taken;
+}
+
+bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, QObject *window)
 {
     StartupGlobals &g = app().start;
     try {
         msg.clear();
-        g.menuConnectionString = handOver(u"IDMENUCNTSTR"_s);
+        g.menuConnectionString = handOver.menuConnectionString;
         if (developmentMode()) {
             g.groupId = kDevIdentity;
             g.userId = kDevIdentity;
             g.menuConnectionString = devMenuConnectionString();
             return true;
         }
-        g.groupId = handOver(u"GrpID"_s);
-        g.userId = handOver(u"UserID"_s);
-        // Good for one start only.
-        for (const QString &key : {u"IDMENUCNTSTR"_s, u"GrpID"_s, u"UserID"_s})
-            settings::set(u"SYS"_s, u"ID"_s, key, QString());
+        g.groupId = handOver.groupId;
+        g.userId = handOver.userId;
+        // A hand-over left in the store would sign the next start in as this user.
+        if (!handOver.clearFailure.isEmpty())
+            throw Error(handOver.clearFailure);
 
         std::shared_ptr<db::Connection> menu;
         if (!db::openConnection(g.menuConnectionString, menu)) {

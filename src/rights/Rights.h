@@ -5,12 +5,28 @@
 
 namespace zelmora::rights {
 
-/// Takes over the hand-over values of the main menu (and clears them), checks
-/// the user's group rights for progID in the menu database and hides the
-/// buttons (found by object name on window) whose flag is not "Y". False when
-/// refused; msg then holds the refusal text. In development mode nothing is
-/// looked up: the identity is "RERAZ" and the result true.
-bool checkRights(const QString &progID, QString &msg, QObject *window = nullptr);
+/// What the suite's main menu leaves in the settings store for the one
+/// program it starts: the menu database's connection string, the group and
+/// the user.
+struct HandOver
+{
+    QString menuConnectionString;
+    QString groupId;
+    QString userId;
+    /// Why the values could not be cleared from the settings store; empty when they were.
+    QString clearFailure;
+};
+
+/// Reads the hand-over and clears it in the settings store, so that it serves
+/// one start only, however that start ends. Development mode leaves it alone.
+HandOver takeHandOver();
+
+/// Checks the rights of the user of handOver for progID in the menu database
+/// and hides the buttons (found by object name on window) whose flag is not
+/// "Y". False when refused; msg then holds the refusal text. A hand-over that
+/// could not be cleared is refused as a failure of the check. In development
+/// mode nothing is looked up: the identity is "RERAZ" and the result true.
+bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, QObject *window = nullptr);
 
 /// The menu connection string used in development mode: a setting
 /// ("Zelmora"/"Dev"/"IDMenuCntStr") with the suite's fixed text as default.

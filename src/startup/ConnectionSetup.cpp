@@ -27,6 +27,12 @@ const QString kCrLf = u"\r\n"_s;
 // settings store: application "Zelmora", section "Security", key "ScrambleKey".
 const QString kDefaultScrambleKey = u"ZMQN3P"_s;
 
+// The driver's reason why the shared connection did not open, masked as the string is.
+QString failureReason()
+{
+    return maskPassword(app().conn.openFailure).simplified();
+}
+
 } // namespace
 
 QString scramblingKey()
@@ -42,7 +48,8 @@ bool openSharedConnection(const std::optional<QString> &apid)
         StartupGlobals &g = app().start;
         if (developmentMode()) {
             if (!connectShared(readIni(g.iniFile, u"PARAM"_s, u"GCNT"_s), g.programDir)) {
-                ui().messageBox(u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString), MsgIcon::None, MsgButtons::Ok);
+                ui().messageBox(u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString) + kCrLf + failureReason(),
+                                MsgIcon::None, MsgButtons::Ok);
                 startup::requestEnd();
                 return false;
             }
@@ -69,7 +76,7 @@ bool openSharedConnection(const std::optional<QString> &apid)
         }
         if (!connectShared(c.connectionString, g.programDir)) {
             // The box shows the string with its password masked; connectionString keeps it.
-            g.message = u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString) + kCrLf;
+            g.message = u"連線失敗!"_s + kCrLf + maskPassword(c.connectionString) + kCrLf + failureReason();
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok);
             startup::requestEnd();
             return false;

@@ -2,6 +2,7 @@
 #include "base/GlobalSettings.h"
 
 #include "base/AppState.h"
+#include "base/Error.h"
 #include "base/Logs.h"
 #include "db/Dates.h"
 #include "db/MessageCatalogue.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -36,44 +39,80 @@ void clearEndRequest()
     g_endRequested = false;
 }
 
-std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &exeName)
+InstanceLock InstanceLock::acquire(const QString &exeName, const QString &folder)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    InstanceLock result;
+    QString dir = folder;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
-    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(exeName + u".lock"_s));
+    if (dir.isEmpty()) {
+        result.m_failure = u"找不到存放程式執行鎖定檔的資料夾"_s;
+        return result;
+    }
+    const QString path = QDir(dir).filePath(exeName + u".lock"_s);
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(lock)));
+    if (lock->tryLock(0)) {
+        result.m_lock = std::move(lock);
+        return result;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        result.m_heldElsewhere = true;
+        return result;
+    }
+    const QFileInfo info(dir);
+    const QString why = !info.exists()                              ? u"資料夾不存在"_s
+                        : !info.isDir()                             ? u"不是資料夾"_s
+                        : lock->error() == QLockFile::PermissionError ? u"資料夾不能寫入"_s
+                                                                      : u"無法寫入 (磁碟可能已滿)"_s;
+    result.m_failure = u"無法建立程式執行鎖定檔 %1: %2"_s.arg(QDir::toNativeSeparators(path), why);
+    return result;
 }
 
-QString dateSettingsProblem()
+namespace {
+
+// Every date a user types goes through the display form: settings that cannot
+// carry a date there and back are named at the start, not met later as a type
+// mismatch. Returns how the probe date shows when it does not read back.
+std::optional<QString> unreadableProbeDate()
 {
-    // Every date a user types goes through the display form: one that cannot
-    // carry a date there and back is named here, not met later as a type mismatch.
     const QDate probe(2024, 5, 31);
     const QString shown = db::displayDate(probe);
     if (db::readDisplayDate(shown) == probe)
+        return std::nullopt;
+    return shown;
+}
+
+} // namespace
+
+QString dateSettingsProblem()
+{
+    const std::optional<QString> shown = unreadableProbeDate();
+    if (!shown)
         return {};
     const StartupGlobals &g = app().start;
     return u"the settings file %1: Calendar=%2 with DateSep=%3 cannot show a date and read it back "
            u"(2024/05/31 shows as \"%4\")"_s.arg(QDir::toNativeSeparators(g.iniFile), g.calendar, g.dateSeparator,
-                                                  shown);
+                                                  *shown);
 }
 
-bool runStartup(MainWindowHost &host)
+bool runStartup(MainWindowHost &host, const QString &lockFailure)
 {
     try {
         clearEndRequest();
+        // Before any step that can fail: the hand-over serves this start alone.
+        const rights::HandOver handOver = rights::takeHandOver();
         initProgramLocation();
         QDir::setCurrent(app().start.programDir);
         loadGlobalSettings(u"IDPARAM.INI"_s);
-        if (const QString problem = dateSettingsProblem(); !problem.isEmpty()) {
-            app().start.message = problem;
-            ui().messageBox(problem, MsgIcon::Error, MsgButtons::Ok);
-            requestEnd();
-            return false;
+        if (!lockFailure.isEmpty())
+            throw Error(lockFailure);
+        if (const std::optional<QString> shown = unreadableProbeDate()) {
+            const StartupGlobals &g = app().start;
+            throw Error(u"設定檔 %1 的日期格式無法使用: Calendar=%2, DateSep=%3 (2024/05/31 顯示為 \"%4\", 無法讀回)"_s
+                            .arg(QDir::toNativeSeparators(g.iniFile), g.calendar, g.dateSeparator, *shown));
         }
         db::openMessageCatalogue();
         startup::openSharedConnection();
@@ -82,7 +121,7 @@ bool runStartup(MainWindowHost &host)
         loadSuiteParams();
         QObject *window = host.create();
         StartupGlobals &g = app().start;
-        if (!rights::checkRights(g.exeName, g.message, window)) {
+        if (!rights::checkRights(g.exeName, g.message, handOver, window)) {
             g.message = g.message + u"\r\n"_s + db::localMessage(u"ProgStopRun"_s);
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok, g.exeName);
             requestEnd();
@@ -93,6 +132,7 @@ bool runStartup(MainWindowHost &host)
         return true;
     } catch (...) {
         logError(u"sub_Main"_s);
+        requestEnd();
         return false;
     }
 }

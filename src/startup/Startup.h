@@ -12,12 +12,20 @@ namespace zelmora::startup {
 class InstanceLock
 {
 public:
-    /// Tries to become the only running instance of executable E.
-    static std::unique_ptr<InstanceLock> acquire(const QString &exeName);
+    /// Tries to become the only running instance of executable exeName, with
+    /// its lock file in folder (the user's runtime folder when empty).
+    static InstanceLock acquire(const QString &exeName, const QString &folder = {});
+
+    bool isHeld() const { return m_lock != nullptr; }
+    /// Another running instance holds the lock: this start ends silently.
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
+    /// Why the lock could not be taken when no other instance holds it.
+    const QString &failure() const { return m_failure; }
 
 private:
-    explicit InstanceLock(std::unique_ptr<QLockFile> lock) : m_lock(std::move(lock)) {}
     std::unique_ptr<QLockFile> m_lock;
+    bool m_heldElsewhere = false;
+    QString m_failure;
 };
 
 /// The window-side steps of start-up, provided by the window program.
@@ -34,8 +42,11 @@ public:
 };
 
 /// The start-up sequence after the single-instance test (steps 2 to 10).
+/// It first takes the main menu's hand-over, whatever ends the start. A
+/// lockFailure (the single-instance lock could not be taken, though no other
+/// instance holds it) ends it as a failed step once the error log is known.
 /// Returns true when the main window was shown and the program lives on.
-bool runStartup(MainWindowHost &host);
+bool runStartup(MainWindowHost &host, const QString &lockFailure = {});
 
 /// Why the Calendar and DateSep of the settings file cannot be used, naming
 /// the file and both values; empty when a date shows in them and reads back.

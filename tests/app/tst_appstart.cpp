@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,6 +49,56 @@ QString unescape(const QString &text)
     }
     return out;
 }
+
+// Keeps a file or folder from being written while it lives: by its
+// permissions, or by the immutable flag for root, whom permissions do not stop.
+class Unwritable
+{
+public:
+    explicit Unwritable(const QString &path) : m_path(path)
+    {
+        if (geteuid() == 0) {
+            m_done = setImmutable(true);
+        } else {
+            m_permissions = QFile::permissions(path);
+            m_done = QFile::setPermissions(path, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                                   QFile::WriteGroup | QFile::WriteOther));
+        }
+    }
+    ~Unwritable()
+    {
+        if (!m_done)
+            return;
+        if (geteuid() == 0)
+            setImmutable(false);
+        else
+            QFile::setPermissions(m_path, m_permissions);
+    }
+    Unwritable(const Unwritable &) = delete;
+    Unwritable &operator=(const Unwritable &) = delete;
+
+    bool done() const { return m_done; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (set) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return set;
+    }
+
+    QString m_path;
+    QFile::Permissions m_permissions;
+    bool m_done = false;
+};
 
 struct Run
 {
@@ -88,15 +143,23 @@ public:
     QString connectionString() const { return u"Provider=SQLite;Data Source="_s + database(); }
 
     /// The stored connection for application id QN, as the main menu leaves it.
-    bool storeConnection()
+    bool storeConnection(const QString &connection = {})
     {
         return report({u"settings"_s, u"set"_s, u"SYS"_s, u"ID"_s, u"APID"_s, u"QN"_s}) &&
-               report({u"settings"_s, u"set"_s, u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s, connectionString()});
+               report({u"settings"_s, u"set"_s, u"MX_TOR"_s, u"ADOCntStr"_s, u"QN"_s,
+                       connection.isEmpty() ? connectionString() : connection});
     }
     bool handOver(const QString &user, const QString &group)
     {
         return report(
             {u"handover"_s, u"--user"_s, user, u"--group"_s, group, u"--menu-db"_s, connectionString()});
+    }
+    QString errorLog() const
+    {
+        QFile file(path(u"LOG/zelmora.ERR"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QStringDecoder("Big5").decode(file.readAll());
     }
     QString setting(const QString &application, const QString &section, const QString &key)
     {
@@ -243,6 +306,7 @@ private Q_SLOTS:
         QVERIFY(QDir(install.pictures()).removeRecursively());
         const Run again = install.start(false);
         QVERIFY(again.finished);
+        QCOMPARE(again.exitCode, 1);
         const QString fail = u"無法連接主選單資料庫!"_s;
         QCOMPARE(again.boxes, QStringList({box(u"Error"_s, fail + u"\r\n"_s),
                                            box(u"Error"_s, fail + u"\r\n\r\n"_s + kStop)}));
@@ -288,28 +352,98 @@ private Q_SLOTS:
 
         const Run run = install.start(false);
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.boxes, boxes);
         QVERIFY(!QFile::exists(install.pictures()));
         for (const QString &key : kHandOverKeys)
             QCOMPARE(install.setting(u"SYS"_s, u"ID"_s, key), QString());
     }
 
-    // No connection string stored: the program ends before the rights check,
-    // so the hand-over stays for the next start.
-    void noConnectionStringEnds()
+    // A start that fails before the rights check still uses up the hand-over:
+    // the next plain start is refused instead of signed in as that user.
+    void failedStartClearsHandOver_data()
     {
+        QTest::addColumn<bool>("databaseThere");
+        QTest::addColumn<QString>("firstBox");
+        QTest::newRow("no connection string")
+            << true << box(u"Error"_s, u"未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"_s);
+        // The box gives the driver's reason after the string, as the batch program does.
+        QTest::newRow("database missing")
+            << false
+            << box(u"Error"_s, u"連線失敗!\r\nProvider=SQLite;Data Source=%1;Password=****;\r\ndatabase file not found: %1"_s);
+    }
+
+    void failedStartClearsHandOver()
+    {
+        QFETCH(bool, databaseThere);
+        QFETCH(QString, firstBox);
         Installation install;
         QVERIFY(install.create(m_demoDb));
+        const QString missing = install.path(u"DAT/none.db"_s);
+        if (!databaseThere)
+            QVERIFY(install.storeConnection(u"Provider=SQLite;Data Source="_s + missing));
         QVERIFY(install.handOver(u"DEMO"_s, u"ADMIN"_s));
+        firstBox.replace(u"%1"_s, missing);
 
         const Run run = install.start(false);
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.boxes,
-                 QStringList{box(u"Error"_s, u"未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"_s)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.boxes.join(u"\n"_s), firstBox);
         QVERIFY(!QFile::exists(install.pictures()));
+        for (const QString &key : kHandOverKeys)
+            QCOMPARE(install.setting(u"SYS"_s, u"ID"_s, key), QString());
+    }
+
+    // The store keeps the hand-over it cannot clear: every start on it is
+    // refused, with the rights check's warning and a record in the error log.
+    void handOverThatCannotBeClearedIsRefused()
+    {
+        Installation install;
+        QVERIFY(install.create(m_demoDb));
+        QVERIFY(install.storeConnection());
+        QVERIFY(install.handOver(u"DEMO"_s, u"ADMIN"_s));
+        const Unwritable store(install.path(u"settings.ini"_s));
+        if (!store.done())
+            QSKIP("the settings store cannot be made unwritable here");
+
+        for (int start = 1; start <= 2; ++start) {
+            const Run run = install.start(false);
+            QVERIFY(run.finished);
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.boxes.size(), 2);
+            QVERIFY2(run.boxes.at(0).startsWith(u"Warning, Ok|處理程序: (SetRight)"_s), qPrintable(run.boxes.at(0)));
+            QVERIFY2(run.boxes.at(0).contains(u"主選單交付的登入資料無法清除"_s), qPrintable(run.boxes.at(0)));
+            QCOMPARE(run.boxes.at(1), box(u"Error"_s, u"\r\n"_s + kStop));
+            QVERIFY(!QFile::exists(install.pictures()));
+            QCOMPARE(install.errorLog().count(u"處理程序: (SetRight)"_s), start);
+        }
         QCOMPARE(install.setting(u"SYS"_s, u"ID"_s, u"UserID"_s), u"DEMO"_s);
+    }
+
+    // A lock that no other instance holds but that cannot be taken is no
+    // reason to end silently.
+    void singleInstanceLockFailureIsTold()
+    {
+        if (geteuid() != 0)
+            QSKIP("the runtime folder can be made unwritable only by root here");
+        Installation install;
+        QVERIFY(install.create(m_demoDb));
+        QVERIFY(install.storeConnection());
+        QVERIFY(install.handOver(u"DEMO"_s, u"ADMIN"_s));
+        const Unwritable runtime(install.path(u"run"_s));
+        if (!runtime.done())
+            QSKIP("the runtime folder cannot be made unwritable here");
+
+        const Run run = install.start(false);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.boxes.size(), 1);
+        QVERIFY2(run.boxes.first().startsWith(u"Warning, Ok|處理程序: (sub_Main)"_s), qPrintable(run.boxes.first()));
+        QVERIFY2(run.boxes.first().contains(u"無法建立程式執行鎖定檔 "_s + install.path(u"run/zelmora.lock"_s)),
+                 qPrintable(run.boxes.first()));
+        QVERIFY(install.errorLog().contains(u"處理程序: (sub_Main)"_s));
+        QVERIFY(!QFile::exists(install.pictures()));
+        QCOMPARE(install.setting(u"SYS"_s, u"ID"_s, u"UserID"_s), QString());
     }
 };
 

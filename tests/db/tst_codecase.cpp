@@ -215,7 +215,7 @@ private Q_SLOTS:
         settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
         app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::checkRights(u"zelmora"_s, msg), allowed);
+        QCOMPARE(rights::checkRights(u"zelmora"_s, msg, rights::takeHandOver()), allowed);
         QCOMPARE(msg, refusal);
         QVERIFY(m_ui.boxes.isEmpty());
     }

@@ -230,7 +230,7 @@ private Q_SLOTS:
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, u"ADMIN"_s);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, u"DEMO"_s);
             QString msg;
-            QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
+            QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
             QCOMPARE(m_ui.boxes.size(), 1);
             QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
             QVERIFY2(m_ui.boxes.first().text.contains(u"Password=****"_s),

@@ -347,7 +347,7 @@ private Q_SLOTS:
             settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, menu);
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
-            return rights::checkRights(program, msg);
+            return rights::checkRights(program, msg, rights::takeHandOver());
         };
         QString msg;
         QVERIFY2(check(u"DEMO"_s, u"ADMIN"_s, u"ZELMORA"_s, msg), qPrintable(msg));

@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "rights/Rights.h"
 #include "base/AppState.h"
+#include "base/CodePage.h"
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
@@ -179,7 +180,7 @@ private Q_SLOTS:
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         auto window = makeWindow();
         QString msg = u"left over"_s;
-        QCOMPARE(rights::checkRights(u"ZELMORA"_s, msg, window.get()), allowed);
+        QCOMPARE(rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver(), window.get()), allowed);
         QCOMPARE(msg, refusal);
         QCOMPARE(hiddenButtons(*window), hidden);
         QCOMPARE(app().start.userId, u"U01"_s);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         handOver(menuCntStr(), group, user);
         app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::checkRights(progID, msg), allowed);
+        QCOMPARE(rights::checkRights(progID, msg, rights::takeHandOver()), allowed);
         QCOMPARE(msg, refusal);
         QCOMPARE(app().start.userId, user);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -230,12 +231,18 @@ private Q_SLOTS:
     {
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
-        QString &message = app().start.message;
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, message));
+        const rights::HandOver taken = rights::takeHandOver();
         QCOMPARE(handOverValues(), QStringList(3, QString()));
+        QCOMPARE(taken.clearFailure, QString());
+        // The check uses what was taken, not what the store holds by then.
+        handOver(menuCntStr(), u"G2"_s, u"U99"_s);
+        QString &message = app().start.message;
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, message, taken));
+        QCOMPARE(app().start.userId, u"U01"_s);
+        rights::takeHandOver();
 
         // A second start without the main menu finds nothing and cannot reach the menu database.
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, message));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, message, rights::takeHandOver()));
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
         QCOMPARE(m_ui.boxes.first().text, u"無法連接選單資料庫\r\n"_s);
@@ -244,13 +251,31 @@ private Q_SLOTS:
         QCOMPARE(handOverValues(), QStringList(3, QString()));
     }
 
+    // A hand-over left in the store would sign in whoever starts the program
+    // next: the start is refused as a failed step of the check, and logged.
+    void handOverThatCannotBeClearedIsRefused()
+    {
+        addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
+        rights::HandOver taken{menuCntStr(), u"G1"_s, u"U01"_s, u"主選單交付的登入資料無法清除"_s};
+        QString msg = u"left over"_s;
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, taken));
+        QCOMPARE(msg, QString());
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QVERIFY2(m_ui.boxes.first().text.startsWith(u"處理程序: (SetRight)"_s), qPrintable(m_ui.boxes.first().text));
+        QVERIFY(m_ui.boxes.first().text.contains(taken.clearFailure));
+        QFile log(app().start.errorFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(codepage::decode(log.readAll()).contains(u"處理程序: (SetRight)"_s));
+    }
+
     void connectionFailureMasksPassword()
     {
         const QString cntStr = u"Provider=SQLite;Data Source="_s + m_dir.filePath(u"no/such/dir/menu.db"_s)
                                + u";Password=topsecret;"_s;
         handOver(cntStr, u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString text = m_ui.boxes.first().text;
         QCOMPARE(text, u"無法連接選單資料庫\r\n"_s + db::maskPassword(cntStr));
@@ -267,7 +292,7 @@ private Q_SLOTS:
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg));
+        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
         QCOMPARE(msg, QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
@@ -284,7 +309,8 @@ private Q_SLOTS:
         handOver(u"Provider=SQLite;Data Source=/nonexistent/menu.db"_s, u"G1"_s, u"U01"_s);
         auto window = makeWindow();
         QString msg = u"left over"_s;
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, window.get()));
+        const rights::HandOver taken = rights::takeHandOver();
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, taken, window.get()));
         QCOMPARE(msg, QString());
         QCOMPARE(app().start.userId, u"RERAZ"_s);
         QCOMPARE(app().start.groupId, u"RERAZ"_s);
@@ -297,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(handOverValues().at(2), u"U01"_s);
 
         settings::set(u"Zelmora"_s, u"Dev"_s, u"IDMenuCntStr"_s, u"Provider=SQLite;Data Source=dev.db"_s);
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg));
+        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, taken));
         QCOMPARE(app().start.menuConnectionString, u"Provider=SQLite;Data Source=dev.db"_s);
     }
 };

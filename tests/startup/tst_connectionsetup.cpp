@@ -4,6 +4,7 @@
 
 #include "BatchSession.h"
 #include "base/AppState.h"
+#include "base/CodePage.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_root.isValid());
         m_startDir = QDir::currentPath();
-        for (const QString &dir : {u"bin"_s, u"DAT"_s, u"caller/deep"_s, u"caller/DAT"_s})
+        for (const QString &dir : {u"bin"_s, u"DAT"_s, u"LOG"_s, u"caller/deep"_s, u"caller/DAT"_s})
             QVERIFY(QDir().mkpath(path(dir)));
         makeDatabase(path(u"DAT/sales.db"_s), u"program"_s);
         // Where a stored "../DAT" leads from the caller's folder.
@@ -229,6 +230,12 @@ private Q_SLOTS:
                 return boxStart.isEmpty() ? text.contains(menu) : text.startsWith(boxStart);
             };
             QVERIFY2(std::any_of(texts.cbegin(), texts.cend(), refusal), qPrintable(texts.join(u"\n"_s)));
+            // The shared connection's box gives the driver's reason too.
+            const auto givesReason = [](const QString &text) {
+                return text.endsWith(u"\r\n"_s + app().conn.openFailure);
+            };
+            if (!boxStart.isEmpty())
+                QVERIFY2(std::any_of(texts.cbegin(), texts.cend(), givesReason), qPrintable(texts.join(u"\n"_s)));
         } else {
             resetGlobals();
             QDir::setCurrent(callerDir());
@@ -247,9 +254,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("named");
-        QTest::newRow("Calendar") << QByteArray("[PARAM]\r\nCalendar=YYYYY\r\n") << u"Calendar=YYYYY with DateSep=/"_s;
-        QTest::newRow("DateSep") << QByteArray("[PARAM]\r\nDateSep=ab\r\n")
-                                 << u"Calendar=YYYY/MM/DD with DateSep=ab"_s;
+        QTest::newRow("Calendar") << QByteArray("[PARAM]\r\nCalendar=YYYYY\r\n") << u"Calendar=YYYYY, DateSep=/"_s;
+        QTest::newRow("DateSep") << QByteArray("[PARAM]\r\nDateSep=ab\r\n") << u"Calendar=YYYY/MM/DD, DateSep=ab"_s;
     }
 
     void unusableDateSettingsEndTheWindowProgramAtStart()
@@ -263,12 +269,17 @@ private Q_SLOTS:
         QVERIFY(startup::endRequested());
         QVERIFY(!host.shown);
         QVERIFY(!app().conn.shared);
+        // Told in the program's language as a failed step of the start, and logged.
         QCOMPARE(m_ui.boxes.size(), qsizetype(1));
         const RecordingUi::Box &box = m_ui.boxes.first();
-        QCOMPARE(box.icon, MsgIcon::Error);
-        QVERIFY2(box.text.startsWith(u"the settings file "_s + QDir::toNativeSeparators(app().start.iniFile) + u": "_s),
+        QCOMPARE(box.icon, MsgIcon::Warning);
+        QVERIFY2(box.text.startsWith(u"處理程序: (sub_Main)"_s), qPrintable(box.text));
+        QVERIFY2(box.text.contains(u"設定檔 "_s + QDir::toNativeSeparators(app().start.iniFile) + u" 的日期格式無法使用"_s),
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(named), qPrintable(box.text));
+        QFile log(app().start.errorFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(codepage::decode(log.readAll()).contains(u"處理程序: (sub_Main)"_s));
     }
 };
 

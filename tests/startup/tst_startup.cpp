@@ -7,6 +7,7 @@
 #include "startup/Startup.h"
 #include "support/GlobalsGuard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +160,33 @@ private Q_SLOTS:
         QVERIFY(!developmentMode());
         qunsetenv("ZELMORA_DEV");
         QVERIFY(!developmentMode());
+    }
+
+    // Only a lock that another running instance holds ends a start silently;
+    // any other failure to take it is named.
+    void singleInstanceLock()
+    {
+        const QString folder = m_dir.filePath(u"run"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const startup::InstanceLock first = startup::InstanceLock::acquire(u"ZELMORA"_s, folder);
+        QVERIFY(first.isHeld());
+        QVERIFY(!first.isHeldElsewhere());
+        QCOMPARE(first.failure(), QString());
+
+        const startup::InstanceLock second = startup::InstanceLock::acquire(u"ZELMORA"_s, folder);
+        QVERIFY(!second.isHeld());
+        QVERIFY(second.isHeldElsewhere());
+        QCOMPARE(second.failure(), QString());
+
+        writeIni("[PARAM]\n");
+        const QString notFolder = m_dir.filePath(u"IDPARAM.INI"_s);
+        for (const QString &unusable : {m_dir.filePath(u"missing"_s), notFolder}) {
+            const startup::InstanceLock failed = startup::InstanceLock::acquire(u"ZELMORA"_s, unusable);
+            QVERIFY(!failed.isHeld());
+            QVERIFY(!failed.isHeldElsewhere());
+            QVERIFY2(failed.failure().startsWith(u"無法建立程式執行鎖定檔 "_s + QDir::toNativeSeparators(unusable)),
+                     qPrintable(failed.failure()));
+        }
     }
 
     void settingsStoreRoundTrip()
