@@ -161,7 +161,7 @@ ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGr
     try {
         if (range.end < range.begin) {
             outcome.status = ReportOutcome::Status::Refused;
-            outcome.message = u"結束日期比開始日期大, 請檢查"_s;
+            outcome.message = u"結束日期比開始日期小, 請檢查"_s;
             showProgress(outcome.message);
             return outcome;
         }

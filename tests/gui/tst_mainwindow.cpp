@@ -605,6 +605,26 @@ private Q_SLOTS:
         QVERIFY(!m_ui.busyStates.contains(true)); // the report never started
     }
 
+    // The message says what is wrong: the end lies before the begin.
+    void monthlyReportButtonWithBackwardsRange_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F") << u"cmdPrintF"_s;
+        QTest::newRow("H") << u"cmdPrintH"_s;
+    }
+
+    void monthlyReportButtonWithBackwardsRange()
+    {
+        QFETCH(QString, button);
+        m_window->load();
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"2024/02/10"_s);
+        child<QLineEdit>(u"txtDateE"_s)->setText(u"2024/02/01"_s);
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(!gui::PreviewWindow::shared().isVisible());
+        QCOMPARE(m_ui.progress.caption(), u"結束日期比開始日期小, 請檢查"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
     void monthlyReportButtonsShowTheSharedPreviewModally_data()
     {
         QTest::addColumn<QString>("button");

@@ -505,9 +505,9 @@ private Q_SLOTS:
         grid.addRow({u"前一次"_s}, u"D"_s);
         const reports::ReportOutcome outcome = runReport(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
-        QCOMPARE(outcome.message, u"結束日期比開始日期大, 請檢查"_s);
+        QCOMPARE(outcome.message, u"結束日期比開始日期小, 請檢查"_s);
 
-        QCOMPARE(m_ui.progress.captions, QStringList{u"結束日期比開始日期大, 請檢查"_s});
+        QCOMPARE(m_ui.progress.captions, QStringList{u"結束日期比開始日期小, 請檢查"_s});
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), QStringList{u"前一次#D"_s}); // nothing queried
