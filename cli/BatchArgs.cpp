@@ -134,6 +134,15 @@ whatever the range. A summary line ends the output.
   --group G           the user's group
   --menu-db CONN      the menu database's connection string
 )"_s},
+        {u"web-user"_s, u"set USER --group G | remove USER | list [--users FILE]"_s,
+         u"add, change, remove or list the users of zelmora-web"_s,
+         uR"(  set USER --group G  store a password for the suite user USER of group G,
+                      read from standard input (twice at a terminal)
+  remove USER         remove the user
+  list                print each user and group (never a password hash)
+  --users FILE        the users file; without it, DAT/web-users of the
+                      installation
+)"_s},
     };
     return help;
 }
@@ -156,7 +165,8 @@ bool parseWhole(const QString &text, qint64 *value)
 
 bool takesDbOptions(const QString &command)
 {
-    return command != u"demo-db"_s && command != u"settings"_s && command != u"handover"_s;
+    return command != u"demo-db"_s && command != u"settings"_s && command != u"handover"_s
+           && command != u"web-user"_s;
 }
 
 } // namespace
@@ -203,6 +213,7 @@ Commands:
   --user U            the user to hand over (handover)
   --group G           the user's group (handover)
   --menu-db CONN      the menu database's connection string (handover)
+  --users FILE        the web users file (web-user)
   -h, --help          show this help, or a command's with COMMAND --help
       --version       show the version
 Reports without --csv, --pdf, --text or --print write their receipt text to
@@ -310,6 +321,8 @@ ParseResult parseArgs(const QStringList &arguments)
                 args.group = value;
             else if (name == u"menu-db"_s)
                 args.menuDb = value;
+            else if (name == u"users"_s)
+                args.users = value;
             else if (name == u"seed"_s) {
                 if (!parseWhole(value, &number))
                     return fail(u"--seed needs a whole number"_s);
@@ -383,6 +396,13 @@ ParseResult parseArgs(const QStringList &arguments)
     }
     if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
         return fail(u"handover needs --user U --group G --menu-db CONN"_s);
+    if (c == u"web-user"_s) {
+        const QString verb = args.positional.value(0);
+        const bool named = args.positional.size() == 2;
+        if (!((verb == u"set"_s && named && !args.group.isEmpty()) || (verb == u"remove"_s && named)
+              || (verb == u"list"_s && args.positional.size() == 1)))
+            return fail(u"web-user set USER --group G | web-user remove USER | web-user list"_s);
+    }
     return {args, {}};
 }
 

@@ -20,6 +20,7 @@ struct BatchArgs
     std::optional<qint64> seed;
     std::optional<int> days, checksPerDay;
     QString user, group, menuDb;
+    QString users;        ///< --users: the web users file
     bool help = false;    ///< --help: the program's, or the command's when one is named
     bool version = false; ///< --version
 };

@@ -84,6 +84,39 @@ HandOver takeHandOver()
     return taken;
 }
 
+GroupRights lookUpGroupRights(db::Connection &menu, const QString &userId, const QString &groupId,
+                              const QString &appId, const QString &progID)
+{
+    GroupRights rights;
+    db::Result user = menu.execute(u"Select * from ID_User "_s + u" Where UserID = "_s + db::sqlString(userId));
+    if (user.eof()) {
+        rights.refusal = db::localMessage(u"ErrorNoUserRec"_s);
+        return rights;
+    }
+    // The password is not checked here, but a user table without it is broken.
+    user.field(u"UserPWD"_s);
+    user.close();
+
+    db::Result right = menu.execute(u"Select * from ID_Right "_s + u" Where GrpID = "_s + db::sqlString(groupId)
+                                    + u" And APID = "_s + db::sqlString(appId) + u" And ProgID = "_s
+                                    + db::sqlString(progID).toUpper());
+    if (right.eof()) {
+        rights.refusal = db::localMessage(u"ErrorNoRightRec"_s);
+        return rights;
+    }
+    if (right.field(u"RFlag"_s).text() == u"N"_s) {
+        rights.refusal = db::localMessage(u"ErrorNoRunRight"_s);
+        return rights;
+    }
+    rights.aFlag = right.field(u"AFlag"_s).text();
+    rights.dFlag = right.field(u"DFlag"_s).text();
+    rights.uFlag = right.field(u"UFlag"_s).text();
+    rights.qFlag = right.field(u"QFlag"_s).text();
+    rights.pFlag = right.field(u"PFlag"_s).text();
+    rights.granted = true;
+    return rights;
+}
+
 bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, QObject *window)
 {
     StartupGlobals &g = app().start;
@@ -110,35 +143,13 @@ bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, 
             return false;
         }
 
-        db::Result user = menu->execute(u"Select * from ID_User "_s + u" Where UserID = "_s + db::sqlString(g.userId));
-        if (user.eof()) {
-            msg = db::localMessage(u"ErrorNoUserRec"_s);
+        const GroupRights rights = lookUpGroupRights(*menu, g.userId, g.groupId, app().conn.appId, progID);
+        if (!rights.granted) {
+            msg = rights.refusal;
             return false;
         }
-        // The password is not checked here, but a user table without it is broken.
-        user.field(u"UserPWD"_s);
-        user.close();
-
-        db::Result right = menu->execute(u"Select * from ID_Right "_s + u" Where GrpID = "_s + db::sqlString(g.groupId)
-                                         + u" And APID = "_s + db::sqlString(app().conn.appId) + u" And ProgID = "_s
-                                         + db::sqlString(progID).toUpper());
-        if (right.eof()) {
-            msg = db::localMessage(u"ErrorNoRightRec"_s);
-            return false;
-        }
-        if (right.field(u"RFlag"_s).text() == u"N"_s) {
-            msg = db::localMessage(u"ErrorNoRunRight"_s);
-            return false;
-        }
-        const QString aFlag = right.field(u"AFlag"_s).text();
-        const QString dFlag = right.field(u"DFlag"_s).text();
-        const QString uFlag = right.field(u"UFlag"_s).text();
-        const QString qFlag = right.field(u"QFlag"_s).text();
-        const QString pFlag = right.field(u"PFlag"_s).text();
-        right.close();
-
         if (window)
-            hideButtons(window, aFlag, dFlag, uFlag, qFlag, pFlag);
+            hideButtons(window, rights.aFlag, rights.dFlag, rights.uFlag, rights.qFlag, rights.pFlag);
         return true;
     } catch (...) {
         logError(u"SetRight"_s);

@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+namespace zelmora::db {
+class Connection;
+}
+
 namespace zelmora::rights {
 
 /// What the suite's main menu leaves in the settings store for the one
@@ -20,6 +24,21 @@ struct HandOver
 /// Reads the hand-over and clears it in the settings store, so that it serves
 /// one start only, however that start ends. Development mode leaves it alone.
 HandOver takeHandOver();
+
+/// What the menu database grants a user's group for a program.
+struct GroupRights
+{
+    bool granted = false;
+    /// The refusal text when not granted.
+    QString refusal;
+    QString aFlag, dFlag, uFlag, qFlag, pFlag;
+};
+
+/// The rights check proper, on an open menu database: the user must be in
+/// ID_User, the group must have an ID_Right row for appId and progID, and its
+/// RFlag must not be "N". Database errors are thrown.
+GroupRights lookUpGroupRights(db::Connection &menu, const QString &userId, const QString &groupId,
+                              const QString &appId, const QString &progID);
 
 /// Checks the rights of the user of handOver for progID in the menu database
 /// and hides the buttons (found by object name on window) whose flag is not

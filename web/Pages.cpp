@@ -1,0 +1,250 @@
+#include "Pages.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::web {
+
+const QList<ReportKind> &reportKinds()
+{
+    static const QList<ReportKind> kinds = {
+        {u"daily"_s, u"營業日報表"_s, false, false, true},
+        {u"shift"_s, u"交班報表"_s, false, true, false},
+        {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true},
+        {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true},
+        {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true},
+    };
+    return kinds;
+}
+
+const ReportKind *findReportKind(const QString &name)
+{
+    for (const ReportKind &kind : reportKinds()) {
+        if (kind.name == name)
+            return &kind;
+    }
+    return nullptr;
+}
+
+QString htmlEscape(const QString &text)
+{
+    return text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
+}
+
+QByteArray renderPage(const PageFrame &frame, const QString &body)
+{
+    QString html = u"<!DOCTYPE html>\n<html lang=\"zh-Hant\"><head><meta charset=\"utf-8\">"
+                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                   "<title>"_s + htmlEscape(frame.title) + u" - Zelmora</title>"
+                   "<link rel=\"stylesheet\" href=\"/style.css\"></head><body><header><a class=\"brand\" href=\"/\">Zelmora 報表</a>"_s;
+    if (!frame.user.isEmpty()) {
+        html += u"<nav>"_s;
+        for (const ReportKind &kind : reportKinds())
+            html += u"<a href=\"/reports/%1\">%2</a>"_s.arg(kind.name, htmlEscape(kind.title));
+        html += u"</nav><form class=\"signout\" method=\"post\" action=\"/logout\"><span>"_s + htmlEscape(frame.user)
+                + u"</span><input type=\"hidden\" name=\"form_token\" value=\""_s
+                + QString::fromLatin1(frame.formToken) + u"\"><button type=\"submit\">登出</button></form>"_s;
+    }
+    html += u"</header><main><h1>"_s + htmlEscape(frame.title) + u"</h1>"_s + body + u"</main></body></html>\n"_s;
+    return html.toUtf8();
+}
+
+QString signInBody(const QByteArray &formToken, const QString &user, const QString &message)
+{
+    QString html;
+    if (!message.isEmpty())
+        html += u"<p class=\"error\" id=\"message\">"_s + htmlEscape(message) + u"</p>"_s;
+    html += u"<form class=\"signin\" method=\"post\" action=\"/login\">"
+            "<label>帳號<input name=\"user\" autocomplete=\"username\" required maxlength=\"32\" value=\""_s
+            + htmlEscape(user)
+            + u"\"></label><label>密碼<input name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+              "required maxlength=\"1024\"></label><input type=\"hidden\" name=\"form_token\" value=\""_s
+            + QString::fromLatin1(formToken) + u"\"><button type=\"submit\">登入</button></form>"_s;
+    return html;
+}
+
+QString indexBody()
+{
+    QString html = u"<ul class=\"reports\">"_s;
+    for (const ReportKind &kind : reportKinds())
+        html += u"<li><a href=\"/reports/%1\">%2</a></li>"_s.arg(kind.name, htmlEscape(kind.title));
+    return html + u"</ul>"_s;
+}
+
+namespace {
+
+QString isoOrTyped(const QDate &date, const QString &typed)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : typed;
+}
+
+QString dateField(const QString &name, const QString &label, const QDate &date, const QString &typed)
+{
+    return u"<label>%1<input type=\"date\" name=\"%2\" required value=\"%3\"></label>"_s.arg(
+        label, name, htmlEscape(isoOrTyped(date, typed)));
+}
+
+bool looksNumeric(const QString &cell)
+{
+    static const QString numeric = u"0123456789.,-%()"_s;
+    const QString trimmed = cell.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    for (const QChar c : trimmed) {
+        if (!numeric.contains(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString reportQuery(const ReportKind &kind, const ReportForm &form)
+{
+    if (kind.ranged)
+        return u"from=%1&to=%2"_s.arg(form.readFrom.toString(Qt::ISODate), form.readTo.toString(Qt::ISODate));
+    QString query = u"date="_s + form.readDate.toString(Qt::ISODate);
+    if (kind.hasShift)
+        query += u"&shift="_s + QString::fromLatin1(QUrl::toPercentEncoding(form.shift));
+    return query;
+}
+
+QString reportBody(const ReportKind &kind, const ReportForm &form, const QString &message, const QString &report,
+                   const QStringList &formats)
+{
+    QString html = u"<form class=\"query\" method=\"get\" action=\"/reports/%1\">"_s.arg(kind.name);
+    if (kind.ranged) {
+        html += dateField(u"from"_s, u"起日"_s, form.readFrom, form.from);
+        html += dateField(u"to"_s, u"迄日"_s, form.readTo, form.to);
+    } else {
+        html += dateField(u"date"_s, u"營業日"_s, form.readDate, form.date);
+    }
+    if (kind.hasShift)
+        html += u"<label>班別<input name=\"shift\" inputmode=\"numeric\" required maxlength=\"10\" value=\"%1\"></label>"_s
+                    .arg(htmlEscape(form.shift));
+    html += u"<button type=\"submit\">查詢</button></form>"_s;
+    if (!message.isEmpty())
+        html += u"<p class=\"error\" id=\"message\">"_s + htmlEscape(message) + u"</p>"_s;
+    if (!report.isEmpty()) {
+        html += u"<p class=\"downloads\">下載："_s;
+        const QString query = reportQuery(kind, form);
+        for (const QString &format : formats)
+            html += u"<a href=\"/reports/%1.%2?%3\">%4</a>"_s.arg(kind.name, format, htmlEscape(query), format.toUpper());
+        html += u"</p><section class=\"report\" id=\"report\">"_s + report + u"</section>"_s;
+    }
+    return html;
+}
+
+QList<QStringList> parseCsv(const QByteArray &csv)
+{
+    QString text = QString::fromUtf8(csv);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(cell);
+            cell.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            row.append(cell);
+            rows.append(row);
+            row.clear();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.isEmpty() || !row.isEmpty()) {
+        row.append(cell);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString csvAsHtml(const QByteArray &csv)
+{
+    QString html;
+    bool inTable = false;
+    for (QStringList row : parseCsv(csv)) {
+        while (!row.isEmpty() && row.last().trimmed().isEmpty())
+            row.removeLast();
+        if (row.size() <= 1) {
+            if (inTable)
+                html += u"</tbody></table>"_s;
+            inTable = false;
+            if (!row.isEmpty())
+                html += u"<p class=\"line\">"_s + htmlEscape(row.first().trimmed()) + u"</p>"_s;
+            continue;
+        }
+        if (!inTable)
+            html += u"<table><tbody>"_s;
+        inTable = true;
+        html += u"<tr>"_s;
+        for (const QString &cell : std::as_const(row))
+            html += (looksNumeric(cell) ? u"<td class=\"n\">"_s : u"<td>"_s) + htmlEscape(cell.trimmed()) + u"</td>"_s;
+        html += u"</tr>"_s;
+    }
+    if (inTable)
+        html += u"</tbody></table>"_s;
+    return html;
+}
+
+QString textAsHtml(const QByteArray &text)
+{
+    return u"<pre>"_s + htmlEscape(QString::fromUtf8(text)) + u"</pre>"_s;
+}
+
+QByteArray styleSheet()
+{
+    return R"(*{box-sizing:border-box}
+html{-webkit-text-size-adjust:100%}
+body{margin:0;font-family:"Noto Sans CJK TC","Noto Sans TC","PingFang TC","Microsoft JhengHei",sans-serif;color:#1d2327;background:#f4f5f7;line-height:1.5}
+header{background:#22313f;color:#fff;padding:.5rem .75rem;display:flex;flex-wrap:wrap;gap:.25rem .75rem;align-items:center}
+header a{color:#fff;text-decoration:none}
+.brand{font-weight:bold;margin-right:auto}
+nav{display:flex;flex-wrap:wrap;gap:.25rem .75rem;order:3;width:100%}
+nav a{padding:.25rem 0;border-bottom:2px solid transparent}
+nav a:hover{border-color:#8fb3d9}
+.signout{display:flex;gap:.5rem;align-items:center;margin:0}
+.signout button{background:transparent;color:#fff;border:1px solid #8fb3d9;padding:.2rem .6rem}
+main{max-width:60rem;margin:0 auto;padding:1rem .75rem}
+h1{font-size:1.3rem;margin:.25rem 0 1rem}
+form.signin,form.query{display:flex;flex-wrap:wrap;gap:.75rem;align-items:flex-end;background:#fff;padding:1rem;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08)}
+form.signin{flex-direction:column;align-items:stretch;max-width:22rem}
+label{display:flex;flex-direction:column;font-size:.9rem;gap:.2rem;min-width:0}
+input{font:inherit;padding:.45rem .5rem;border:1px solid #b7bec6;border-radius:4px;max-width:100%}
+button{font:inherit;padding:.45rem 1rem;border:0;border-radius:4px;background:#2f6fb0;color:#fff;cursor:pointer}
+.error{color:#9b1c1c;background:#fdecec;border-left:4px solid #c53030;padding:.5rem .75rem}
+.downloads{display:flex;flex-wrap:wrap;gap:.5rem;align-items:center}
+.downloads a{padding:.15rem .5rem;border:1px solid #2f6fb0;border-radius:4px;color:#2f6fb0;text-decoration:none;font-size:.85rem}
+.report{background:#fff;padding:.75rem;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08);overflow-wrap:anywhere}
+.report .line{margin:.2rem 0;white-space:pre-wrap}
+table{border-collapse:collapse;width:100%;margin:.5rem 0;table-layout:auto}
+td{padding:.2rem .4rem;border-bottom:1px solid #e3e6ea;overflow-wrap:anywhere}
+td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+pre{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;font-family:"Noto Sans Mono CJK TC",monospace;font-size:min(3.2vw,.95rem)}
+ul.reports{list-style:none;padding:0;display:grid;gap:.5rem}
+ul.reports a{display:block;background:#fff;padding:.75rem 1rem;border-radius:6px;text-decoration:none;color:#22313f;box-shadow:0 1px 2px rgba(0,0,0,.08)}
+@media (min-width:48rem){nav{order:0;width:auto}}
+)";
+}
+
+} // namespace zelmora::web

@@ -1,0 +1,147 @@
+#include "ReportSource.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::web {
+
+namespace {
+
+QString dateArg(const QDate &date)
+{
+    return date.toString(u"yyyy/MM/dd"_s);
+}
+
+// The batch program's exit statuses.
+constexpr int kUsage = 2;
+constexpr int kNoData = 3;
+
+} // namespace
+
+BatchProgramReports::BatchProgramReports(QString program, QStringList dbAndIni, int timeoutSeconds)
+    : m_program(std::move(program)), m_dbAndIni(std::move(dbAndIni)), m_timeoutSeconds(timeoutSeconds)
+{
+}
+
+QStringList BatchProgramReports::arguments(const ReportRequest &request, const QString &pdfPath) const
+{
+    QStringList args = m_dbAndIni;
+    args.append(request.report);
+    if (request.report == u"daily"_s || request.report == u"shift"_s)
+        args << u"--date"_s << dateArg(request.date);
+    if (request.report == u"shift"_s)
+        args << u"--shift"_s << request.shift;
+    if (request.report.startsWith(u"monthly-"_s))
+        args << u"--from"_s << dateArg(request.from) << u"--to"_s << dateArg(request.to);
+    if (request.format == u"pdf"_s)
+        args << u"--pdf"_s << pdfPath;
+    else if (request.format == u"txt"_s)
+        args << u"--text"_s << u"-"_s;
+    else
+        args << u"--"_s + request.format << u"-"_s;
+    return args;
+}
+
+ReportResult BatchProgramReports::build(const ReportRequest &request)
+{
+    ReportResult result;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return result;
+    const QString pdfPath = dir.filePath(u"report.pdf"_s);
+
+    QProcess process;
+    process.setProgram(m_program);
+    process.setArguments(arguments(request, pdfPath));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(m_timeoutSeconds * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return result;
+    const QString firstLine = QString::fromUtf8(process.readAllStandardError()).section(u'\n', 0, 0).trimmed();
+    switch (process.exitCode()) {
+    case 0:
+        break;
+    case kNoData:
+        result.status = ReportResult::Status::NoData;
+        result.reason = firstLine;
+        return result;
+    case kUsage:
+        result.status = ReportResult::Status::Refused;
+        result.reason = firstLine;
+        return result;
+    default:
+        return result;
+    }
+    if (request.format == u"pdf"_s) {
+        QFile pdf(pdfPath);
+        if (!pdf.open(QIODevice::ReadOnly))
+            return result;
+        result.bytes = pdf.readAll();
+    } else {
+        result.bytes = process.readAllStandardOutput();
+    }
+    result.status = ReportResult::Status::Written;
+    return result;
+}
+
+} // namespace zelmora::web
+
+namespace zelmora::web {
+
+SharedReports::SharedReports(ReportSource &source, std::chrono::seconds keepFor, qsizetype capacity)
+    : m_source(source), m_keepFor(keepFor), m_capacity(capacity)
+{
+}
+
+ReportResult SharedReports::build(const ReportRequest &request)
+{
+    const QString key = QStringList{request.report, request.date.toString(Qt::ISODate), request.shift,
+                                    request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate),
+                                    request.format}
+                            .join(u'|');
+    const auto now = std::chrono::steady_clock::now();
+    std::promise<ReportResult> promise;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.removeIf([&](const auto &it) { return it.value().done && now - it.value().builtAt >= m_keepFor; });
+        if (const auto it = m_entries.constFind(key); it != m_entries.cend()) {
+            const std::shared_future<ReportResult> shared = it->result;
+            lock.unlock();
+            return shared.get();
+        }
+        // Full of reports being built: this one is built alone rather than waiting.
+        if (m_entries.size() >= m_capacity) {
+            lock.unlock();
+            return m_source.build(request);
+        }
+        m_entries.insert(key, {promise.get_future().share(), now, false});
+    }
+    ReportResult result;
+    try {
+        result = m_source.build(request);
+    } catch (...) {
+        result = {};
+    }
+    promise.set_value(result);
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+        // A failure is not kept: the next request tries again.
+        if (result.status == ReportResult::Status::Failed) {
+            m_entries.erase(it);
+        } else {
+            it->done = true;
+            it->builtAt = std::chrono::steady_clock::now();
+        }
+    }
+    return result;
+}
+
+} // namespace zelmora::web

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <future>
+
+namespace zelmora::web {
+
+/// One report as a request names it.
+struct ReportRequest
+{
+    QString report; ///< daily, shift, monthly-f, monthly-h or monthly-p
+    QDate date;     ///< daily and shift
+    QString shift;  ///< shift
+    QDate from, to; ///< monthly
+    QString format; ///< csv, json, pdf or txt
+};
+
+struct ReportResult
+{
+    enum class Status { Written, NoData, Refused, Failed };
+    Status status = Status::Failed;
+    QByteArray bytes;
+    /// Why, for NoData and Refused: the batch program's own line, which names
+    /// no secret (a date the Calendar setting cannot show, a day without checks).
+    QString reason;
+};
+
+/// Builds reports. Each call has a database connection and report context of
+/// its own, so calls on several threads do not wait for each other.
+class ReportSource
+{
+public:
+    virtual ~ReportSource() = default;
+    virtual ReportResult build(const ReportRequest &request) = 0;
+};
+
+/// Runs zelmora-report for each report, so that a download is byte for byte
+/// what the batch program writes and every report runs in a process of its own.
+class BatchProgramReports : public ReportSource
+{
+public:
+    /// program: the zelmora-report to run; dbAndIni: the --db and --ini it is given.
+    BatchProgramReports(QString program, QStringList dbAndIni, int timeoutSeconds = 300);
+    ReportResult build(const ReportRequest &request) override;
+
+    /// The arguments after the program name for a request (the output to "-"
+    /// or, for PDF, to pdfPath).
+    QStringList arguments(const ReportRequest &request, const QString &pdfPath) const;
+
+private:
+    QString m_program;
+    QStringList m_dbAndIni;
+    int m_timeoutSeconds;
+};
+
+} // namespace zelmora::web
+
+namespace zelmora::web {
+
+/// Keeps each built report for a few seconds and builds a report that several
+/// clients ask for at once only once: a page that fifty phones reload costs
+/// the database one report. Bounded in entries; thread-safe.
+class SharedReports : public ReportSource
+{
+public:
+    SharedReports(ReportSource &source, std::chrono::seconds keepFor, qsizetype capacity = 64);
+    ReportResult build(const ReportRequest &request) override;
+
+private:
+    struct Entry
+    {
+        std::shared_future<ReportResult> result;
+        std::chrono::steady_clock::time_point builtAt;
+        bool done = false;
+    };
+    ReportSource &m_source;
+    const std::chrono::seconds m_keepFor;
+    const qsizetype m_capacity;
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace zelmora::web

@@ -1,0 +1,275 @@
+#include "HttpServer.h"
+#include "ReportSource.h"
+#include "WebApp.h"
+#include "WebUsers.h"
+
+#include "BatchSession.h"
+
+#include "base/AppState.h"
+#include "base/SettingsStore.h"
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "rights/Rights.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "zelmora-web: %s\n", line.toUtf8().constData());
+}
+
+QString webSetting(const QString &key)
+{
+    return settings::get(u"Zelmora"_s, u"Web"_s, key);
+}
+
+// The flag's value, else the setting's.
+QString option(const QCommandLineParser &parser, const QString &name, const QString &key)
+{
+    return parser.isSet(name) ? parser.value(name) : webSetting(key);
+}
+
+bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host == u"localhost"_s)
+        host = u"127.0.0.1"_s;
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    *port = quint16(number);
+    return address->setAddress(host) && ok && number > 0 && number < 65536;
+}
+
+bool readPem(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return !bytes->isEmpty();
+}
+
+// The window program's rights check for the program id of the window program.
+std::optional<QString> checkRights(const QString &menuConnection, const QString &appId, const QString &user,
+                                   const QString &group)
+{
+    // The database layer keeps its dialect in shared state: one check at a time.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    try {
+        std::shared_ptr<db::Connection> menu;
+        if (!db::openConnection(menuConnection, menu))
+            return u"無法連線到選單資料庫，請聯絡系統管理員"_s;
+        const rights::GroupRights granted =
+            rights::lookUpGroupRights(*menu, user, group, appId, u"ZELMORA"_s);
+        if (granted.granted)
+            return std::nullopt;
+        // Without a message catalogue the suite's texts are empty; the page still says why.
+        return granted.refusal.isEmpty() ? u"沒有使用本程式的權限"_s : granted.refusal;
+    } catch (...) {
+        return u"無法檢查權限，請聯絡系統管理員"_s;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"zelmora-web"_s);
+    QCoreApplication::setApplicationVersion(
+        u"%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Serves the Zelmora sales reports read-only to browsers, signed in."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {u"listen"_s, u"Address and port to listen on (default 127.0.0.1:8080)."_s, u"ADDR:PORT"_s},
+        {u"host-name"_s, u"A name browsers reach the server by (more than once for several)."_s, u"NAME"_s},
+        {u"db"_s, u"The store's database: an SQLite file or a connection string."_s, u"CONN"_s},
+        {u"ini"_s, u"The settings file."_s, u"FILE"_s},
+        {u"menu-db"_s, u"The menu database with the suite's users and rights."_s, u"CONN"_s},
+        {u"users"_s, u"The web users file (default DAT/web-users)."_s, u"FILE"_s},
+        {u"tls-cert"_s, u"TLS certificate chain (PEM)."_s, u"FILE"_s},
+        {u"tls-key"_s, u"TLS private key (PEM)."_s, u"FILE"_s},
+        {u"allow-plain-http"_s, u"Listen without TLS on an address other than loopback."_s},
+        {u"session-minutes"_s, u"Minutes a session may stay idle (default 30)."_s, u"N"_s},
+        {u"keep-reports"_s, u"Seconds a built report is served again to anyone who asks (default 10; 0 builds "
+                            "each, sharing only reports being built)."_s, u"N"_s},
+    });
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty()) {
+        say(u"unexpected argument "_s + parser.positionalArguments().first());
+        return 2;
+    }
+
+    QHostAddress address;
+    quint16 port = 0;
+    const QString listen = option(parser, u"listen"_s, u"Listen"_s);
+    if (!parseListen(listen.isEmpty() ? u"127.0.0.1:8080"_s : listen, &address, &port)) {
+        say(u"--listen: %1 is not ADDRESS:PORT (for example 127.0.0.1:8080 or [::1]:8080)"_s.arg(listen));
+        return 2;
+    }
+    const QString certPath = option(parser, u"tls-cert"_s, u"TlsCert"_s);
+    const QString keyPath = option(parser, u"tls-key"_s, u"TlsKey"_s);
+    web::HttpServer::Listen where{address, port, {}, {}};
+    if (certPath.isEmpty() != keyPath.isEmpty()) {
+        say(u"--tls-cert and --tls-key go together"_s);
+        return 2;
+    }
+    if (!certPath.isEmpty()
+        && (!readPem(certPath, &where.tlsCertificate) || !readPem(keyPath, &where.tlsKey))) {
+        say(u"cannot read the TLS certificate %1 or key %2"_s.arg(certPath, keyPath));
+        return 1;
+    }
+    const bool tls = !where.tlsCertificate.isEmpty();
+    if (!tls && !address.isLoopback() && !parser.isSet(u"allow-plain-http"_s)) {
+        say(u"refusing to serve passwords in plain HTTP on %1: give --tls-cert and --tls-key, "
+            "or --allow-plain-http behind a TLS proxy or VPN"_s.arg(address.toString()));
+        return 2;
+    }
+    int sessionMinutes = 30;
+    if (const QString minutes = option(parser, u"session-minutes"_s, u"SessionMinutes"_s); !minutes.isEmpty()) {
+        bool ok = false;
+        sessionMinutes = minutes.toInt(&ok);
+        if (!ok || sessionMinutes < 1 || sessionMinutes > 24 * 60) {
+            say(u"--session-minutes: a whole number from 1 to 1440"_s);
+            return 2;
+        }
+    }
+
+    int keepSeconds = 10;
+    if (const QString seconds = option(parser, u"keep-reports"_s, u"KeepReportsSeconds"_s); !seconds.isEmpty()) {
+        bool ok = false;
+        keepSeconds = seconds.toInt(&ok);
+        if (!ok || keepSeconds < 0 || keepSeconds > 3600) {
+            say(u"--keep-reports: a whole number of seconds from 0 to 3600"_s);
+            return 2;
+        }
+    }
+
+    // The store's database as the batch program opens it, read-only: checked now, not at the first page.
+    cli::BatchArgs dbArgs;
+    dbArgs.db = parser.value(u"db"_s);
+    dbArgs.ini = parser.value(u"ini"_s);
+    cli::BatchSession session;
+    if (session.start(dbArgs, cli::BatchSession::Access::ReadOnly) != 0)
+        return 1;
+
+    QString menuConnection = option(parser, u"menu-db"_s, u"IDMenuCntStr"_s);
+    if (menuConnection.isEmpty())
+        menuConnection = app().conn.connectionString;
+
+    // The suite's application id, under which the rights rows are kept, as the window program reads it.
+    const QString appId = settings::get(u"SYS"_s, u"ID"_s, u"APID"_s);
+    if (appId.isEmpty()) {
+        say(u"no application id in the settings store (SYS/ID/APID): set it with "
+            "zelmora-report settings set SYS ID APID ID"_s);
+        return 1;
+    }
+
+    const QString usersPath = [&] {
+        const QString path = option(parser, u"users"_s, u"Users"_s);
+        return path.isEmpty() ? web::defaultUsersFile() : path;
+    }();
+    QString error;
+    const std::optional<web::WebUsers> users = web::WebUsers::load(usersPath, &error);
+    if (!users) {
+        say(error);
+        return 1;
+    }
+    if (users->users().isEmpty())
+        say(u"no web users in %1 yet: add one with zelmora-report web-user set USER --group GROUP"_s.arg(usersPath));
+
+    const QString reportProgram = QCoreApplication::applicationDirPath() + u"/zelmora-report"_s;
+    if (!QFileInfo(reportProgram).isExecutable()) {
+        say(u"zelmora-report is not beside zelmora-web in "_s + QCoreApplication::applicationDirPath());
+        return 1;
+    }
+    QStringList dbAndIni;
+    if (!dbArgs.db.isEmpty())
+        dbAndIni << u"--db"_s << (QFileInfo(dbArgs.db).isFile() ? QFileInfo(dbArgs.db).absoluteFilePath() : dbArgs.db);
+    if (!dbArgs.ini.isEmpty())
+        dbAndIni << u"--ini"_s << QFileInfo(dbArgs.ini).absoluteFilePath();
+    web::BatchProgramReports batchProgram(reportProgram, dbAndIni);
+    web::SharedReports reports(batchProgram, std::chrono::seconds(keepSeconds));
+
+    web::WebSettings settings;
+    settings.idleTimeout = std::chrono::minutes(sessionMinutes);
+    QStringList names = parser.values(u"host-name"_s);
+    if (names.isEmpty())
+        names = webSetting(u"HostNames"_s).split(u',', Qt::SkipEmptyParts);
+    for (const QString &name : std::as_const(names))
+        settings.hostNames.append(name.trimmed().toLower());
+    settings.hostNames.append(address.toString().toLower());
+    if (address.isLoopback())
+        settings.hostNames << u"localhost"_s << u"127.0.0.1"_s << u"::1"_s;
+    settings.hostNames.removeDuplicates();
+    {
+        QProcess probe;
+        probe.start(reportProgram, {u"daily"_s, u"--help"_s});
+        if (probe.waitForFinished(10000) && probe.readAllStandardOutput().contains("--json"))
+            settings.formats.insert(1, u"json"_s);
+    }
+
+    web::WebApp webApp(
+        settings, [usersPath] {
+            QString loadError;
+            std::optional<web::WebUsers> current = web::WebUsers::load(usersPath, &loadError);
+            if (!current)
+                say(loadError);
+            return current;
+        },
+        [menuConnection, appId](const QString &user, const QString &group) {
+            return checkRights(menuConnection, appId, user, group);
+        },
+        reports);
+
+    // Signals are taken by this thread alone, in sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    web::HttpServer server;
+    if (!server.start(where, web::ServerLimits{}, webApp.handler(), &error)) {
+        say(error);
+        return 1;
+    }
+    const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol ? u"["_s + address.toString() + u"]"_s
+                                                                                  : address.toString();
+    say(u"serving on %1://%2:%3/ (%4); host names %5"_s.arg(
+        tls ? u"https"_s : u"http"_s, shownHost, QString::number(server.port()),
+        tls ? u"TLS"_s
+            : address.isLoopback() ? u"plain HTTP, loopback only"_s
+                                   : u"PLAIN HTTP on the network: passwords travel unencrypted"_s,
+        settings.hostNames.join(u", "_s)));
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    say(u"stopping"_s);
+    server.stop();
+    return 0;
+}
