@@ -7,6 +7,7 @@ PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-serialport-dev libgl-dev
     fonts-noto-cjk qt6-translations-l10n xvfb xauth poppler-utils
     python3-fonttools
+    libmicrohttpd-dev libsodium-dev openssl chromium chromium-driver python3-selenium
     help2man dpkg-dev file man-db desktop-file-utils x11-utils
     postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc mdbtools-dev libsqlite3-dev
 )
