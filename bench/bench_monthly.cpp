@@ -208,7 +208,7 @@ double reportMs(const QDate &first, Totals *totals)
         reports::runMonthlyReport(reports::MonthlyKind::H, {first, kLastDay}, grid, target);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!outcome.complete() || grid.rowCount() != first.daysTo(kLastDay) + 3)
-        throw Error(u"report H failed: "_s + outcome.failedSections.join(u", "_s));
+        throw Error(u"report H failed: "_s + outcome.failedSections().join(u", "_s));
     const QStringList &total = grid.row(grid.rowCount() - 1).cells;
     *totals = {total.at(1), total.at(2)};
     return ms;

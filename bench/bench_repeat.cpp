@@ -17,6 +17,7 @@
 #include "reports/ReportSettings.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
 #include "base/AppState.h"
@@ -183,7 +184,7 @@ int main(int argc, char *argv[])
     const reports::ReportOptions options{pdf, {}};
     const reports::DateRange month{kMonthStart, kDay};
     const auto round = [&] {
-        if (!reports::runDailyReport(kDay, shared, options).complete())
+        if (!reports::runDailyReport(startup::reportContext(), kDay, shared, options).complete())
             ++failures;
         {
             auto target = std::make_unique<output::ReportTarget>();

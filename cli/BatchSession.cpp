@@ -279,7 +279,7 @@ std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, cons
             printError(command + u": the report could not be built"_s);
         return 1;
     }
-    if (failures.incomplete() || !outcome.failedSections.isEmpty())
+    if (failures.incomplete() || !outcome.failures.isEmpty())
         return 1;
     if (outcome.status == Status::NoData) {
         printError(noData);

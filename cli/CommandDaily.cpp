@@ -4,6 +4,7 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,7 @@ int runDaily(const BatchArgs &args)
 
     output::ReportTarget target;
     const FailureWatch failures(u"daily"_s);
-    const reports::DailyOutcome outcome = reports::runDailyReport(*date, target, options);
+    const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), *date, target, options);
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, failures, u"daily"_s,
             u"daily: no checks on %1: nothing written"_s.arg(normaliseDateArg(args.date))))

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zelmora {
@@ -31,5 +32,24 @@ struct ErrorInfo
     QString text;
 };
 ErrorInfo currentErrorInfo();
+
+/// A step that failed: the procedure name the error log records, and the error.
+struct Failure
+{
+    QString section;
+    ErrorInfo error;
+};
+
+/// Runs step; a failure it throws comes back as a value naming section.
+template <typename Step>
+std::optional<Failure> attempt(const QString &section, Step &&step)
+{
+    try {
+        step();
+        return std::nullopt;
+    } catch (...) {
+        return Failure{section, currentErrorInfo()};
+    }
+}
 
 } // namespace zelmora

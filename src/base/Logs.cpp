@@ -38,10 +38,9 @@ QStringList &failures()
     return names;
 }
 
-QString writeRecord(const QString &name)
+QString writeRecord(const QString &name, const ErrorInfo &info)
 {
     failures().append(name);
-    const ErrorInfo info = currentErrorInfo();
     const QString message = errorMessageText(name, info.number, info.text);
     const QString timeLine =
         u"**記錄時間 - "_s + now().toString(QStringLiteral("yy/MM/dd, HH:mm:ss")) + u" "_s;
@@ -49,11 +48,11 @@ QString writeRecord(const QString &name)
     return message;
 }
 
-MsgResult writeAndShow(const QString &name)
+MsgResult writeAndShow(const QString &name, const ErrorInfo &info)
 {
     UiServices &services = ui();
     services.beep();
-    const QString message = writeRecord(name);
+    const QString message = writeRecord(name, info);
     const MsgResult result = services.messageBox(message, MsgIcon::Warning, MsgButtons::Ok, programTitle());
     services.setBusy(false);
     return result;
@@ -76,7 +75,7 @@ QString errorMessageText(const QString &name, int number, const QString &text)
 void writeErrorLog(const QString &name)
 {
     try {
-        writeRecord(name);
+        writeRecord(name, currentErrorInfo());
     } catch (...) {
     }
 }
@@ -84,7 +83,15 @@ void writeErrorLog(const QString &name)
 void logError(const QString &name)
 {
     try {
-        writeAndShow(name);
+        writeAndShow(name, currentErrorInfo());
+    } catch (...) {
+    }
+}
+
+void logError(const Failure &failure)
+{
+    try {
+        writeAndShow(failure.section, failure.error);
     } catch (...) {
     }
 }
@@ -92,7 +99,7 @@ void logError(const QString &name)
 MsgResult logErrorAndAsk(const QString &name)
 {
     try {
-        return writeAndShow(name);
+        return writeAndShow(name, currentErrorInfo());
     } catch (...) {
         return MsgResult::Ok;
     }

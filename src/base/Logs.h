@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Error.h"
 #include "UiServices.h"
 
 #include <QString>
@@ -13,6 +14,8 @@ namespace zelmora {
 void writeErrorLog(const QString &name);
 /// Beeps, records, shows the record in a warning box, restores the pointer.
 void logError(const QString &name);
+/// As logError, for a failure caught earlier.
+void logError(const Failure &failure);
 /// As logError; returns the button chosen (always OK).
 MsgResult logErrorAndAsk(const QString &name);
 

@@ -175,6 +175,11 @@ QDate readDate(const QString &text)
 
 QString displayDate(const QDate &value, const std::optional<QString> &format)
 {
+    return displayDate(value, DateStyle{format ? *format : calendar(), dateSep(), dateQuot()});
+}
+
+QString displayDate(const QDate &value, const DateStyle &style)
+{
     QString result;
     try {
         if (!value.isValid())
@@ -182,8 +187,8 @@ QString displayDate(const QDate &value, const std::optional<QString> &format)
         const int y = value.year();
         const QString mm = twoDigits(value.month());
         const QString dd = twoDigits(value.day());
-        const QString fmt = format ? *format : calendar();
-        const QString sep = dateSep();
+        const QString &fmt = style.calendar;
+        const QString &sep = style.separator;
         if (fmt == u"CCMMDD"_s)
             result = rocYear(y) + mm + dd;
         else if (fmt == u"YYYY/MM"_s)
@@ -248,20 +253,33 @@ QDate readDisplayDate(const QString &text)
     return readDate(storedDateText(text));
 }
 
+namespace {
+
+QString sqlDateLiteral(const QDateTime &value, const QString &quot, bool toDate)
+{
+    if (!value.isValid())
+        return u"NULL"_s;
+    const QString s = value.toString(u"yyyy/MM/dd HH:mm:ss"_s);
+    if (toDate || quot == u"TO_DATE"_s)
+        return u"TO_DATE('"_s + s + u"','YYYY/MM/DD HH24:MI:SS')"_s;
+    return quot + s + quot;
+}
+
+} // namespace
+
 QString sqlDate(const QDateTime &value, const std::optional<QString> &provider)
 {
     try {
-        if (!value.isValid())
-            return u"NULL"_s;
-        const QString s = value.toString(u"yyyy/MM/dd HH:mm:ss"_s);
-        const QString quot = dateQuot();
-        if ((provider && *provider == u"MSDAORA"_s) || quot == u"TO_DATE"_s)
-            return u"TO_DATE('"_s + s + u"','YYYY/MM/DD HH24:MI:SS')"_s;
-        return quot + s + quot;
+        return sqlDateLiteral(value, dateQuot(), provider && *provider == u"MSDAORA"_s);
     } catch (...) {
         logError(u"QuotDate"_s);
     }
     return {};
+}
+
+QString sqlDate(const QDate &value, const DateStyle &style)
+{
+    return sqlDateLiteral(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), style.quote, false);
 }
 
 QString sqlDate(const QDate &value, const std::optional<QString> &provider)

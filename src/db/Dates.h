@@ -9,6 +9,21 @@
 
 namespace zelmora::db {
 
+/// How dates are shown and written into SQL: the calendar ("YYYY/MM/DD",
+/// "CC/MM/DD", "YY/MM/DD", ...), its separator and the dialect's date quote
+/// ("'", "#", or "TO_DATE").
+struct DateStyle
+{
+    QString calendar = QStringLiteral("YYYY/MM/DD");
+    QString separator = QStringLiteral("/");
+    QString quote = QStringLiteral("'");
+};
+
+/// The display form of a date under the style; empty when value is no date.
+QString displayDate(const QDate &value, const DateStyle &style);
+/// The SQL date literal of a date (midnight) under the style's quote, or NULL.
+QString sqlDate(const QDate &value, const DateStyle &style);
+
 /// A date, or a text that reads as one: "YYYY/MM/DD" or "YYYY-MM-DD" with one-
 /// or two-digit month and day and an optional time part ("hh:mm[:ss[.zzz]]",
 /// after a blank or a "T"), or the display form of the current calendar as

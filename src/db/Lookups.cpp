@@ -15,9 +15,9 @@ namespace {
 
 // Runs a lookup of one row and hands the named column of the first row to the
 // caller; false when there is no row.
-bool readFirst(const QString &sql, const QString &column, QString &value)
+bool readFirst(Connection &connection, const QString &sql, const QString &column, QString &value)
 {
-    Result result = shared().execute(sql);
+    Result result = connection.execute(sql);
     if (result.eof()) {
         result.close();
         return false;
@@ -32,8 +32,18 @@ bool readFirst(const QString &sql, const QString &column, QString &value)
 bool getParamValue(const QString &paramID, QString &value)
 {
     try {
+        return getParamValue(shared(), paramID, value);
+    } catch (...) {
+        writeErrorLog(u"getParamValue"_s);
+    }
+    return false;
+}
+
+bool getParamValue(Connection &connection, const QString &paramID, QString &value)
+{
+    try {
         const QString sql = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
-        if (!readFirst(sql, u"ParamValue"_s, value))
+        if (!readFirst(connection, sql, u"ParamValue"_s, value))
             return false;
         return !value.isEmpty();
     } catch (...) {
@@ -62,9 +72,19 @@ bool setParamValue(const QString &paramID, const QString &value)
 bool codeDescription(const QString &codeType, const QString &code, QString &dscp)
 {
     try {
+        return codeDescription(shared(), codeType, code, dscp);
+    } catch (...) {
+        logError(u"getCodeDscp"_s);
+    }
+    return false;
+}
+
+bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp)
+{
+    try {
         const QString sql = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
                             u"   AND Code = "_s + sqlString(code);
-        return readFirst(sql, u"Dscp"_s, dscp);
+        return readFirst(connection, sql, u"Dscp"_s, dscp);
     } catch (...) {
         logError(u"getCodeDscp"_s);
     }
@@ -75,7 +95,7 @@ bool getShiftName(const QString &shiftID, QString &shiftName)
 {
     try {
         const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
-        return readFirst(sql, u"ShiftName"_s, shiftName);
+        return readFirst(shared(), sql, u"ShiftName"_s, shiftName);
     } catch (...) {
         logError(u"getShiftName"_s);
     }
@@ -85,13 +105,23 @@ bool getShiftName(const QString &shiftID, QString &shiftName)
 bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4)
 {
     try {
+        return mainPaymentTypeNames(shared(), name1, name2, name3, name4);
+    } catch (...) {
+        logError(u"fdQN3_getMainPayType"_s);
+    }
+    return false;
+}
+
+bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3, QString *name4)
+{
+    try {
         name1.clear();
         name2.clear();
         name3.clear();
         QString local4;
         const QString sql = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
                  u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
-        Result result = shared().execute(sql);
+        Result result = connection.execute(sql);
         while (!result.eof()) {
             const QString code = result.field(u"Code"_s).text();
             const QString dscp = result.field(u"Dscp"_s).text();

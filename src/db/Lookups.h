@@ -5,6 +5,8 @@
 
 namespace zelmora::db {
 
+class Connection;
+
 /// A parameter of xxPARAM: true when its row exists and its value is not empty.
 bool getParamValue(const QString &paramID, QString &value);
 /// Updates the parameter, else inserts it.
@@ -15,6 +17,12 @@ bool codeDescription(const QString &codeType, const QString &code, QString &dscp
 bool getShiftName(const QString &shiftID, QString &shiftName);
 /// The names of payment types 1 to 4 (empty when not configured).
 bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4 = nullptr);
+
+/// The same lookups on the given connection.
+bool getParamValue(Connection &connection, const QString &paramID, QString &value);
+bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp);
+bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3,
+                          QString *name4 = nullptr);
 
 /// What loadGrid needs of a grid, so that it serves a visible table and a plain model alike.
 class GridSink

@@ -20,6 +20,7 @@
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/Logs.h"
+#include "startup/ReportContextSetup.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
 
@@ -539,7 +540,7 @@ void MainWindow::runDailyReport()
         const QDate opDate = fieldDate(m_txtOPDate->text());
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::DailyOutcome outcome = reports::runDailyReport(opDate, preview.target());
+        const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), opDate, preview.target());
         // A date without checks shows its empty page, as it always has.
         if (outcome.status == reports::ReportOutcome::Status::Done
             || outcome.status == reports::ReportOutcome::Status::NoData)

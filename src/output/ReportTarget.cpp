@@ -1,6 +1,8 @@
 #include "ReportTarget.h"
 
 #include "OutputFile.h"
+#include "ReportExport.h"
+#include "ReportLayout.h"
 
 #include "base/Error.h"
 #include "base/Logs.h"
@@ -83,6 +85,14 @@ void ReportTarget::resetPage(std::optional<int> columns)
     } catch (...) {
         writeErrorLog(u"ResetPage"_s);
     }
+}
+
+void ReportTarget::writeReport(ReportModel report)
+{
+    layOut(report, page);
+    title = report.title;
+    mirror = exportGrid(report);
+    model = std::move(report);
 }
 
 void ReportTarget::appendMirrorRow(const QString &text)

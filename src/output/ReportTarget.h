@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportModel.h"
 #include "ReportPage.h"
 
 #include <QList>
@@ -45,6 +46,8 @@ public:
     MirrorGrid mirror;
     /// The report's title, used as the default CSV file name.
     QString title;
+    /// The report last written through writeReport.
+    ReportModel model;
 
     /// Display modes of the page view: the whole page fitted into the view,
     /// or the page at the zoom the user chose (actual size until then).
@@ -66,6 +69,9 @@ public:
     /// Page set-up before a report writes. A failure is recorded in the error
     /// log only and the remaining steps are skipped.
     void resetPage(std::optional<int> columns = std::nullopt);
+    /// Lays the report out on the page at its current position and takes
+    /// its title and table rows.
+    void writeReport(ReportModel report);
     /// Appends one row to the mirror grid, split at the column separator; one
     /// trailing row separator is dropped, an empty line appends an empty row,
     /// and a body of several rows appends one grid row per row.

@@ -2,10 +2,11 @@
 
 #include "ReportRun.h"
 #include "db/Decimal.h"
+#include "output/ReportModel.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 
@@ -15,17 +16,27 @@ class ReportTarget;
 
 namespace zelmora::reports {
 
-/// The amounts the daily summary worked out, all under view-rate scaling.
-/// Handed back so that callers and tests can check the reconciliation
-/// without reading the page.
+struct ReportContext;
+
+/// A department's sales of the day, named as the summary shows it.
+struct DepartmentAmount
+{
+    QString name;
+    Decimal amount;
+};
+
+/// The daily summary's figures, all under view-rate scaling.
 struct DailySummaryAmounts
 {
-    bool written = false; ///< the section ran to its last line
-    bool failed = false;  ///< a failure was logged under "fmQN0301_DailySummary"
+    bool written = false; ///< the section is on the report
+    bool failed = false;  ///< its statements failed ("fmQN0301_DailySummary")
+    /// The day's sums came back; without them the section is left out.
+    bool hasSums = false;
     Decimal service;          ///< S
     Decimal discount;         ///< DI (shown negated)
     Decimal overpayment;      ///< T, after reconciliation
     Decimal departmentTotal;  ///< TOT
+    QList<DepartmentAmount> departments; ///< the departments with a code, in code order
     Decimal listedDepartments; ///< sum of the department rows with a code
     Decimal gross;            ///< TOT + S
     Decimal markdown;         ///< MK
@@ -39,21 +50,25 @@ struct DailySummaryAmounts
 /// The counts and amounts of the payment-type walk.
 struct PayTypeTotals
 {
-    bool written = false; ///< the table was written
-    bool failed = false;  ///< a failure was logged under "fmQN0301_PrintPayTypeSum"
+    bool written = false; ///< the section is on the report
+    bool failed = false;  ///< its statements failed ("fmQN0301_PrintPayTypeSum")
     int cashCount = 0;
     Decimal cashAmount; ///< the remainder of the check total
     std::array<int, 4> counts{};
     std::array<Decimal, 4> amounts{};
+    /// The configured names of payment types 1 to 4.
+    std::array<QString, 4> names;
     int multipleCount = 0;
     int otherCount = 0;
     Decimal otherAmount;
+    /// The signature line under the table ("Sign0301"), trimmed.
+    QString signature;
 };
 
-/// Everything one run of the daily report worked out.
+/// Everything the daily report of one date shows.
 struct DailyReportFigures
 {
-    bool written = false;  ///< the report went past its presence test
+    bool written = false;  ///< the date has checks, or is the current business date
     Decimal checkTotal;    ///< C, scaled
     qint64 checks = 0;     ///< n, unvoided checks (settled or not)
     qint64 voided = 0;     ///< v
@@ -67,15 +82,27 @@ struct DailyOutcome : ReportOutcome
     DailyReportFigures figures;
 };
 
-/// The department breakdown and reconciled totals of one business date.
-void writeDailySummary(output::ReportTarget &target, const QDate &opDate, const Decimal &checkTotal,
-                       DailySummaryAmounts *amounts = nullptr);
-/// The payment-type totals of one business date.
-void writePaymentTypeTotals(output::ReportTarget &target, const QDate &opDate, const Decimal &checkTotal,
-                            PayTypeTotals *totals = nullptr);
+/// The statements of the summary and of the payment types for one date;
+/// each throws on a database failure.
+DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal);
+PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal);
+
+/// Every figure of the daily report; a failing section is named in failures
+/// (its logged procedure name) and left out.
+DailyReportFigures readDailyReport(const ReportContext &context, const QDate &opDate, QList<Failure> &failures);
+
+/// The sections as model elements, in the builder's current style.
+void buildDailySummary(output::ModelBuilder &builder, const ReportContext &context,
+                       const DailySummaryAmounts &summary);
+void buildPaymentTypeTotals(output::ModelBuilder &builder, const ReportContext &context, const PayTypeTotals &totals,
+                            const Decimal &checkTotal);
+/// The daily report of figures that were written.
+output::ReportModel buildDailyReport(const ReportContext &context, const QDate &opDate,
+                                     const DailyReportFigures &figures);
 
 /// The daily report of one business date. A date without checks is no data,
 /// unless it is the current business date: that one is written, zeros and all.
-DailyOutcome runDailyReport(const QDate &opDate, output::ReportTarget &target, const ReportOptions &options = {});
+DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, output::ReportTarget &target,
+                            const ReportOptions &options = {});
 
 } // namespace zelmora::reports

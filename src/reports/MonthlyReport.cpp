@@ -169,7 +169,7 @@ ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGr
         showProgress(u"資料統計中, 請稍候.."_s);
         bool anyChecks = false;
         if (!fillMonthGrid(range, workGrid, options.progress, &anyChecks))
-            outcome.failedSections.append(u"QryMonthRPT"_s);
+            outcome.failures.append({u"QryMonthRPT"_s, {}});
 
         run.startPage(4, u"|;"_s);
         output::ReportPage &page = window.page;
@@ -250,7 +250,7 @@ ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGr
         outcome.status = anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     } catch (...) {
         outcome.status = ReportOutcome::Status::Failed;
-        outcome.failedSections.append(layout.logName);
+        outcome.failures.append({layout.logName, currentErrorInfo()});
         logError(layout.logName);
     }
     return outcome;
@@ -395,7 +395,7 @@ ReportOutcome runCashierReport(const DateRange &range, output::ReportTarget &win
         const QString format = u"<950|>900|>900|>900;"_s;
         std::array<QString, 4> names;
         if (!db::mainPaymentTypeNames(names[0], names[1], names[2], &names[3]))
-            outcome.failedSections.append(u"fdQN3_getMainPayType"_s);
+            outcome.failures.append({u"fdQN3_getMainPayType"_s, {}});
         const QString header = u"日期|現金|"_s + names[0] + u" |結帳額;"_s;
         page.addTable(format, header, QString(), kYellow);
         window.appendMirrorRow(header);
@@ -451,7 +451,7 @@ ReportOutcome runCashierReport(const DateRange &range, output::ReportTarget &win
         outcome.status = anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     } catch (...) {
         outcome.status = ReportOutcome::Status::Failed;
-        outcome.failedSections.append(u"fmZelmora_cmdPrintTM88J_Click"_s);
+        outcome.failures.append({u"fmZelmora_cmdPrintTM88J_Click"_s, currentErrorInfo()});
         logError(u"fmZelmora_cmdPrintTM88J_Click"_s);
     }
     return outcome;

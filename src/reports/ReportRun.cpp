@@ -20,6 +20,14 @@ bool g_running = false;
 
 } // namespace
 
+QStringList ReportOutcome::failedSections() const
+{
+    QStringList names;
+    for (const Failure &f : failures)
+        names.append(f.section);
+    return names;
+}
+
 bool isCurrentBusinessDate(const QDate &date)
 {
     return date.isValid() && date == db::readDate(app().suite.opDate);

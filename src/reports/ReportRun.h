@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -40,11 +42,13 @@ struct ReportOutcome
     QString message;
     /// The message was shown in a box (the batch program echoes boxes).
     bool toldInBox = false;
-    /// Logged names of the procedures that failed during the run, in order.
-    QStringList failedSections;
+    /// The steps that failed during the run, in order.
+    QList<Failure> failures;
 
+    /// The logged names of the steps that failed, in order.
+    QStringList failedSections() const;
     /// Written with every section whole.
-    bool complete() const { return status == Status::Done && failedSections.isEmpty(); }
+    bool complete() const { return status == Status::Done && failures.isEmpty(); }
 };
 
 /// The suite's current business date (app().suite.opDate, stored "YYYY/MM/DD").

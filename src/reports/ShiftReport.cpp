@@ -386,7 +386,7 @@ ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &t
 
         outcome.figures.summary = writeShiftSummary(target, businessDate, shiftID, cashier, totals.checkTotal);
         if (outcome.figures.summary.failed)
-            outcome.failedSections.append(u"ShiftSummary"_s);
+            outcome.failures.append({u"ShiftSummary"_s, {}});
 
         down(page, 200);
         page.setFontBold(false);
@@ -435,7 +435,7 @@ ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &t
         outcome.status = ReportOutcome::Status::Done;
     } catch (...) {
         outcome.status = ReportOutcome::Status::Failed;
-        outcome.failedSections.append(u"fmQN0213_PrintShiftRptS"_s);
+        outcome.failures.append({u"fmQN0213_PrintShiftRptS"_s, currentErrorInfo()});
         logError(u"fmQN0213_PrintShiftRptS"_s);
     }
     return outcome;

@@ -14,6 +14,7 @@
 #include "output/Devices.h"
 #include "gui/PreviewWindow.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
 #include "base/Clock.h"
@@ -89,7 +90,7 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
     reports::ReportOutcome outcome;
     switch (report) {
     case Report::Daily:
-        outcome = reports::runDailyReport(businessDate, target, options);
+        outcome = reports::runDailyReport(startup::reportContext(), businessDate, target, options);
         break;
     case Report::Shift:
         // The window shows a shift without checks no preview.

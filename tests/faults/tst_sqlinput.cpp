@@ -8,6 +8,7 @@
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "reports/ShiftReport.h"
 #include "rights/Rights.h"
 #include "base/Clock.h"
@@ -297,7 +298,7 @@ private Q_SLOTS:
         const QStringList before = databaseDigest(shared());
 
         output::ReportTarget target;
-        QVERIFY(reports::runDailyReport(db::readDate(kBusinessDate), target, {u"PDF"_s, {}}).complete());
+        QVERIFY(reports::runDailyReport(startup::reportContext(), db::readDate(kBusinessDate), target, {u"PDF"_s, {}}).complete());
         const QStringList rows = mirrorRows(target);
         QVERIFY2(rows.contains(u"1'--部門|10|00%|"_s), qPrintable(rows.join(u"\n"_s)));
         QVERIFY(rows.filter(u"1-熱炒|"_s).size() == 1);

@@ -8,6 +8,7 @@
 #include "output/ReportTarget.h"
 #include "gui/PreviewWindow.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/CodePage.h"
@@ -298,7 +299,7 @@ private:
     // The daily report of the demo day, written into the target for the given device.
     void writeDailyReport(ReportTarget &target, const QString &device)
     {
-        QVERIFY(reports::runDailyReport(kDay, target, {device, {}}).complete());
+        QVERIFY(reports::runDailyReport(startup::reportContext(), kDay, target, {device, {}}).complete());
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
         QVERIFY(target.page.pageCount() > 0);
     }

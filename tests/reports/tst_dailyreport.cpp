@@ -7,6 +7,7 @@
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "reports/ReportCommon.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
@@ -136,14 +137,38 @@ private:
 
     static reports::DailyOutcome runDaily(const QString &date, output::ReportTarget &target)
     {
-        return reports::runDailyReport(db::readDate(date), target);
+        return reports::runDailyReport(startup::reportContext(), db::readDate(date), target);
+    }
+
+    // The summary's section alone, written where the page stands.
+    static void writeSummary(output::ReportTarget &target, const Decimal &checkTotal,
+                             reports::DailySummaryAmounts *amounts = nullptr)
+    {
+        const reports::ReportContext context = startup::reportContext();
+        const reports::DailySummaryAmounts summary = reports::readDailySummary(context, db::readDate(kDay), checkTotal);
+        if (amounts)
+            *amounts = summary;
+        output::ReportModel model;
+        output::ModelBuilder builder(model);
+        reports::buildDailySummary(builder, context, summary);
+        target.writeReport(model);
+    }
+
+    static void writePaymentTypes(output::ReportTarget &target, const Decimal &checkTotal)
+    {
+        const reports::ReportContext context = startup::reportContext();
+        const reports::PayTypeTotals totals = reports::readPaymentTypeTotals(context, db::readDate(kDay), checkTotal);
+        output::ReportModel model;
+        output::ModelBuilder builder(model);
+        reports::buildPaymentTypeTotals(builder, context, totals, checkTotal);
+        target.writeReport(model);
     }
 
     static void runSummary(output::ReportTarget &target, const Decimal &checkTotal,
                            reports::DailySummaryAmounts *amounts = nullptr)
     {
         startDocument(target);
-        reports::writeDailySummary(target, db::readDate(kDay), checkTotal, amounts);
+        writeSummary(target, checkTotal, amounts);
         target.page.endDocument();
     }
 
@@ -238,7 +263,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::DailyOutcome outcome = runDaily(field, target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
-        QVERIFY(outcome.failedSections.isEmpty());
+        QVERIFY(outcome.failedSections().isEmpty());
         const reports::DailyReportFigures &figures = outcome.figures;
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
@@ -291,7 +316,7 @@ private Q_SLOTS:
         buildFullDay(fx);
 
         output::ReportTarget target;
-        const reports::DailyOutcome outcome = reports::runDailyReport(QDate(2024, 6, 1), target);
+        const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), QDate(2024, 6, 1), target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
         QVERIFY(outcome.figures.written);
         QVERIFY(outcome.figures.payTypes.written);
@@ -323,23 +348,23 @@ private Q_SLOTS:
         QTest::newRow("no items: header only") << QStringList() << QStringList() << 0;
         QTest::newRow("empty and NULL codes and NULL item types land in 其它")
             << QStringList{u"1|I|紅茶|50|2|100"_s, u"|I|小菜|30|1|30"_s, u"~|I|湯|20|1|20"_s, u"1|~|咖啡|50|1|50"_s}
-            << QStringList{u"1-飲料#100#50%#"_s, u"其它#100#50%#"_s} << 200;
+            << QStringList{u"1-飲料#100#50%"_s, u"其它#100#50%"_s} << 200;
         QTest::newRow("a code without description")
-            << QStringList{u"7|I|蛋糕|10|1|10"_s} << QStringList{u"7部門#10#100%#"_s} << 10;
+            << QStringList{u"7|I|蛋糕|10|1|10"_s} << QStringList{u"7部門#10#100%"_s} << 10;
         QTest::newRow("1 of 3 and 2 of 3")
-            << QStringList{u"1|I|a|1|1|1"_s, u"2|I|b|2|1|2"_s} << QStringList{u"1-飲料#1#33%#"_s, u"2-主餐#2#66%#"_s}
+            << QStringList{u"1|I|a|1|1|1"_s, u"2|I|b|2|1|2"_s} << QStringList{u"1-飲料#1#33%"_s, u"2-主餐#2#66%"_s}
             << 3;
         QTest::newRow("5 of 100 has two digits")
             << QStringList{u"1|I|a|5|1|5"_s, u"2|I|b|95|1|95"_s}
-            << QStringList{u"1-飲料#5#05%#"_s, u"2-主餐#95#95%#"_s} << 100;
+            << QStringList{u"1-飲料#5#05%"_s, u"2-主餐#95#95%"_s} << 100;
         QTest::newRow("departments above the total: no 其它")
-            << QStringList{u"1|I|a|10|1|10"_s, u"2|~|退貨|5|-1|-5"_s} << QStringList{u"1-飲料#10#200%#"_s} << 5;
+            << QStringList{u"1|I|a|10|1|10"_s, u"2|~|退貨|5|-1|-5"_s} << QStringList{u"1-飲料#10#200%"_s} << 5;
         QTest::newRow("a zero total leaves every share empty")
             << QStringList{u"1|I|退貨|50|-1|-50"_s, u"~|I|b|50|1|50"_s}
-            << QStringList{u"1-飲料#-50#%#"_s, u"其它#50#%#"_s} << 0;
+            << QStringList{u"1-飲料#-50#%"_s, u"其它#50#%"_s} << 0;
         QTest::newRow("a negative total leaves every share empty")
             << QStringList{u"1|I|退貨|50|-2|-100"_s, u"~|I|b|30|1|30"_s}
-            << QStringList{u"1-飲料#-100#%#"_s, u"其它#30#%#"_s} << -70;
+            << QStringList{u"1-飲料#-100#%"_s, u"其它#30#%"_s} << -70;
     }
 
     void departmentRows()
@@ -490,7 +515,7 @@ private Q_SLOTS:
             output::ReportTarget target;
             startDocument(target);
             const int top = target.page.currentY();
-            reports::writeDailySummary(target, db::readDate(kDay), checkTotal);
+            writeSummary(target, checkTotal);
             return target.page.currentY() - top;
         };
         const int withoutDiscount = height(Decimal(100));
@@ -670,7 +695,7 @@ private Q_SLOTS:
 
         const auto run = [&](output::ReportTarget &target) {
             startDocument(target);
-            reports::writePaymentTypeTotals(target, db::readDate(kDay), Decimal(100));
+            writePaymentTypes(target, Decimal(100));
             target.page.endDocument();
         };
         output::ReportTarget without;
@@ -828,7 +853,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::DailyOutcome outcome = runDaily(kDay, target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
-        QCOMPARE(outcome.failedSections, QStringList{u"fmQN0301_DailySummary"_s});
+        QCOMPARE(outcome.failedSections(), QStringList{u"fmQN0301_DailySummary"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"fmQN0301_DailySummary"_s));
         QVERIFY(codepage::decode(readFile(app().start.errorFile)).contains(u"(fmQN0301_DailySummary)"_s));
@@ -866,10 +891,10 @@ private Q_SLOTS:
         for (QDate day = demo.firstDay.addDays(-1); day <= demo.lastDay; day = day.addDays(1)) {
             const QString name = day.toString(Qt::ISODate);
             output::ReportTarget target;
-            const reports::DailyOutcome outcome = reports::runDailyReport(day, target);
+            const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), day, target);
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(name + u": "_s + m_ui.boxes.value(0).text));
-            QVERIFY(outcome.failedSections.isEmpty());
+            QVERIFY(outcome.failedSections().isEmpty());
             if (day < demo.firstDay) {
                 QCOMPARE(outcome.status, reports::ReportOutcome::Status::NoData);
                 QCOMPARE(target.mirror.rowCount(), 0);

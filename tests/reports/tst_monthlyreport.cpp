@@ -8,6 +8,7 @@
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
+#include "startup/ReportContextSetup.h"
 #include "reports/MonthlyReport.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
@@ -478,7 +479,7 @@ private Q_SLOTS:
         reports::WorkGrid grid;
         const reports::ReportOutcome outcome =
             runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), grid, target, options);
-        QVERIFY2(outcome.failedSections.contains(logged), qPrintable(outcome.failedSections.join(u", "_s)));
+        QVERIFY2(outcome.failedSections().contains(logged), qPrintable(outcome.failedSections().join(u", "_s)));
         QVERIFY(floodAtLoss > 0);
         QCOMPARE(m_ui.progress.flood(), 0);
         // The error box turns the busy cursor off first; the run leaves it off.
@@ -527,7 +528,7 @@ private Q_SLOTS:
         // The report goes on and prints the rows written so far, without a total row.
         const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target);
         QVERIFY(shown(outcome));
-        QCOMPARE(outcome.failedSections, QStringList{u"QryMonthRPT"_s});
+        QCOMPARE(outcome.failedSections(), QStringList{u"QryMonthRPT"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
         QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
@@ -834,7 +835,7 @@ private Q_SLOTS:
         int daysWithSales = 0;
         for (int day = 1; day <= 31; ++day) {
             output::ReportTarget daily;
-            const reports::DailyOutcome outcome = reports::runDailyReport(QDate(2024, 5, day), daily);
+            const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), QDate(2024, 5, day), daily);
             QVERIFY(outcome.complete());
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY(figures.summary.written);

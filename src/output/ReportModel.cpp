@@ -1,0 +1,66 @@
+#include "ReportModel.h"
+
+namespace zelmora::output {
+
+void ModelBuilder::line(const QString &text)
+{
+    TextLine line;
+    line.text = text;
+    line.style = style;
+    m_model.elements.append(line);
+}
+
+void ModelBuilder::note(const QString &text)
+{
+    line(text);
+    std::get<TextLine>(m_model.elements.last()).exported = false;
+}
+
+void ModelBuilder::figure(const QString &label, const Decimal &amount, const QString &text)
+{
+    TextLine line;
+    line.text = text;
+    line.style = style;
+    line.label = label;
+    line.amount = amount;
+    m_model.elements.append(line);
+}
+
+void ModelBuilder::figureNote(const QString &label, const Decimal &amount, const QString &text)
+{
+    figure(label, amount, text);
+    std::get<TextLine>(m_model.elements.last()).exported = false;
+}
+
+void ModelBuilder::space(int twips)
+{
+    m_model.elements.append(Space{twips});
+}
+
+void ModelBuilder::rule(int width)
+{
+    m_model.elements.append(Rule{width});
+}
+
+void ModelBuilder::margins(const Margins &margins)
+{
+    m_model.elements.append(margins);
+}
+
+void ModelBuilder::signature(const QString &text)
+{
+    m_model.elements.append(Signature{text, style});
+}
+
+void ModelBuilder::exportBreak()
+{
+    m_model.elements.append(ExportBreak{});
+}
+
+Table &ModelBuilder::table(const QString &name, const QList<Column> &columns, bool header)
+{
+    m_model.elements.append(Table{name, columns, header, {}, style});
+    return std::get<Table>(m_model.elements.last());
+}
+
+} // namespace zelmora::output

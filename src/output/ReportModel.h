@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ReportPage.h"
+#include "db/Decimal.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace zelmora::output {
+
+/// How a text line or a table is set: font, alignment between the margins
+/// and the space around a paragraph.
+struct TextStyle
+{
+    QString font = QStringLiteral("細明體");
+    double size = 10;
+    bool bold = false;
+    Align align = Align::Left;
+    int spaceBefore = 100;
+    int spaceAfter = 20;
+};
+
+/// A line of text. A line that shows one figure names it, so that exports
+/// can carry the figure itself rather than its formatted text.
+struct TextLine
+{
+    QString text;
+    TextStyle style;
+    /// Part of the table export (the CSV); a print time or a note is not.
+    bool exported = true;
+    /// Ends the line without the space that closes a paragraph.
+    bool plainLine = false;
+    QString label;
+    std::optional<Decimal> amount;
+};
+
+/// Vertical space in twips; negative moves back up.
+struct Space
+{
+    int twips = 0;
+};
+
+/// A horizontal rule from the left margin.
+struct Rule
+{
+    int width = 0;
+};
+
+/// Page margins. On a receipt roll narrower than narrowBelow both side
+/// margins become narrowMargin.
+struct Margins
+{
+    int left = 400;
+    std::optional<int> right;
+    std::optional<int> top;
+    std::optional<int> narrowBelow;
+    int narrowMargin = 150;
+};
+
+/// The signature block: an empty line, then the text.
+struct Signature
+{
+    QString text;
+    TextStyle style;
+};
+
+/// A break between sections that the table export shows as an empty row.
+struct ExportBreak
+{
+};
+
+/// A table cell: its text as shown and, for a figure, the figure.
+struct Cell
+{
+    enum class Kind { Text, Amount, Count, Share, Empty };
+    Kind kind = Kind::Empty;
+    QString shown;
+    Decimal value;
+
+    static Cell text(const QString &shown) { return {Kind::Text, shown, {}}; }
+    static Cell amount(const Decimal &value, const QString &shown) { return {Kind::Amount, shown, value}; }
+    static Cell count(qint64 n, const QString &shown) { return {Kind::Count, shown, Decimal(n)}; }
+    static Cell share(const Decimal &percent, const QString &shown) { return {Kind::Share, shown, percent}; }
+    static Cell empty() { return {}; }
+};
+
+struct Column
+{
+    QString name;
+    Align align = Align::Left;
+    int width = 0; ///< twips
+};
+
+/// A table with named columns. With a header, the column names are drawn
+/// above the first row and again on each page the table continues on.
+struct Table
+{
+    QString name;
+    QList<Column> columns;
+    bool header = false;
+    QList<QList<Cell>> rows;
+    TextStyle style;
+};
+
+using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportBreak, Table>;
+
+/// A report as data: what is on it, in order, with no page positions. The
+/// layout puts it on a report page; the CSV and JSON come from it.
+struct ReportModel
+{
+    /// The report's kind as programs name it ("daily", "shift", ...).
+    QString kind;
+    /// The title, also the CSV file name a save proposes.
+    QString title;
+    /// The dates the report covers, by role ("date", "from", "to").
+    QList<std::pair<QString, QDate>> dates;
+    /// Columns of every row of the CSV.
+    int exportColumns = 100;
+    QList<Element> elements;
+};
+
+/// Adds elements to a model in order, carrying the current text style from
+/// one element to the next as a page does.
+class ModelBuilder
+{
+public:
+    explicit ModelBuilder(ReportModel &model) : m_model(model) {}
+
+    TextStyle style;
+
+    void line(const QString &text);
+    /// A line the table export leaves out.
+    void note(const QString &text);
+    /// A line that shows one amount under a label.
+    void figure(const QString &label, const Decimal &amount, const QString &text);
+    /// As figure, a line the table export leaves out.
+    void figureNote(const QString &label, const Decimal &amount, const QString &text);
+    void space(int twips);
+    void rule(int width);
+    void margins(const Margins &margins);
+    void signature(const QString &text);
+    void exportBreak();
+    /// Adds the table with the current style; rows are added to the returned table.
+    Table &table(const QString &name, const QList<Column> &columns, bool header);
+
+private:
+    ReportModel &m_model;
+};
+
+} // namespace zelmora::output

@@ -1,0 +1,55 @@
+#include "ReportContext.h"
+
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "db/Connection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+db::Connection &ReportContext::db() const
+{
+    if (!connection)
+        throw db::DbError(u"No database connection"_s, -2146824584);
+    return *connection;
+}
+
+QDateTime ReportContext::now() const
+{
+    return clock ? clock() : zelmora::now();
+}
+
+void ReportContext::tell(const QString &text) const
+{
+    if (progress)
+        progress(text);
+}
+
+Decimal ReportContext::scaled(const Decimal &x) const
+{
+    return x.scaled(viewRatePercent, oneDecimal);
+}
+
+QString ReportContext::amount(const Decimal &x) const
+{
+    return x.format(amountFormat);
+}
+
+QString ReportContext::padded(const Decimal &x, int n) const
+{
+    const QString shown = amount(x);
+    return codepage::byteWidth(shown) >= n ? shown : db::padBytes(shown, n);
+}
+
+Decimal ReportContext::readSum(const QString &sql, const QString &column) const
+{
+    db::Result result = db().execute(sql);
+    if (result.eof())
+        return {};
+    const Decimal value = result.field(column).number();
+    result.close();
+    return value;
+}
+
+} // namespace zelmora::reports

@@ -1,0 +1,41 @@
+#include "ReportContextSetup.h"
+
+#include "db/Dates.h"
+#include "output/ProgressMessages.h"
+#include "base/AppState.h"
+#include "base/UiServices.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::startup {
+
+namespace {
+
+QString orDefault(const QString &value, const QString &fallback)
+{
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+reports::ReportContext reportContext()
+{
+    const AppState &state = app();
+    reports::ReportContext context;
+    context.connection = state.conn.shared.get();
+    context.dates = {orDefault(state.start.calendar, u"YYYY/MM/DD"_s), orDefault(state.start.dateSeparator, u"/"_s),
+                     orDefault(state.conn.dateQuote, u"'"_s)};
+    context.amountFormat = state.start.amountFormat;
+    context.viewRatePercent = state.report.viewRatePercent;
+    context.oneDecimal = state.report.oneDecimal == 1;
+    context.storeName = state.suite.storeName;
+    context.businessDate = db::readDate(state.suite.opDate);
+    context.posId = state.suite.posId;
+    context.deductLabel = state.suite.deductLabel;
+    context.custApp = state.suite.custApp;
+    context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
+    context.progress = [](const QString &text) { output::showProgressMessage(ui().progressLine(), text); };
+    return context;
+}
+
+} // namespace zelmora::startup

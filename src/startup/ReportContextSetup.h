@@ -1,0 +1,13 @@
+#pragma once
+
+#include "reports/ReportContext.h"
+
+namespace zelmora::startup {
+
+/// The report context of a program that has run the start-up: its shared
+/// connection and dialect, the calendar and amount format of its settings
+/// file, the report settings and suite parameters read since, the clock, and
+/// the user interface's progress line.
+reports::ReportContext reportContext();
+
+} // namespace zelmora::startup
