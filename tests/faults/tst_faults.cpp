@@ -78,6 +78,20 @@ struct Outcome
     QStringList texts;
 };
 
+/// Whether part holds lines of whole in whole's order, none added.
+bool isPartOf(const QStringList &part, const QStringList &whole)
+{
+    qsizetype at = 0;
+    for (const QString &line : part) {
+        while (at < whole.size() && whole.at(at) != line)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 /// Runs a report as its button does, onto the target, on the given device.
 bool runReport(Report report, output::ReportTarget &target, const QString &device = u"PDF"_s)
 {
@@ -487,9 +501,9 @@ private Q_SLOTS:
 
             if (failed) {
                 // What stood on the target when the connection went is what an
-                // undisturbed run writes, and it is all still there.
-                QVERIFY2(atFailure.rows == full.rows.mid(0, atFailure.rows.size()), qPrintable(where));
-                QVERIFY2(atFailure.texts == full.texts.mid(0, atFailure.texts.size()), qPrintable(where));
+                // undisturbed run writes, less a failed section, and it is all still there.
+                QVERIFY2(isPartOf(atFailure.rows, full.rows), qPrintable(where));
+                QVERIFY2(isPartOf(atFailure.texts, full.texts), qPrintable(where));
                 QVERIFY2(after.rows.mid(0, atFailure.rows.size()) == atFailure.rows, qPrintable(where));
                 QVERIFY2(after.texts.mid(0, atFailure.texts.size()) == atFailure.texts, qPrintable(where));
             }

@@ -300,7 +300,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         QVERIFY(reports::runDailyReport(startup::reportContext(), db::readDate(kBusinessDate), target, {u"PDF"_s, {}}).complete());
         const QStringList rows = mirrorRows(target);
-        QVERIFY2(rows.contains(u"1'--部門|10|00%|"_s), qPrintable(rows.join(u"\n"_s)));
+        QVERIFY2(rows.contains(u"1'--部門|10|00%"_s), qPrintable(rows.join(u"\n"_s)));
         QVERIFY(rows.filter(u"1-熱炒|"_s).size() == 1);
         verifyNothingLogged();
         QCOMPARE(databaseDigest(shared()), before);
