@@ -219,7 +219,9 @@ int main(int argc, char *argv[])
     const zelmora::printing::QtSystemPrinters systemPrinters;
     zelmora::output::setSystemPrinters(&systemPrinters);
     // Standard buttons and dialogs in Traditional Chinese, as every other text.
-    installQtTranslations();
+    useTraditionalChinese();
+    // Every window, Qt's own dialogs too, within the screen whatever its scale.
+    application.installEventFilter(new gui::OnScreenKeeper(&application));
     // The desktop entry zelmora.desktop names the same icon; the name lets a
     // Wayland desktop match the window to it.
     QApplication::setDesktopFileName(u"zelmora"_s);

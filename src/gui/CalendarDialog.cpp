@@ -198,15 +198,20 @@ void CalendarDialog::showMonth(const QDate &date)
 
 void CalendarDialog::sizeCells()
 {
-    // The grid's own height less its header row, shared by the week rows.
-    const int headerHeight = m_fgCal->horizontalHeader()->height();
-    const int gridHeight = m_fgCal->viewport()->height() + headerHeight;
-    const int rowHeight = (gridHeight - headerHeight) / m_weekRowDivisor;
-    for (int row = 0; row < CalendarLayout::kWeekRows; ++row)
-        m_fgCal->setRowHeight(row, rowHeight);
-    const int columnWidth = m_fgCal->viewport()->width() / CalendarLayout::kColumns;
+    // The week rows share the grid's height below its header to the pixel,
+    // as the columns share its width; a sixth row the month does not reach
+    // is not shown at all, not even as a sliver.
+    const auto share = [](int total, int parts, int index) { return total / parts + (index < total % parts ? 1 : 0); };
+    const int height = m_fgCal->viewport()->height();
+    for (int row = 0; row < CalendarLayout::kWeekRows; ++row) {
+        const bool shown = row < m_weekRowDivisor;
+        m_fgCal->setRowHidden(row, !shown);
+        if (shown)
+            m_fgCal->setRowHeight(row, share(height, m_weekRowDivisor, row));
+    }
+    const int width = m_fgCal->viewport()->width();
     for (int column = 0; column < CalendarLayout::kColumns; ++column)
-        m_fgCal->setColumnWidth(column, columnWidth);
+        m_fgCal->setColumnWidth(column, share(width, CalendarLayout::kColumns, column));
 }
 
 void CalendarDialog::showEvent(QShowEvent *event)

@@ -108,6 +108,14 @@ QDate fieldDate(const QString &text)
     return date;
 }
 
+// What an earlier report or another tab left on the progress line.
+void clearProgressLine()
+{
+    ProgressLine &line = ui().progressLine();
+    line.setCaption(QString());
+    line.setFlood(0);
+}
+
 // The report buttons stay disabled while the report runs and its modal preview is open.
 class ButtonsDisabled
 {
@@ -154,6 +162,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     m_tabPage->addTab(buildShiftPage(), u"交班表"_s);
     m_tabPage->addTab(buildDailyPage(), u"日報表"_s);
     m_tabPage->addTab(buildMonthlyPage(), u"月報表"_s);
+    // A message about another tab's fields no longer holds.
+    connect(m_tabPage, &QTabWidget::currentChanged, this, [] { clearProgressLine(); });
     auto *tabMargin = new QHBoxLayout;
     tabMargin->setContentsMargins(twips(60, this), 0, twips(60, this), 0);
     tabMargin->addWidget(m_tabPage);
@@ -537,6 +547,7 @@ QList<QPushButton *> MainWindow::reportButtons() const
 void MainWindow::runDailyReport()
 {
     try {
+        clearProgressLine();
         const QDate opDate = fieldDate(m_txtOPDate->text());
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
@@ -554,6 +565,7 @@ void MainWindow::runShiftReport()
 {
     QPointer<gui::PreviewWindow> preview;
     try {
+        clearProgressLine();
         const QDate businessDate = readFieldDate(m_txtOPDateShift->text());
         if (!businessDate.isValid()) {
             output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
@@ -582,12 +594,15 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
                             : kind == reports::MonthlyKind::H ? u"fmZelmora_cmdPrintH_Click"_s
                                                               : u"fmZelmora_cmdPrintTM88J_Click"_s;
     try {
+        clearProgressLine();
         // Both dates are read before the shared preview is touched: it may be
         // open from the last run, and a rubbish date must leave it whole.
         const reports::DateRange range{fieldDate(m_txtDateB->text()), fieldDate(m_txtDateE->text())};
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::ReportOutcome outcome = reports::runMonthlyReport(kind, range, workGrid, preview.target());
+        if (ui().progressLine().caption() == reports::countingMessage())
+            clearProgressLine();
         // A range without checks shows its page of zeros.
         if (outcome.status != reports::ReportOutcome::Status::Done
             && outcome.status != reports::ReportOutcome::Status::NoData)

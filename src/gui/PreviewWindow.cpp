@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "FormDesign.h"
+#include "ProgramLocaleFileList.h"
 
 #include "output/Devices.h"
 #include "output/Renderers.h"
@@ -19,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -60,6 +63,9 @@ QString chooseSaveFile(QWidget *parent, const QString &proposedPath, const QStri
 {
     const QFileInfo proposed(proposedPath);
     QFileDialog dialog(parent, u"存檔"_s);
+    // Qt's own dialog, in the program's language rather than the desktop's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleFileList(&dialog));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
     dialog.setDirectory(proposed.absolutePath());
@@ -217,11 +223,25 @@ PreviewWindow::PreviewWindow(bool shared, QWidget *parent)
         return button;
     };
     addButton(u"cmdSetupPrinter"_s, u"指定印表機"_s, &PreviewWindow::setUpPrinter);
-    addPicture(u"cmdFirst"_s, QStyle::SP_MediaSkipBackward, u"第一頁"_s, &PreviewWindow::showFirstPage);
-    addPicture(u"cmdPrevious"_s, QStyle::SP_MediaSeekBackward, u"上一頁"_s, &PreviewWindow::showPreviousPage);
-    addPicture(u"cmdNext"_s, QStyle::SP_MediaSeekForward, u"下一頁"_s, &PreviewWindow::showNextPage);
-    addPicture(u"cmdLast"_s, QStyle::SP_MediaSkipForward, u"最後一頁"_s, &PreviewWindow::showLastPage);
+    m_cmdFirst = addPicture(u"cmdFirst"_s, QStyle::SP_MediaSkipBackward, u"第一頁"_s, &PreviewWindow::showFirstPage);
+    m_cmdPrevious =
+        addPicture(u"cmdPrevious"_s, QStyle::SP_MediaSeekBackward, u"上一頁"_s, &PreviewWindow::showPreviousPage);
+    m_cmdNext = addPicture(u"cmdNext"_s, QStyle::SP_MediaSeekForward, u"下一頁"_s, &PreviewWindow::showNextPage);
+    m_cmdLast = addPicture(u"cmdLast"_s, QStyle::SP_MediaSkipForward, u"最後一頁"_s, &PreviewWindow::showLastPage);
+    m_lblPage = new QLabel(bar);
+    m_lblPage->setObjectName(u"lblPage"_s);
+    m_lblPage->setTextFormat(Qt::PlainText);
+    m_lblPage->setAlignment(Qt::AlignCenter);
+    gui::setForeground(m_lblPage, Qt::white); // on the window's dark blue
+    // Wide enough for "第 99 / 99 頁" whatever the count, so the buttons stay put.
+    m_lblPage->setMinimumWidth(m_lblPage->fontMetrics().horizontalAdvance(u"第 99 / 99 頁"_s) + 8);
+    barLayout->addWidget(m_lblPage);
     m_cmdSaveDoc = addButton(u"cmdSaveDoc"_s, u"存檔"_s, &PreviewWindow::saveRows);
+    // Hidden, it keeps its place: the buttons after it stay put and the
+    // window's width does not depend on the report.
+    QSizePolicy keepPlace = m_cmdSaveDoc->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_cmdSaveDoc->setSizePolicy(keepPlace);
     addButton(u"cmdPrintPage"_s, u"列印本頁"_s, &PreviewWindow::printPages);
     m_cmdPrint = addButton(u"cmdPrint"_s, u"&P 列印"_s, &PreviewWindow::printAll);
     addButton(u"cmdExit"_s, u"離開"_s, &PreviewWindow::closeWindow);
@@ -255,8 +275,20 @@ PreviewWindow::PreviewWindow(bool shared, QWidget *parent)
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &PreviewWindow::zoomActualSize);
 
     m_cmdSaveDoc->setVisible(m_target.saveVisible());
-    setWindowState(Qt::WindowMaximized);
     loadForm();
+    if (const QScreen *screen = this->screen()) {
+        const int shownWidth = m_pageView->pagePixels().width() + 2 * kPageMarginPx +
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        setGeometry(normalGeometryWithin(screen->availableGeometry(), std::max(shownWidth, minimumSizeHint().width())));
+    }
+    setWindowState(Qt::WindowMaximized);
+}
+
+QRect PreviewWindow::normalGeometryWithin(const QRect &available, int shownWidth)
+{
+    QRect geometry(0, 0, std::min(shownWidth, available.width()), available.height() * 9 / 10);
+    geometry.moveCenter(available.center());
+    return geometry;
 }
 
 PreviewWindow::~PreviewWindow()
@@ -314,10 +346,22 @@ QString PreviewWindow::saveFolder()
 void PreviewWindow::refreshPage()
 {
     m_cmdSaveDoc->setVisible(m_target.saveVisible());
+    updatePageControls();
     m_pageView->relayout(m_scroll->viewport()->size());
     // A new document or page starts at its top, whatever the last one scrolled to.
     m_scroll->verticalScrollBar()->setValue(0);
     m_scroll->horizontalScrollBar()->setValue(0);
+}
+
+void PreviewWindow::updatePageControls()
+{
+    const int count = m_target.page.pageCount();
+    const int shown = m_target.page.previewPage();
+    m_lblPage->setText(count > 0 ? u"第 %1 / %2 頁"_s.arg(shown).arg(count) : QString());
+    m_cmdFirst->setEnabled(shown > 1);
+    m_cmdPrevious->setEnabled(shown > 1);
+    m_cmdNext->setEnabled(shown < count);
+    m_cmdLast->setEnabled(shown < count);
 }
 
 void PreviewWindow::setVisible(bool visible)

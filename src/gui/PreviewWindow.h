@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -69,6 +70,11 @@ public:
     /// Shows the top of the shown page again after the document or the shown page changed.
     void refreshPage();
 
+    /// Where the window goes when it is not maximised: shownWidth wide (no
+    /// wider than the available area), nine tenths of the area's height,
+    /// centred in the area.
+    static QRect normalGeometryWithin(const QRect &available, int shownWidth);
+
     /// The zoom the user chose, relative to the page's actual size; it holds
     /// for every preview until the program ends.
     static double userZoom();
@@ -104,6 +110,8 @@ private:
     void loadForm();
     void showPage(int page);
     void printAndReport(const QString &device, int firstPage, int lastPage);
+    /// The page number shown and the page buttons that can move.
+    void updatePageControls();
     void setZoom(double zoom);
 
     bool m_shared = false;
@@ -111,6 +119,11 @@ private:
     QWidget *m_buttonBar = nullptr;
     QScrollArea *m_scroll = nullptr;
     PageView *m_pageView = nullptr;
+    QPushButton *m_cmdFirst = nullptr;
+    QPushButton *m_cmdPrevious = nullptr;
+    QPushButton *m_cmdNext = nullptr;
+    QPushButton *m_cmdLast = nullptr;
+    QLabel *m_lblPage = nullptr;
     QPushButton *m_cmdSaveDoc = nullptr;
     QPushButton *m_cmdPrint = nullptr;
     SaveDialog m_saveDialog;

@@ -1,7 +1,9 @@
 #include "WidgetUiServices.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QThread>
 #include <QTranslator>
@@ -65,9 +67,33 @@ void WidgetUiServices::sleep(int milliseconds)
     QThread::msleep(ulong(milliseconds));
 }
 
-bool installQtTranslations()
+namespace {
+
+// Texts of Qt's file dialog that Qt 6.4's qtbase_zh_TW does not carry.
+class MissingQtTexts : public QTranslator
 {
-    // The application owns it from here on.
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> fileTypes{
+            {"Drive", u"磁碟機"_s}, {"Folder", u"資料夾"_s}, {"Alias", u"別名"_s}, {"Shortcut", u"捷徑"_s}};
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        return fileTypes.value(QByteArray(sourceText));
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+bool useTraditionalChinese()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    // The application owns them from here on; the last installed is asked first.
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(u"qtbase_zh_TW"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

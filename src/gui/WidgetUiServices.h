@@ -32,10 +32,12 @@ private:
     std::function<void(const QString &, int)> m_showMessage;
 };
 
-/// Loads Qt's own Traditional Chinese texts (Debian's qt6-translations-l10n),
-/// so that standard buttons and dialogs (Yes, No, OK, Cancel, Save, Look in)
-/// speak the language of the rest of the program. False when they are not
-/// installed; the program then runs with Qt's English texts.
-bool installQtTranslations();
+/// Makes Traditional Chinese (Taiwan) the program's locale whatever the
+/// system's, so that dates and file types in Qt's dialogs read as every other
+/// text does, and loads Qt's own Traditional Chinese texts (Debian's
+/// qt6-translations-l10n) with the few they lack, so that standard buttons and
+/// dialogs (Yes, No, OK, Cancel, Save, Look in, Folder) speak it too. False
+/// when Qt's texts are not installed; their English then shows.
+bool useTraditionalChinese();
 
 } // namespace zelmora

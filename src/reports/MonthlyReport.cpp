@@ -166,7 +166,7 @@ ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGr
             return outcome;
         }
 
-        showProgress(u"資料統計中, 請稍候.."_s);
+        showProgress(countingMessage());
         bool anyChecks = false;
         if (!fillMonthGrid(range, workGrid, options.progress, &anyChecks))
             outcome.failures.append({u"QryMonthRPT"_s, {}});
@@ -257,6 +257,11 @@ ReportOutcome runSales(const SalesLayout &layout, const DateRange &range, WorkGr
 }
 
 } // namespace
+
+QString countingMessage()
+{
+    return u"資料統計中, 請稍候.."_s;
+}
 
 QString sqlDayList(const QDate &first, const QDate &last)
 {

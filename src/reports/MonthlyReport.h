@@ -71,6 +71,10 @@ bool fillMonthGrid(const DateRange &range, WorkGrid &workGrid, const DayProgress
 /// (the cashier's payments a day).
 enum class MonthlyKind { F, H, P };
 
+/// What the progress line says while a monthly sales report adds up its days;
+/// once the report is built it no longer holds.
+QString countingMessage();
+
 /// A monthly report of the range. F and H build their rows in the work grid
 /// first; P has none. A range without a single check is written all the same
 /// (zeros) and comes back as no data; F and H refuse an end before the begin.

@@ -75,8 +75,6 @@ private Q_SLOTS:
 
     void march2024Layout()
     {
-        QList<int> heights;
-        int viewport = 0;
         QString shownTitle;
         QPair<int, int> selected;
         QString selectedText;
@@ -85,9 +83,6 @@ private Q_SLOTS:
                       shownTitle = title();
                       selected = currentCell();
                       selectedText = grid()->currentItem()->text();
-                      viewport = grid()->viewport()->height();
-                      for (int row = 0; row < 6; ++row)
-                          heights.append(grid()->rowHeight(row));
                   });
         QCOMPARE(shownTitle, u"2024年 3月"_s);
         QCOMPARE(selected, qMakePair(3, 5));
@@ -96,26 +91,55 @@ private Q_SLOTS:
         QCOMPARE(grid()->item(5, 0)->text(), u" 31"_s);
         QCOMPARE(grid()->horizontalHeaderItem(0)->text(), u"週日"_s);
         QCOMPARE(grid()->horizontalHeaderItem(6)->text(), u"週六"_s);
-        // Six week rows share the height below the header.
-        for (int height : heights)
-            QCOMPARE(height, viewport / 6);
     }
 
-    void february2015SharesByFive()
+    // The week rows share the height below the header, by 6 when the month
+    // reaches a sixth row and by 5 otherwise, and fill it to the pixel: no
+    // sliver of an empty row beneath them.
+    void weekRowsFillTheGrid_data()
     {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("lastDayCell");
+        QTest::newRow("March 2024, six weeks") << QDate(2024, 3, 15) << 6 << u"5,0"_s;
+        QTest::newRow("May 2024, five weeks") << QDate(2024, 5, 1) << 5 << u"4,5"_s;
+        QTest::newRow("February 2015, four weeks") << QDate(2015, 2, 1) << 5 << u"3,6"_s;
+    }
+
+    void weekRowsFillTheGrid()
+    {
+        QFETCH(QDate, month);
+        QFETCH(int, rows);
+        QFETCH(QString, lastDayCell);
         QList<int> heights;
+        QList<bool> hidden;
         int viewport = 0;
-        pickWhile([] { return picker().pickDate(QDate(2015, 2, 1)); },
+        int columnWidths = 0;
+        int viewportWidth = 0;
+        pickWhile([month] { return picker().pickDate(month); },
                   [&] {
                       viewport = grid()->viewport()->height();
-                      for (int row = 0; row < 6; ++row)
+                      viewportWidth = grid()->viewport()->width();
+                      for (int row = 0; row < 6; ++row) {
                           heights.append(grid()->rowHeight(row));
+                          hidden.append(grid()->isRowHidden(row));
+                      }
+                      for (int column = 0; column < 7; ++column)
+                          columnWidths += grid()->columnWidth(column);
                   });
-        QCOMPARE(grid()->item(0, 0)->text(), u" 1"_s);
-        QCOMPARE(grid()->item(3, 6)->text(), u" 28"_s);
-        QVERIFY(grid()->item(4, 0)->text().isEmpty());
-        for (int height : heights)
-            QCOMPARE(height, viewport / 5);
+        const QStringList cell = lastDayCell.split(u',');
+        QCOMPARE(grid()->item(cell.at(0).toInt(), cell.at(1).toInt())->text(),
+                 u" "_s + QString::number(month.daysInMonth()));
+        int shownHeight = 0;
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(hidden.at(row), row >= rows);
+            if (row < rows) {
+                QVERIFY2(qAbs(heights.at(row) - viewport / rows) <= 1, qPrintable(QString::number(heights.at(row))));
+                shownHeight += heights.at(row);
+            }
+        }
+        QCOMPARE(shownHeight, viewport);
+        QCOMPARE(columnWidths, viewportWidth);
     }
 
     void clickingDayFivePicksIt()

@@ -625,6 +625,38 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
+    // The progress line keeps no message that no longer holds: the counting
+    // of a report that is done, nor another tab's complaint.
+    void progressLineClearedOfWhatNoLongerHolds_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("afterwards");
+        QTest::newRow("F") << u"cmdPrintF"_s << u"資料統計完成"_s;
+        QTest::newRow("H") << u"cmdPrintH"_s << QString();
+    }
+
+    void progressLineClearedOfWhatNoLongerHolds()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, afterwards);
+        m_window->load();
+        QTabWidget *tabs = child<QTabWidget>(u"tabPage"_s);
+        QTest::mouseClick(child<QPushButton>(u"cmdPrintShiftRpt"_s), Qt::LeftButton);
+        QCOMPARE(m_ui.progress.caption(), u"請選擇班別"_s);
+        tabs->setCurrentIndex(2);
+        QCOMPARE(m_ui.progress.caption(), QString());
+
+        QString whileShown;
+        QTimer::singleShot(0, this, [&] {
+            whileShown = m_ui.progress.caption();
+            gui::PreviewWindow::shared().closeWindow();
+        });
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(whileShown, afterwards);
+        QCOMPARE(m_ui.progress.caption(), afterwards);
+        QVERIFY(m_ui.progress.captions.contains(u"資料統計中, 請稍候.."_s));
+    }
+
     void monthlyReportButtonsShowTheSharedPreviewModally_data()
     {
         QTest::addColumn<QString>("button");

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
@@ -176,6 +178,86 @@ private Q_SLOTS:
         QTest::mouseClick(button(control), Qt::LeftButton);
         QCOMPARE(w.target().page.previewPage(), expected);
         QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    // The shown page is numbered, and only the buttons that can move are enabled.
+    void pageNumberAndButtons_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("first of three") << 3 << 1 << u"第 1 / 3 頁"_s << u"cmdNext cmdLast"_s;
+        QTest::newRow("middle of three") << 3 << 2 << u"第 2 / 3 頁"_s << u"cmdFirst cmdPrevious cmdNext cmdLast"_s;
+        QTest::newRow("last of three") << 3 << 3 << u"第 3 / 3 頁"_s << u"cmdFirst cmdPrevious"_s;
+        QTest::newRow("only page") << 1 << 1 << u"第 1 / 1 頁"_s << QString();
+        QTest::newRow("no document") << 0 << 1 << QString() << QString();
+    }
+
+    void pageNumberAndButtons()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, start);
+        QFETCH(QString, number);
+        QFETCH(QString, enabled);
+        PreviewWindow &w = makeWindow();
+        if (pages > 0)
+            writePages(w.target(), pages);
+        w.target().page.setPreviewPage(start);
+        w.show();
+        QCOMPARE(w.findChild<QLabel *>(u"lblPage"_s)->text(), number);
+        QStringList enabledButtons;
+        for (const QString &name : {u"cmdFirst"_s, u"cmdPrevious"_s, u"cmdNext"_s, u"cmdLast"_s})
+            if (button(name)->isEnabled())
+                enabledButtons.append(name);
+        QCOMPARE(enabledButtons.join(u' '), enabled);
+    }
+
+    void pageNumberFollowsTheButtons()
+    {
+        PreviewWindow &w = makeWindow();
+        writePages(w.target(), 3);
+        w.show();
+        QTest::mouseClick(button(u"cmdLast"_s), Qt::LeftButton);
+        QCOMPARE(w.findChild<QLabel *>(u"lblPage"_s)->text(), u"第 3 / 3 頁"_s);
+        QVERIFY(!button(u"cmdNext"_s)->isEnabled());
+        QTest::mouseClick(button(u"cmdPrevious"_s), Qt::LeftButton);
+        QCOMPARE(w.findChild<QLabel *>(u"lblPage"_s)->text(), u"第 2 / 3 頁"_s);
+        QVERIFY(button(u"cmdNext"_s)->isEnabled());
+    }
+
+    // Not maximised, the window shows the receipt's width whole and most of
+    // the screen's height, within the screen.
+    void normalSizeShowsTheReceipt()
+    {
+        PreviewWindow &w = makeWindow();
+        writePages(w.target(), 1);
+        w.show();
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        w.showNormal();
+        const QRect available = w.screen()->availableGeometry();
+        const QRect normal = w.geometry();
+        QCOMPARE(normal.height(), available.height() * 9 / 10);
+        QVERIFY(available.contains(normal));
+        // The whole width of the page shows without scrolling sideways.
+        QCOMPARE(w.findChild<QScrollArea *>(u"pageScroll"_s)->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void normalGeometryWithin_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("receipt on a wide screen") << QRect(0, 0, 1366, 738) << 400 << QRect(483, 37, 400, 664);
+        QTest::newRow("wider than the screen") << QRect(0, 0, 683, 384) << 800 << QRect(0, 19, 683, 345);
+        QTest::newRow("screen not at the origin") << QRect(1366, 30, 1000, 700) << 500 << QRect(1616, 65, 500, 630);
+    }
+
+    void normalGeometryWithin()
+    {
+        QFETCH(QRect, available);
+        QFETCH(int, width);
+        QTEST(PreviewWindow::normalGeometryWithin(available, width), "expected");
     }
 
     void printAll()
