@@ -5,11 +5,15 @@
 # the connection in the settings store, the demo manager handed over as the
 # main menu would, and the rights check. Without a display it says so and
 # writes a demo daily report as PDF, receipt text and CSV instead.
+# With --web it starts zelmora-web on the demo database instead, with a demo
+# web user whose password it prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+WEB=0
+[[ ${1:-} == --web ]] && WEB=1
 bash scripts/install-deps.sh
-bash scripts/build.sh build-demo -DZELMORA_BUILD_TESTS=OFF -DZELMORA_BUILD_BENCH=OFF -- zelmora zelmora-report
+bash scripts/build.sh build-demo -DZELMORA_BUILD_TESTS=OFF -DZELMORA_BUILD_BENCH=OFF -- zelmora zelmora-report zelmora-web
 DEMO=$ROOT/out/demo
 cmake --install build-demo --prefix "$DEMO" >/dev/null
 mkdir -p "$DEMO/LOG"
@@ -29,6 +33,16 @@ report=$DEMO/bin/zelmora-report
 "$report" settings set MX_TOR ADOCntStr QN "Provider=SQLite;Data Source=$DB"
 "$report" settings set QN3 KP CPrinter PDF
 "$report" handover --user DEMO --group ADMIN --menu-db "Provider=SQLite;Data Source=$DB"
+
+if ((WEB)); then
+    # A new password at each start, from the system's random source.
+    password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-12)
+    printf '%s\n' "$password" | "$report" web-user set DEMO --group ADMIN
+    echo "Open http://127.0.0.1:8080/ and sign in as DEMO with the password $password"
+    echo "(demo data up to 2024/05/31; for example the daily report of 2024/05/30). Ctrl-C stops it."
+    # The connection from the settings store, the settings file and users from DAT/, as installed.
+    exec "$DEMO/bin/zelmora-web" --listen 127.0.0.1:8080
+fi
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     echo "Starting Zelmora on the demo database $DB"

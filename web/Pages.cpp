@@ -1,5 +1,7 @@
 #include "Pages.h"
 
+#include "db/Dates.h"
+
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -74,15 +76,14 @@ QString indexBody()
 
 namespace {
 
-QString isoOrTyped(const QDate &date, const QString &typed)
-{
-    return date.isValid() ? date.toString(Qt::ISODate) : typed;
-}
-
+// A text field in the installation's display form (which may be a Republic
+// of China year), not the browser's date picker, which shows its own form.
 QString dateField(const QString &name, const QString &label, const QDate &date, const QString &typed)
 {
-    return u"<label>%1<input type=\"date\" name=\"%2\" required value=\"%3\"></label>"_s.arg(
-        label, name, htmlEscape(isoOrTyped(date, typed)));
+    return u"<label>%1<input name=\"%2\" required maxlength=\"20\" inputmode=\"numeric\" "
+           "placeholder=\"%3\" value=\"%4\"></label>"_s.arg(
+               label, name, htmlEscape(db::displayDate(QDate::currentDate())),
+               htmlEscape(date.isValid() ? db::displayDate(date) : typed));
 }
 
 bool looksNumeric(const QString &cell)

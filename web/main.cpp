@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         {u"tls-cert"_s, u"TLS certificate chain (PEM)."_s, u"FILE"_s},
         {u"tls-key"_s, u"TLS private key (PEM)."_s, u"FILE"_s},
         {u"allow-plain-http"_s, u"Listen without TLS on an address other than loopback."_s},
-        {u"session-minutes"_s, u"Minutes a session may stay idle (default 30)."_s, u"N"_s},
+        {u"session-minutes"_s, u"Minutes a session may stay idle (default 30; a fraction for seconds)."_s, u"N"_s},
         {u"keep-reports"_s, u"Seconds a built report is served again to anyone who asks (default 10; 0 builds "
                             "each, sharing only reports being built)."_s, u"N"_s},
     });
@@ -148,12 +148,12 @@ int main(int argc, char *argv[])
             "or --allow-plain-http behind a TLS proxy or VPN"_s.arg(address.toString()));
         return 2;
     }
-    int sessionMinutes = 30;
+    double sessionMinutes = 30;
     if (const QString minutes = option(parser, u"session-minutes"_s, u"SessionMinutes"_s); !minutes.isEmpty()) {
         bool ok = false;
-        sessionMinutes = minutes.toInt(&ok);
-        if (!ok || sessionMinutes < 1 || sessionMinutes > 24 * 60) {
-            say(u"--session-minutes: a whole number from 1 to 1440"_s);
+        sessionMinutes = minutes.toDouble(&ok);
+        if (!ok || sessionMinutes < 0.05 || sessionMinutes > 24 * 60) {
+            say(u"--session-minutes: a number from 0.05 (3 seconds) to 1440"_s);
             return 2;
         }
     }
@@ -215,7 +215,7 @@ int main(int argc, char *argv[])
     web::SharedReports reports(batchProgram, std::chrono::seconds(keepSeconds));
 
     web::WebSettings settings;
-    settings.idleTimeout = std::chrono::minutes(sessionMinutes);
+    settings.idleTimeout = std::chrono::seconds(qRound64(sessionMinutes * 60));
     QStringList names = parser.values(u"host-name"_s);
     if (names.isEmpty())
         names = webSetting(u"HostNames"_s).split(u',', Qt::SkipEmptyParts);

@@ -230,7 +230,7 @@ private Q_SLOTS:
         QTest::newRow("unknown format") << get("/reports/daily.exe?date=2024-05-30") << true << 404 << QByteArray() << QByteArray();
         QTest::newRow("shift report has no csv") << get("/reports/shift.csv?date=2024-05-30&shift=1") << true << 404 << QByteArray() << QByteArray();
         QTest::newRow("report page escapes the figures") << get("/reports/daily?date=2024-05-30") << true << 200 << QByteArray("cache-control: no-store") << QByteArray("<td>&lt;script&gt;</td>");
-        QTest::newRow("display-form date") << get("/reports/daily?date=2024/05/30") << true << 200 << QByteArray() << QByteArray("value=\"2024-05-30\"");
+        QTest::newRow("display-form date") << get("/reports/daily?date=2024/05/30") << true << 200 << QByteArray() << QByteArray("value=\"2024/05/30\"");
         QTest::newRow("download is the built bytes") << get("/reports/daily.csv?date=2024-05-30") << true << 200 << QByteArray("content-disposition: attachment; filename=\"daily-20240530.csv\"") << QByteArray("\xEF\xBB\xBF");
         QTest::newRow("no date") << get("/reports/daily?date=") << true << 400 << QByteArray() << QByteArray("請輸入營業日");
         QTest::newRow("no such day") << get("/reports/daily?date=2024-02-30") << true << 400 << QByteArray() << QByteArray("不是有效的日期");
