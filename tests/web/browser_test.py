@@ -20,6 +20,8 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
 PASSWORD = "demo 密碼 1"
@@ -97,6 +99,13 @@ def browser():
     return webdriver.Chrome(service=Service(executable_path=ARGS.chromedriver), options=options)
 
 
+def submit(driver, button):
+    """Clicks the form's button and waits for the page the form leads to."""
+    element = driver.find_element(By.CSS_SELECTOR, button)
+    element.click()
+    WebDriverWait(driver, 30).until(expected_conditions.staleness_of(element))
+
+
 def csv_cells(data):
     """The non-empty cells of CSV bytes, trimmed, in order."""
     rows = csv.reader(io.StringIO(data.decode("utf-8-sig"), newline=""))
@@ -121,7 +130,7 @@ class BrowserTest(unittest.TestCase):
         d.get(self.site.url("/login", port))
         d.find_element(By.NAME, "user").send_keys(user)
         d.find_element(By.NAME, "password").send_keys(password)
-        d.find_element(By.CSS_SELECTOR, "form.signin button").click()
+        submit(d, "form.signin button")
 
     def path(self):
         url = urllib.parse.urlsplit(self.driver.current_url)
@@ -171,7 +180,7 @@ class BrowserTest(unittest.TestCase):
         self.driver.get(self.site.url("/reports/shift"))
         self.driver.find_element(By.NAME, "date").send_keys("2024/05/30")
         self.driver.find_element(By.NAME, "shift").send_keys("1")
-        self.driver.find_element(By.CSS_SELECTOR, "form.query button").click()
+        submit(self.driver, "form.query button")
         self.assertEqual(self.path(), "/reports/shift?date=2024%2F05%2F30&shift=1")
         self.assertEqual(self.driver.find_element(By.NAME, "date").get_attribute("value"), "2024/05/30")
         shown = self.driver.find_element(By.CSS_SELECTOR, "#report pre").text
@@ -206,7 +215,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.path(), "/login")
 
         self.sign_in()
-        self.driver.find_element(By.CSS_SELECTOR, "form.signout button").click()
+        submit(self.driver, "form.signout button")
         self.assertEqual(self.path(), "/login")
         self.driver.get(self.site.url("/"))
         self.assertEqual(self.path(), "/login")
