@@ -52,10 +52,12 @@ def sign_in(port, source):
     return conn, session.split(";")[0]
 
 
-def client(port, source, deadline, results, lock, seed):
+def client(port, source, ready, clock, results, lock, seed):
     rng = random.Random(seed)
     conn, cookie = sign_in(port, source)
-    latencies, daily, errors = [], 0, 0
+    ready.wait()
+    deadline = clock["deadline"]
+    latencies, daily, errors, kinds = [], 0, 0, {}
     while time.monotonic() < deadline:
         if rng.random() < 0.8:
             path = "/reports/daily?date=2024-05-%02d" % rng.randint(1, 31)
@@ -71,14 +73,18 @@ def client(port, source, deadline, results, lock, seed):
             answer.read()
             if answer.status != 200:
                 errors += 1
-        except (OSError, http.client.HTTPException):
+                kinds["status %d" % answer.status] = kinds.get("status %d" % answer.status, 0) + 1
+        except (OSError, http.client.HTTPException) as e:
             errors += 1
+            kinds[type(e).__name__] = kinds.get(type(e).__name__, 0) + 1
             conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30, source_address=(source, 0))
         latencies.append(time.monotonic() - start)
     with lock:
         results["latencies"].extend(latencies)
         results["daily"] += daily
         results["errors"] += errors
+        for kind, count in kinds.items():
+            results["kinds"][kind] = results["kinds"].get(kind, 0) + count
 
 
 def main():
@@ -117,17 +123,23 @@ def main():
             conn.getresponse().read()
         before = rss_kb(server.pid)
 
-        results = {"latencies": [], "daily": 0, "errors": 0}
+        results = {"latencies": [], "daily": 0, "errors": 0, "kinds": {}}
         lock = threading.Lock()
-        deadline = time.monotonic() + 5 + args.seconds  # sign-ins come first: Argon2id, two at a time
-        threads = [threading.Thread(target=client, args=(port, "127.0.1.%d" % (i + 1), deadline, results, lock, i))
+        # Every client signs in (Argon2id, two at a time) before the clock starts.
+        clock = {}
+
+        def start_clock():
+            clock["started"] = time.monotonic()
+            clock["deadline"] = clock["started"] + args.seconds
+        ready = threading.Barrier(args.clients + 1, action=start_clock)
+        threads = [threading.Thread(target=client, args=(port, "127.0.1.%d" % (i + 1), ready, clock, results, lock, i))
                    for i in range(args.clients)]
-        started = time.monotonic()
         for t in threads:
             t.start()
+        ready.wait()
         for t in threads:
             t.join()
-        elapsed = time.monotonic() - started
+        elapsed = time.monotonic() - clock["started"]
         after = rss_kb(server.pid)
     finally:
         server.terminate()
@@ -136,10 +148,10 @@ def main():
     lat = sorted(results["latencies"])
     total = len(lat)
     p99 = lat[min(total - 1, int(total * 0.99))] if total else 0
-    print("clients %d, %.0f s (sign-ins included), keep-reports %s s" % (args.clients, elapsed, args.keep_reports))
+    print("clients %d, %.0f s, keep-reports %s s" % (args.clients, elapsed, args.keep_reports))
     print("requests %d: %.1f/s, daily pages %.1f/s" % (total, total / elapsed, results["daily"] / elapsed))
     print("latency median %.1f ms, 99th percentile %.1f ms" % (statistics.median(lat) * 1000 if lat else 0, p99 * 1000))
-    print("errors %d" % results["errors"])
+    print("errors %d %s" % (results["errors"], results["kinds"] or ""))
     print("server memory (RSS) before %d KiB, after %d KiB" % (before, after))
     return 0 if results["errors"] == 0 else 1
 

@@ -107,40 +107,57 @@ ReportResult SharedReports::build(const ReportRequest &request)
                                     request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate),
                                     request.format}
                             .join(u'|');
-    const auto now = std::chrono::steady_clock::now();
-    std::promise<ReportResult> promise;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.removeIf([&](const auto &it) { return it.value().done && now - it.value().builtAt >= m_keepFor; });
-        if (const auto it = m_entries.constFind(key); it != m_entries.cend()) {
-            const std::shared_future<ReportResult> shared = it->result;
-            lock.unlock();
-            return shared.get();
-        }
-        // Full of reports being built: this one is built alone rather than waiting.
+    const auto now = Clock::now();
+    QMutexLocker lock(&m_mutex);
+    if (!m_entries.contains(key) && m_entries.size() >= m_capacity) {
+        m_entries.removeIf([&](const auto &it) {
+            return !it.value().building.valid() && now - it.value().builtAt >= m_keepFor;
+        });
+        // Still full of reports in use: this one is built alone rather than kept.
         if (m_entries.size() >= m_capacity) {
             lock.unlock();
             return m_source.build(request);
         }
-        m_entries.insert(key, {promise.get_future().share(), now, false});
     }
+    Entry &entry = m_entries[key];
+    const auto age = now - entry.builtAt;
+    if (entry.kept && age < m_keepFor)
+        return *entry.kept;
+    if (entry.building.valid()) {
+        if (entry.kept && age < 2 * m_keepFor)
+            return *entry.kept;
+        const std::shared_future<ReportResult> building = entry.building;
+        lock.unlock();
+        return building.get();
+    }
+    std::promise<ReportResult> promise;
+    entry.building = promise.get_future().share();
+    lock.unlock();
+    return buildAndKeep(key, request, promise);
+}
+
+ReportResult SharedReports::buildAndKeep(const QString &key, const ReportRequest &request,
+                                         std::promise<ReportResult> &promise)
+{
     ReportResult result;
     try {
         result = m_source.build(request);
     } catch (...) {
         result = {};
     }
-    promise.set_value(result);
-    QMutexLocker lock(&m_mutex);
-    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+    {
+        const QMutexLocker lock(&m_mutex);
         // A failure is not kept: the next request tries again.
         if (result.status == ReportResult::Status::Failed) {
-            m_entries.erase(it);
+            m_entries.remove(key);
         } else {
-            it->done = true;
-            it->builtAt = std::chrono::steady_clock::now();
+            Entry &entry = m_entries[key];
+            entry.kept = result;
+            entry.builtAt = Clock::now();
+            entry.building = {};
         }
     }
+    promise.set_value(result);
     return result;
 }
 

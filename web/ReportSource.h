@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace zelmora::web {
 
@@ -66,7 +67,9 @@ namespace zelmora::web {
 
 /// Keeps each built report for a few seconds and builds a report that several
 /// clients ask for at once only once: a page that fifty phones reload costs
-/// the database one report. Bounded in entries; thread-safe.
+/// the database one report. While a kept report is built again, the others
+/// asking for it get the kept one if it is not older than twice the keeping
+/// time. Bounded in entries; thread-safe.
 class SharedReports : public ReportSource
 {
 public:
@@ -74,12 +77,15 @@ public:
     ReportResult build(const ReportRequest &request) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Entry
     {
-        std::shared_future<ReportResult> result;
-        std::chrono::steady_clock::time_point builtAt;
-        bool done = false;
+        std::shared_future<ReportResult> building; ///< valid while a build runs
+        std::optional<ReportResult> kept;
+        Clock::time_point builtAt;
     };
+    ReportResult buildAndKeep(const QString &key, const ReportRequest &request, std::promise<ReportResult> &promise);
+
     ReportSource &m_source;
     const std::chrono::seconds m_keepFor;
     const qsizetype m_capacity;

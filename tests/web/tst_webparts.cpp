@@ -224,6 +224,24 @@ private Q_SLOTS:
         QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
     }
 
+    void keptReportIsServedWhileItIsBuiltAgain()
+    {
+        SlowReports slow;
+        SharedReports shared(slow, 1s);
+        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
+        std::this_thread::sleep_for(1100ms);
+        QByteArray rebuilt;
+        std::thread first([&] { rebuilt = shared.build(daily).bytes; });
+        std::this_thread::sleep_for(30ms);
+        const auto asked = std::chrono::steady_clock::now();
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
+        QVERIFY(std::chrono::steady_clock::now() - asked < 60ms);
+        first.join();
+        QCOMPARE(rebuilt, QByteArray("csv2"));
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv2"));
+    }
+
     void reportsAreBuiltAgainOnceOld()
     {
         SlowReports slow;
