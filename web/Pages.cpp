@@ -238,7 +238,7 @@ button{font:inherit;padding:.45rem 1rem;border:0;border-radius:4px;background:#2
 .downloads a{padding:.15rem .5rem;border:1px solid #2f6fb0;border-radius:4px;color:#2f6fb0;text-decoration:none;font-size:.85rem}
 .report{background:#fff;padding:.75rem;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08);overflow-wrap:anywhere}
 .report .line{margin:.2rem 0;white-space:pre-wrap}
-table{border-collapse:collapse;width:100%;margin:.5rem 0;table-layout:auto}
+table{border-collapse:collapse;width:100%;max-width:36rem;margin:.5rem 0}
 td{padding:.2rem .4rem;border-bottom:1px solid #e3e6ea;overflow-wrap:anywhere}
 td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 pre{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;font-family:"Noto Sans Mono CJK TC",monospace;font-size:min(3.2vw,.95rem)}
