@@ -1,9 +1,8 @@
 #include "BatchArgs.h"
 
-#include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "OutputTargets.h"
+
+#include "db/Dates.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,100 +10,89 @@ namespace zelmora::cli {
 
 namespace {
 
-struct CommandHelp
+const QStringList kReports = {u"daily"_s, u"shift"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+const QStringList kMonthly = {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+const QStringList kRanged = kMonthly + QStringList{u"verify"_s};
+const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s};
+
+constexpr qsizetype kHelpColumn = 22;
+constexpr qsizetype kLineWidth = 80;
+
+struct CommandSpec
 {
     QString name;
     QString synopsis; ///< what follows the command on its usage line
     QString summary;
-    QString options;  ///< the Options section of COMMAND --help
     QString notes = {}; ///< paragraphs after the options
 };
 
-const QString kDbOptions = uR"(  --db CONN           the database: an SQLite file or an ADO-style connection
-                      string ("Provider=PostgreSQL;Server=HOST;Database=DB;
-                      User ID=USER;Password=..."); without it, the connection
-                      the window program opens
-  --ini FILE          the settings file; without it, the window program's
-)"_s;
+struct OptionSpec
+{
+    QString name;
+    QString valueName;
+    QStringList commands;
+    QString help;
+    void (*store)(BatchArgs &, const QString &);
+    QString (*check)(const QString &name, const QString &value) = nullptr; ///< the usage error, or empty
+};
 
-const QString kCsvOutput = uR"(  --csv FILE          the table rows as the preview's save writes them: UTF-8
-                      with a byte-order mark, CR LF line ends; a folder gets
-                      the file name the preview proposes; - for standard output
-)"_s;
+QString notEmpty(const QString &name, const QString &value)
+{
+    return value.isEmpty() ? u"--%1 needs %2, not an empty text"_s.arg(name, name == u"print"_s ? u"a printer"_s
+                                                                                                 : u"a file name"_s)
+                           : QString();
+}
 
-const QString kPageOutputs = uR"(  --pdf FILE          the report as PDF
-  --text FILE         the report as receipt text; - for standard output
-  --print PRINTER     print on a system printer, on "PDF" (a new file in the
-                      documents folder) or on a receipt printer
-                      "escpos:/dev/usb/lp0", "escpos:tcp://HOST[:PORT]" or
-                      "escpos:file:PATH"; may be given more than once
-)"_s;
+QString aDate(const QString &name, const QString &value)
+{
+    return db::readDate(value).isValid()
+               ? QString()
+               : u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(name, value);
+}
 
-const QString kReportOutputs = kCsvOutput + kPageOutputs;
+QString aWholeNumber(const QString &name, const QString &value)
+{
+    bool ok = false;
+    value.toLongLong(&ok);
+    return ok ? QString() : u"--%1 needs a whole number"_s.arg(name);
+}
+
+QString aCount(const QString &name, const QString &value)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    return ok && n >= 1 && n <= 100000 ? QString() : u"--%1 needs a whole number from 1 to 100000"_s.arg(name);
+}
 
 const QString kOutputsNote =
     uR"(Outputs go together; without any, the receipt text goes to standard output.
-A regular file is replaced whole or not at all; a device, a pipe or
-/dev/stdout is written in place. Two outputs into one file are a usage error.
+Each takes a file, a folder (the file gets the name the preview proposes), a
+device or - for standard output. A regular file is replaced whole or not at
+all; a device, a pipe or standard output is written in place. Two outputs
+that end in one file are a usage error.
 )"_s;
 
-const QString kRangeOptions = uR"(  --from D            first business date of the range
-  --to D              last business date of the range (both included)
-)"_s;
-
-const QString kDates = uR"(Dates:
-  D is written YYYY/MM/DD or YYYY-MM-DD, month and day with one or two
-  digits (2024/05/31, 2024-5-31). It is entered into the date field in the
-  display form of the Calendar setting, as a user would type it.
-)"_s;
-
-// Every command's statuses; verify adds kExitFound.
-QString exitStatus(bool verify, bool all, bool reports)
+const QList<CommandSpec> &commandSpecs()
 {
-    QString text = u"Exit status:\n"_s;
-    text += verify && !all ? u"  0   nothing found\n"_s
-            : all          ? u"  0   done: the report was built and written; verify found nothing\n"_s
-                           : u"  0   done\n"_s;
-    text += uR"(  1   failure: no database, a failed query or report section, an output that
-      could not be written (a one-line error on standard error)
-  2   usage error: an unknown command or option, a missing value, a date that
-      is no date or that the Calendar setting cannot show
-)"_s;
-    if (reports)
-        text += u"  3   no data: the date or range holds no checks; nothing written\n"_s;
-    if (verify || all)
-        text += u"  4   verify found something\n"_s;
-    return text;
-}
-
-const QList<CommandHelp> &commandHelp()
-{
-    static const QList<CommandHelp> help = {
-        {u"daily"_s, u"--date D [OUTPUTS]"_s, u"daily business report of one business date"_s,
-         u"  --date D            the business date\n"_s + kReportOutputs, kOutputsNote},
+    static const QList<CommandSpec> specs = {
+        {u"daily"_s, u"--date D [OUTPUTS]"_s, u"daily business report of one business date"_s, kOutputsNote},
         {u"shift"_s, u"--date D --shift ID [OUTPUTS]"_s, u"shift handover report of one business date and shift"_s,
-         u"  --date D            the business date\n"
-         "  --shift ID          the shift's id (ShiftID)\n"_s
-             + u"  --csv FILE          not available: the shift report has no table rows (exit 2)\n"_s
-             + kPageOutputs,
          kOutputsNote},
+        {u"shifts"_s, QString(), u"list the shifts: id, name, start and end, one a line"_s,
+         u"The id is what shift --shift takes.\n"_s},
         {u"monthly-f"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly report F: net sales, customers and expenses per day"_s, kRangeOptions + kReportOutputs, kOutputsNote},
+         u"monthly report F: net sales, customers and expenses per day"_s, kOutputsNote},
         {u"monthly-h"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly report H: net sales, customers and average sale per day"_s,
-         kRangeOptions + kReportOutputs, kOutputsNote},
+         u"monthly report H: net sales, customers and average sale per day"_s, kOutputsNote},
         {u"monthly-p"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly cashier report P: cash, payment types and total per day"_s,
-         kRangeOptions + kReportOutputs, kOutputsNote},
+         u"monthly cashier report P: cash, payment types and total per day"_s, kOutputsNote},
         {u"verify"_s, u"--from D --to D [--csv FILE] [--text FILE]"_s,
          u"what the reports would miss or miscount in a range"_s,
-         kRangeOptions
-             + uR"(  --csv FILE          the findings as CSV (UTF-8 with a byte-order mark, CR LF)
-  --text FILE         the findings as text, one a line
-)"_s,
-         uR"(Without --csv and --text the findings go to standard output. Never writes to
-the database. One finding a line: rule, table, key, business date, amount
-(under the view rate, as the reports show it) and why. The rules:
+         uR"(Without --csv and --text the findings go to standard output; each takes a
+file, a folder, a device or - as a report's outputs do. Never writes to the
+database. One finding a line: rule, table, key, business date, amount (under
+the view rate, as the reports show it) and why. The rules:
   1   settled checks without a business date from a day that is closed
   2   checks and items whose business date is not "YYYY/MM/DD 00:00:00"
   3   items whose check number names no check
@@ -117,56 +105,249 @@ Rows that no date places (an item without a check or a date) are reported
 whatever the range. A summary line ends the output.
 )"_s},
         {u"demo-db"_s, u"FILE [--seed N] [--days N] [--checks-per-day N]"_s,
-         u"write a demo restaurant database (SQLite) to FILE"_s,
-         uR"(  --seed N            the seed: the same seed gives the same data (default 1)
-  --days N            days of data up to 2024/05/31, the business date
-                      (default 120)
-  --checks-per-day N  checks on each day (default 60)
-)"_s},
-        {u"settings"_s, u"get APP SECTION KEY | set APP SECTION KEY VALUE"_s,
+         u"write a demo restaurant database (SQLite) to FILE"_s},
+        {u"settings"_s, u"get APP SECTION KEY | set APP SECTION KEY VALUE | set-password APP"_s,
          u"read or write a value of the per-user settings store"_s,
-         uR"(  get APP SECTION KEY        print the value
+         uR"(Commands:
+  get APP SECTION KEY        print the value; a stored password is never
+                             printed, and one inside a connection string
+                             shows as ****
   set APP SECTION KEY VALUE  store the value
+  set-password APP           read the database password of application id APP
+                             from standard input (twice at a terminal, once
+                             from a pipe), scramble it with the installation's
+                             key and store it where the main menu does
+                             (MX_TOR, DBPWD, APP)
 )"_s},
         {u"handover"_s, u"--user U --group G --menu-db CONN"_s,
-         u"leave the main menu's hand-over values for one start"_s,
-         uR"(  --user U            the signed-in user's id
-  --group G           the user's group
-  --menu-db CONN      the menu database's connection string
-)"_s},
+         u"leave the main menu's hand-over values for one start"_s},
         {u"web-user"_s, u"set USER --group G | remove USER | list [--users FILE]"_s,
          u"add, change, remove or list the users of zelmora-web"_s,
-         uR"(  set USER --group G  store a password for the suite user USER of group G,
+         uR"(Commands:
+  set USER --group G  store a password for the suite user USER of group G,
                       read from standard input (twice at a terminal)
   remove USER         remove the user
   list                print each user and group (never a password hash)
-  --users FILE        the users file; without it, DAT/web-users of the
-                      installation
 )"_s},
     };
-    return help;
+    return specs;
 }
 
-const CommandHelp *findCommand(const QString &name)
+const QList<OptionSpec> &optionSpecs()
 {
-    for (const CommandHelp &c : commandHelp()) {
+    static const QList<OptionSpec> specs = {
+        {u"db"_s, u"CONN"_s, kOnDatabase,
+         u"the sales database: an SQLite file or an ADO-style connection string "
+         u"(\"Provider=PostgreSQL;Server=HOST;Database=DB;User ID=USER;Password=...\"); "
+         u"without it, the connection the window program opens"_s,
+         [](BatchArgs &a, const QString &v) { a.db = v; }},
+        {u"ini"_s, u"FILE"_s, kOnDatabase,
+         u"the installation's settings file IDPARAM.INI (store name, Calendar, "
+         u"DateSep, AmtFmt); without it, the window program's ../DAT/IDPARAM.INI"_s,
+         [](BatchArgs &a, const QString &v) { a.ini = v; }},
+        {u"date"_s, u"D"_s, {u"daily"_s, u"shift"_s}, u"the business date"_s,
+         [](BatchArgs &a, const QString &v) { a.date = v; }, aDate},
+        {u"shift"_s, u"ID"_s, {u"shift"_s}, u"the shift's id (ShiftID; zelmora-report shifts lists them)"_s,
+         [](BatchArgs &a, const QString &v) { a.shift = v; }},
+        {u"from"_s, u"D"_s, kRanged, u"first business date of the range"_s,
+         [](BatchArgs &a, const QString &v) { a.from = v; }, aDate},
+        {u"to"_s, u"D"_s, kRanged, u"last business date of the range (both included)"_s,
+         [](BatchArgs &a, const QString &v) { a.to = v; }, aDate},
+        {u"csv"_s, u"FILE"_s, kTableReports,
+         u"the table rows as the preview's save writes them: UTF-8 with a byte-order mark, CR LF line ends"_s,
+         [](BatchArgs &a, const QString &v) { a.csv = v; }, notEmpty},
+        {u"pdf"_s, u"FILE"_s, kReports, u"the report as PDF"_s, [](BatchArgs &a, const QString &v) { a.pdf = v; },
+         notEmpty},
+        {u"text"_s, u"FILE"_s, kReports, u"the report as receipt text"_s,
+         [](BatchArgs &a, const QString &v) { a.text = v; }, notEmpty},
+        {u"print"_s, u"PRINTER"_s, kReports,
+         u"print on a system printer, on \"PDF\" (a new file in the documents folder, named on standard error) "
+         u"or on a receipt printer \"escpos:/dev/usb/lp0\", \"escpos:tcp://HOST[:PORT]\" or "
+         u"\"escpos:file:PATH\"; may be given more than once"_s,
+         [](BatchArgs &a, const QString &v) { a.print.append(v); }, notEmpty},
+        {u"csv"_s, u"FILE"_s, {u"verify"_s}, u"the findings as CSV (UTF-8 with a byte-order mark, CR LF)"_s,
+         [](BatchArgs &a, const QString &v) { a.csv = v; }, notEmpty},
+        {u"text"_s, u"FILE"_s, {u"verify"_s}, u"the findings as text, one a line"_s,
+         [](BatchArgs &a, const QString &v) { a.text = v; }, notEmpty},
+        {u"seed"_s, u"N"_s, {u"demo-db"_s}, u"the seed: the same seed gives the same data (default 1)"_s,
+         [](BatchArgs &a, const QString &v) { a.seed = v.toLongLong(); }, aWholeNumber},
+        {u"days"_s, u"N"_s, {u"demo-db"_s}, u"days of data up to 2024/05/31, the business date (default 120)"_s,
+         [](BatchArgs &a, const QString &v) { a.days = v.toInt(); }, aCount},
+        {u"checks-per-day"_s, u"N"_s, {u"demo-db"_s}, u"checks on each day (default 60)"_s,
+         [](BatchArgs &a, const QString &v) { a.checksPerDay = v.toInt(); }, aCount},
+        {u"user"_s, u"U"_s, {u"handover"_s}, u"the signed-in user's id"_s,
+         [](BatchArgs &a, const QString &v) { a.user = v; }},
+        {u"group"_s, u"G"_s, {u"handover"_s, u"web-user"_s}, u"the user's group"_s,
+         [](BatchArgs &a, const QString &v) { a.group = v; }},
+        {u"menu-db"_s, u"CONN"_s, {u"handover"_s}, u"the menu database's connection string"_s,
+         [](BatchArgs &a, const QString &v) { a.menuDb = v; }},
+        {u"users"_s, u"FILE"_s, {u"web-user"_s},
+         u"the web users file; without it, DAT/web-users of the installation"_s,
+         [](BatchArgs &a, const QString &v) { a.users = v; }},
+    };
+    return specs;
+}
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &c : commandSpecs()) {
         if (c.name == name)
             return &c;
     }
     return nullptr;
 }
 
-bool parseWhole(const QString &text, qint64 *value)
+const OptionSpec *findOption(const QString &name, const QString &command)
 {
-    bool ok = false;
-    *value = text.toLongLong(&ok);
-    return ok;
+    for (const OptionSpec &o : optionSpecs()) {
+        if (o.name == name && (command.isEmpty() || o.commands.contains(command)))
+            return &o;
+    }
+    return nullptr;
 }
 
-bool takesDbOptions(const QString &command)
+bool takesDates(const QString &command)
 {
-    return command != u"demo-db"_s && command != u"settings"_s && command != u"handover"_s
-           && command != u"web-user"_s;
+    for (const OptionSpec &o : optionSpecs()) {
+        if (o.valueName == u"D"_s && o.commands.contains(command))
+            return true;
+    }
+    return false;
+}
+
+// Words wrapped into the help column, the first line beside the left part.
+QString helpEntry(const QString &left, const QString &text, qsizetype column = kHelpColumn)
+{
+    QStringList lines{QString()};
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        QString &line = lines.last();
+        if (!line.isEmpty() && column + line.size() + 1 + word.size() > kLineWidth)
+            lines.append(word);
+        else
+            line += (line.isEmpty() ? QString() : u" "_s) + word;
+    }
+    const QString head = u"  "_s + left;
+    const QString indent(column, u' ');
+    QString out = head.size() < column ? head.leftJustified(column) : head + u"\n"_s + indent;
+    out += lines.join(u"\n"_s + indent);
+    return out + u"\n"_s;
+}
+
+QString optionLeft(const OptionSpec &o)
+{
+    return u"--"_s + o.name + u" "_s + o.valueName;
+}
+
+QString optionsOf(const QString &command)
+{
+    QString text;
+    for (const OptionSpec &o : optionSpecs()) {
+        if (o.commands.contains(command))
+            text += helpEntry(optionLeft(o), o.help);
+    }
+    return text;
+}
+
+QString exitStatusText(const QString &command, int status)
+{
+    const bool report = kReports.contains(command);
+    switch (status) {
+    case 0:
+        return report                   ? u"done: the report was built and written"_s
+               : command == u"verify"_s ? u"nothing found"_s
+                                        : u"done"_s;
+    case 1:
+        if (report)
+            return u"failure: no database, a failed query or report section, an output that could not be "
+                   u"written (one line on standard error, the detail in the error log)"_s;
+        if (command == u"verify"_s)
+            return u"failure: no database, a failed query, an output that could not be written"_s;
+        if (command == u"shifts"_s)
+            return u"failure: no database or a failed query"_s;
+        if (command == u"demo-db"_s)
+            return u"failure: the file could not be written, or it exists and is no demo database"_s;
+        if (command == u"settings"_s)
+            return u"failure: the settings store could not be written, or no password was read"_s;
+        if (command == u"handover"_s)
+            return u"failure: the settings store could not be written"_s;
+        if (command == u"web-user"_s)
+            return u"failure: the users file could not be read or written, no password was read, or no such "
+                   u"user to remove"_s;
+        return u"failure: no database, a failed query or report section, an output that could not be "
+               u"written (one line on standard error, the detail in the error log)"_s;
+    case 2: {
+        QString text = u"usage error: an unknown command or option, a missing value"_s;
+        if (command.isEmpty() || takesDates(command))
+            text += u", a date that is no date or that the Calendar setting cannot show, a range that ends "
+                    u"before it starts"_s;
+        if (command.isEmpty() || kReports.contains(command) || command == u"verify"_s)
+            text += u", two outputs that end in one file"_s;
+        if (command.isEmpty() || command == u"settings"_s)
+            text += u", a stored password asked for"_s;
+        if (command.isEmpty() || command == u"web-user"_s)
+            text += u", a user name or group the suite cannot hold"_s;
+        return text;
+    }
+    case 3:
+        return u"no data: the date or range holds no checks; nothing written"_s;
+    case 4:
+        return command.isEmpty() ? u"verify found something"_s : u"something found"_s;
+    }
+    return {};
+}
+
+QString exitStatusSection(const QString &command)
+{
+    QString text = u"Exit status:\n"_s;
+    for (const int status : exitStatuses(command))
+        text += helpEntry(QString::number(status), exitStatusText(command, status), 6);
+    return text;
+}
+
+const QString kDates = uR"(Dates:
+  D is written YYYY/MM/DD or YYYY-MM-DD, month and day with one or two
+  digits (2024/05/31, 2024-5-31). It is entered into the date field in the
+  display form of the Calendar setting, as a user would type it.
+)"_s;
+
+QString checkPositional(const BatchArgs &args)
+{
+    const QString &c = args.command;
+    const QStringList &p = args.positional;
+    if (c == u"demo-db"_s)
+        return p.size() == 1 ? QString() : u"demo-db needs one FILE"_s;
+    if (c == u"settings"_s) {
+        const QString verb = p.value(0);
+        const bool fits = (verb == u"get"_s && p.size() == 4) || (verb == u"set"_s && p.size() == 5)
+                          || (verb == u"set-password"_s && p.size() == 2);
+        return fits ? QString()
+                    : u"settings get APP SECTION KEY | settings set APP SECTION KEY VALUE | "
+                      u"settings set-password APP"_s;
+    }
+    if (c == u"web-user"_s) {
+        const QString verb = p.value(0);
+        const bool named = p.size() == 2;
+        const bool fits = (verb == u"set"_s && named && !args.group.isEmpty()) || (verb == u"remove"_s && named)
+                          || (verb == u"list"_s && p.size() == 1);
+        return fits ? QString() : u"web-user set USER --group G | web-user remove USER | web-user list"_s;
+    }
+    return p.isEmpty() ? QString() : u"unexpected argument %1"_s.arg(p.first());
+}
+
+QString checkRequired(const BatchArgs &args)
+{
+    const QString &c = args.command;
+    if ((c == u"daily"_s || c == u"shift"_s) && args.date.isEmpty())
+        return u"%1 needs --date D"_s.arg(c);
+    if (c == u"shift"_s && args.shift.trimmed().isEmpty())
+        return u"shift needs --shift ID"_s;
+    if (kRanged.contains(c) && (args.from.isEmpty() || args.to.isEmpty()))
+        return u"%1 needs --from D and --to D"_s.arg(c);
+    if (kRanged.contains(c) && db::readDate(args.to) < db::readDate(args.from))
+        return u"%1: --to %2 is before --from %3"_s.arg(c, args.to, args.from);
+    if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
+        return u"handover needs --user U --group G --menu-db CONN"_s;
+    return {};
 }
 
 } // namespace
@@ -174,9 +355,20 @@ bool takesDbOptions(const QString &command)
 QStringList commandNames()
 {
     QStringList names;
-    for (const CommandHelp &c : commandHelp())
+    for (const CommandSpec &c : commandSpecs())
         names.append(c.name);
     return names;
+}
+
+QList<int> exitStatuses(const QString &command)
+{
+    if (command.isEmpty())
+        return {0, 1, 2, 3, 4};
+    if (kReports.contains(command))
+        return {0, 1, 2, 3};
+    if (command == u"verify"_s)
+        return {0, 1, 2, 4};
+    return {0, 1, 2};
 }
 
 QString usage()
@@ -185,64 +377,45 @@ QString usage()
   or:  zelmora-report COMMAND --help
   or:  zelmora-report --version
 Builds the sales reports of the Zelmora back office without a window, audits
-the sales data, and writes a demo database.
+the sales data, lists the shifts, keeps the settings store and writes a demo
+database.
 
 Commands:
 )"_s;
-    for (const CommandHelp &c : commandHelp())
+    for (const CommandSpec &c : commandSpecs())
         text += u"  "_s + c.name.leftJustified(11) + c.summary + u"\n"_s;
-    text += u"\nOptions:\n"_s + kDbOptions + uR"(  --date D            the business date (daily, shift)
-  --shift ID          the shift's id (shift)
-  --from D            first business date of the range (monthly-f, monthly-h,
-                      monthly-p, verify)
-  --to D              last business date of the range, included (same commands)
-  --csv FILE          the table rows as CSV, UTF-8 with a byte-order mark and
-                      CR LF line ends; a folder gets the file name the preview
-                      proposes (daily, monthly-f, monthly-h, monthly-p, verify)
-  --pdf FILE          the report as PDF (daily, shift, monthly-f, monthly-h,
-                      monthly-p)
-  --text FILE         the receipt text of a report, or the findings of verify
-                      (- for standard output, with --csv too)
-  --print PRINTER     print on a system printer, on "PDF" or on a receipt
-                      printer ("escpos:/dev/usb/lp0",
-                      "escpos:tcp://HOST[:PORT]", "escpos:file:PATH"); more
-                      than once for several (reports)
-  --seed N            seed of the demo data (demo-db, default 1)
-  --days N            days of demo data (demo-db, default 120)
-  --checks-per-day N  checks on each day (demo-db, default 60)
-  --user U            the user to hand over (handover)
-  --group G           the user's group (handover)
-  --menu-db CONN      the menu database's connection string (handover)
-  --users FILE        the web users file (web-user)
-  -h, --help          show this help, or a command's with COMMAND --help
+    text += u"\nOptions:\n"_s;
+    for (const OptionSpec &o : optionSpecs()) {
+        const QString commands = o.commands == kOnDatabase ? u"every command that reads the database"_s
+                                                           : o.commands.join(u", "_s);
+        text += helpEntry(optionLeft(o), o.help + u" ("_s + commands + u")"_s);
+    }
+    text += uR"(  -h, --help          show this help, or a command's with COMMAND --help
       --version       show the version
 Reports without --csv, --pdf, --text or --print write their receipt text to
 standard output; verify writes its findings there.
 
-)"_s + kDates + u"\n"_s + exitStatus(false, true, true);
+)"_s + kDates + u"\n"_s + exitStatusSection({});
     return text;
 }
 
 QString commandUsage(const QString &command)
 {
-    const CommandHelp *c = findCommand(command);
+    const CommandSpec *c = findCommand(command);
     if (!c)
         return {};
-    const QString prefix = takesDbOptions(command) ? u"zelmora-report [--db CONN] [--ini FILE] "_s
-                                                   : u"zelmora-report "_s;
-    QString text = u"Usage: "_s + prefix + c->name + u" "_s + c->synopsis + u"\n"_s;
+    const QString prefix = kOnDatabase.contains(command) ? u"zelmora-report [--db CONN] [--ini FILE] "_s
+                                                         : u"zelmora-report "_s;
+    QString text = u"Usage: "_s + prefix + c->name + (c->synopsis.isEmpty() ? QString() : u" "_s + c->synopsis)
+                   + u"\n"_s;
     QString summary = c->summary;
     summary[0] = summary[0].toUpper();
-    text += summary + u".\n\nOptions:\n"_s + c->options;
-    if (takesDbOptions(command))
-        text += kDbOptions;
-    text += u"  -h, --help          show this help\n"_s;
+    text += summary + u".\n\nOptions:\n"_s + optionsOf(command) + u"  -h, --help          show this help\n"_s;
     if (!c->notes.isEmpty())
         text += u"\n"_s + c->notes;
-    if (c->synopsis.contains(u" D "_s))
+    if (takesDates(command))
         text += u"\n"_s + kDates;
-    const bool reports = command == u"daily"_s || command == u"shift"_s;
-    text += u"\n"_s + exitStatus(command == u"verify"_s, false, reports);
+    text += u"\n"_s + exitStatusSection(command);
     return text;
 }
 
@@ -252,22 +425,30 @@ QString versionText()
         ZELMORA_VERSION_PATCH);
 }
 
-QString normaliseDateArg(const QString &text)
-{
-    static const QRegularExpression pattern(u"^(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})$"_s);
-    const auto match = pattern.match(text.trimmed());
-    if (!match.hasMatch())
-        return {};
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    return date.isValid() ? date.toString(u"yyyy/MM/dd"_s) : QString();
-}
-
 ParseResult parseArgs(const QStringList &arguments)
 {
-    BatchArgs args;
     const auto fail = [](const QString &message) { return ParseResult{std::nullopt, message}; };
+    const auto isOption = [](const QString &arg) { return arg.startsWith(u"--"_s) || arg == u"-h"_s; };
+
+    // Every option but --help and --version takes a value, so the command is
+    // the first argument that is neither an option nor an option's value.
+    BatchArgs args;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString arg = arguments.at(i);
+        const QString &arg = arguments.at(i);
+        if (isOption(arg)) {
+            if (arg != u"--help"_s && arg != u"-h"_s && arg != u"--version"_s && !arg.contains(u'='))
+                ++i;
+            continue;
+        }
+        if (!findCommand(arg))
+            return fail(u"unknown command %1"_s.arg(arg));
+        args.command = arg;
+        break;
+    }
+
+    bool commandSeen = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
         if (arg == u"--help"_s || arg == u"-h"_s) {
             args.help = true;
             continue;
@@ -276,132 +457,43 @@ ParseResult parseArgs(const QStringList &arguments)
             args.version = true;
             continue;
         }
-        if (arg.startsWith(u"--"_s)) {
-            QString name = arg.mid(2);
-            QString value;
-            bool hasValue = false;
-            if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-                value = name.mid(eq + 1);
-                name = name.left(eq);
-                hasValue = true;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments.at(++i);
-                hasValue = true;
-            }
-            if (!hasValue)
-                return fail(u"option --%1 needs a value"_s.arg(name));
-            qint64 number = 0;
-            const bool output = name == u"csv"_s || name == u"pdf"_s || name == u"text"_s || name == u"print"_s;
-            if (output && value.isEmpty())
-                return fail(u"--%1 needs %2, not an empty text"_s.arg(name, name == u"print"_s ? u"a printer"_s
-                                                                                            : u"a file name"_s));
-            if (name == u"db"_s)
-                args.db = value;
-            else if (name == u"ini"_s)
-                args.ini = value;
-            else if (name == u"date"_s)
-                args.date = value;
-            else if (name == u"shift"_s)
-                args.shift = value;
-            else if (name == u"from"_s)
-                args.from = value;
-            else if (name == u"to"_s)
-                args.to = value;
-            else if (name == u"csv"_s)
-                args.csv = value;
-            else if (name == u"pdf"_s)
-                args.pdf = value;
-            else if (name == u"text"_s)
-                args.text = value;
-            else if (name == u"print"_s)
-                args.print.append(value);
-            else if (name == u"user"_s)
-                args.user = value;
-            else if (name == u"group"_s)
-                args.group = value;
-            else if (name == u"menu-db"_s)
-                args.menuDb = value;
-            else if (name == u"users"_s)
-                args.users = value;
-            else if (name == u"seed"_s) {
-                if (!parseWhole(value, &number))
-                    return fail(u"--seed needs a whole number"_s);
-                args.seed = number;
-            } else if (name == u"days"_s || name == u"checks-per-day"_s) {
-                if (!parseWhole(value, &number) || number < 1 || number > 100000)
-                    return fail(u"--%1 needs a whole number from 1 to 100000"_s.arg(name));
-                (name == u"days"_s ? args.days : args.checksPerDay) = int(number);
-            } else
-                return fail(u"unknown option --%1"_s.arg(name));
+        if (!isOption(arg)) {
+            if (arg == args.command && !commandSeen)
+                commandSeen = true;
+            else
+                args.positional.append(arg);
             continue;
         }
-        if (args.command.isEmpty()) {
-            if (!findCommand(arg))
-                return fail(u"unknown command %1"_s.arg(arg));
-            args.command = arg;
-        } else {
-            args.positional.append(arg);
+        QString name = arg.mid(2);
+        std::optional<QString> value;
+        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
         }
+        const OptionSpec *option = findOption(name, args.command);
+        if (!option) {
+            if (args.command.isEmpty() || !findOption(name, {}))
+                return fail(u"unknown option --%1"_s.arg(name));
+            return fail(u"unknown option --%1 for %2"_s.arg(name, args.command));
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size())
+                return fail(u"option --%1 needs a value"_s.arg(name));
+            value = arguments.at(++i);
+        }
+        if (option->check) {
+            if (const QString problem = option->check(name, *value); !problem.isEmpty())
+                return fail(problem);
+        }
+        option->store(args, *value);
     }
     if (args.help || args.version)
         return {args, {}};
     if (args.command.isEmpty())
         return fail(u"no command given"_s);
-
-    const QString &c = args.command;
-    const bool ranged = c.startsWith(u"monthly-"_s) || c == u"verify"_s;
-    const bool report = c == u"daily"_s || c == u"shift"_s || ranged;
-    if (report && !args.positional.isEmpty())
-        return fail(u"unexpected argument %1"_s.arg(args.positional.first()));
-    if ((c == u"daily"_s || c == u"shift"_s) && args.date.isEmpty())
-        return fail(u"%1 needs --date D"_s.arg(c));
-    if (c == u"shift"_s && args.shift.trimmed().isEmpty())
-        return fail(u"shift needs --shift ID"_s);
-    if (ranged && (args.from.isEmpty() || args.to.isEmpty()))
-        return fail(u"%1 needs --from D and --to D"_s.arg(c));
-    for (const auto &[option, value] : {std::pair{u"date"_s, args.date}, {u"from"_s, args.from}, {u"to"_s, args.to}}) {
-        if (!value.isEmpty() && normaliseDateArg(value).isEmpty())
-            return fail(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, value));
-    }
-    if (c == u"verify"_s) {
-        if (!args.pdf.isEmpty() || !args.print.isEmpty())
-            return fail(u"verify writes --csv and --text only"_s);
-        if (normaliseDateArg(args.to) < normaliseDateArg(args.from))
-            return fail(u"verify: --to %1 is before --from %2"_s.arg(args.to, args.from));
-    }
-    if (args.pdf == u"-"_s)
-        return fail(u"--pdf: - (standard output) is for --text and --csv only"_s);
-    // Two outputs into one file would leave only the last of them.
-    QList<std::pair<QString, QString>> outputs; // option, where it goes
-    const auto where = [](const QString &path) {
-        return path == u"-"_s ? u"standard output"_s : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    };
-    for (const auto &[option, path] : {std::pair{u"--csv"_s, args.csv}, {u"--pdf"_s, args.pdf}, {u"--text"_s, args.text}})
-        if (!path.isEmpty())
-            outputs.append({option, where(path)});
-    for (const QString &printer : args.print)
-        if (printer.startsWith(u"escpos:file:"_s))
-            outputs.append({u"--print"_s, where(printer.mid(12))});
-    for (qsizetype i = 0; i < outputs.size(); ++i)
-        for (qsizetype j = i + 1; j < outputs.size(); ++j)
-            if (outputs.at(i).second == outputs.at(j).second)
-                return fail(u"%1 and %2 both write %3"_s.arg(outputs.at(i).first, outputs.at(j).first,
-                                                              outputs.at(i).second));
-    if (c == u"demo-db"_s && args.positional.size() != 1)
-        return fail(u"demo-db needs one FILE"_s);
-    if (c == u"settings"_s) {
-        const QString verb = args.positional.value(0);
-        if (!((verb == u"get"_s && args.positional.size() == 4) || (verb == u"set"_s && args.positional.size() == 5)))
-            return fail(u"settings get APP SECTION KEY | settings set APP SECTION KEY VALUE"_s);
-    }
-    if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
-        return fail(u"handover needs --user U --group G --menu-db CONN"_s);
-    if (c == u"web-user"_s) {
-        const QString verb = args.positional.value(0);
-        const bool named = args.positional.size() == 2;
-        if (!((verb == u"set"_s && named && !args.group.isEmpty()) || (verb == u"remove"_s && named)
-              || (verb == u"list"_s && args.positional.size() == 1)))
-            return fail(u"web-user set USER --group G | web-user remove USER | web-user list"_s);
+    for (const QString &problem : {checkPositional(args), checkRequired(args), conflictingOutputs(args)}) {
+        if (!problem.isEmpty())
+            return fail(problem);
     }
     return {args, {}};
 }

@@ -13,7 +13,7 @@ struct BatchArgs
     QString command;      ///< one of commandNames()
     QStringList positional;
     QString db;           ///< --db: an SQLite file or a connection string
-    QString ini;          ///< --ini: the settings file
+    QString ini;          ///< --ini: the installation's settings file IDPARAM.INI
     QString date, shift, from, to;
     QString csv, pdf, text;
     QStringList print;    ///< --print, may be given more than once
@@ -31,7 +31,8 @@ struct ParseResult
     QString error; ///< the usage error when args is empty
 };
 
-/// Parses the arguments after the program name.
+/// Parses the arguments after the program name against the option table:
+/// each option belongs to the commands it is listed for.
 ParseResult parseArgs(const QStringList &arguments);
 
 /// Every command the parser accepts, in the order --help lists them.
@@ -40,12 +41,12 @@ QStringList commandNames();
 /// The --help text: every command, option, date form and exit status, laid
 /// out as help2man reads it.
 QString usage();
-/// The text of COMMAND --help; empty for an unknown command.
+/// The text of COMMAND --help: its options, notes and exactly the exit
+/// statuses it can return; empty for an unknown command.
 QString commandUsage(const QString &command);
+/// The exit statuses a command can return, in order.
+QList<int> exitStatuses(const QString &command);
 /// The --version line: "zelmora-report" and the project version.
 QString versionText();
-
-/// A date written YYYY/MM/DD or YYYY-MM-DD as "YYYY/MM/DD"; empty when it is no date.
-QString normaliseDateArg(const QString &text);
 
 } // namespace zelmora::cli

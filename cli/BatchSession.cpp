@@ -2,6 +2,7 @@
 #include "base/GlobalSettings.h"
 
 #include "Commands.h"
+#include "OutputTargets.h"
 
 #include "startup/ConnectionSetup.h"
 #include "db/Dialect.h"
@@ -83,7 +84,6 @@ int openDatabase(const QString &db)
 
 BatchSession::BatchSession()
 {
-    m_ui.echoToStderr = true;
     setUi(&m_ui);
 }
 
@@ -95,55 +95,43 @@ BatchSession::~BatchSession()
     db::closeMessageCatalogue();
 }
 
-int BatchSession::start(const BatchArgs &args, Access access)
+int BatchSession::start(const BatchArgs &args)
 {
     startup::clearEndRequest();
-    initProgramLocation();
-
-    // The current folder stays the caller's: the command line's paths are relative to it.
-    if (args.ini.isEmpty()) {
-        loadGlobalSettings(u"IDPARAM.INI"_s);
-    } else {
+    if (!args.ini.isEmpty()) {
         const QFileInfo ini(args.ini);
         // Start-up reads a settings file it cannot open as an empty one; say why instead.
-        const QString why = !ini.exists()     ? u"no such file"_s
-                            : ini.isDir()     ? u"is a folder"_s
+        const QString why = !ini.exists()       ? u"no such file"_s
+                            : ini.isDir()       ? u"is a folder"_s
                             : !ini.isReadable() ? u"cannot be read"_s
-                                              : QString();
+                                                : QString();
         if (!why.isEmpty()) {
             printError(u"--ini %1: %2"_s.arg(args.ini, why));
             return 1;
         }
-        loadGlobalSettings(ini.fileName(), ini.absolutePath());
     }
-    if (const QString problem = startup::dateSettingsProblem(); !problem.isEmpty()) {
+    // The current folder stays the caller's: the command line's paths are relative to it.
+    const QString problem = startup::loadInstallationSettings(args.ini);
+    chooseLogFolder();
+    if (!problem.isEmpty()) {
         printError(problem);
         return 1;
     }
 
-    // Most installations run reports without a catalogue: say nothing.
-    m_ui.echoToStderr = false;
+    // Most installations run reports without a catalogue: the box is recorded only.
     db::openMessageCatalogue();
-    m_ui.echoToStderr = true;
 
     if (const int status = openDatabase(args.db))
         return status;
-
-    if (access == Access::ReadOnly) {
-        try {
-            db::shared().makeReadOnly();
-        } catch (...) {
-            printError(u"cannot open the database read-only: "_s + currentErrorInfo().text);
-            return 1;
-        }
-        // Start-up would write a repaired business date back: read it only.
-        QString opDate;
-        db::getParamValue(u"OPDATE"_s, opDate);
-        const QDate stored = db::readDate(opDate);
-        app().suite.opDate = stored.isValid() ? stored.toString(u"yyyy/MM/dd"_s) : QString();
-    } else {
-        startup::loadSuiteParams();
+    try {
+        db::shared().makeReadOnly();
+    } catch (...) {
+        printError(u"cannot open the database read-only: "_s + currentErrorInfo().text);
+        return 1;
     }
+    if (!startup::loadSuiteParams(startup::SuiteRepair::ReadOnly))
+        printError(u"the suite's business date (parameter OPDATE) is no date: today, %1, stands in for this run"_s
+                       .arg(app().suite.opDate));
     try {
         reports::loadReportSettings();
     } catch (...) {
@@ -153,26 +141,36 @@ int BatchSession::start(const BatchArgs &args, Access access)
     return 0;
 }
 
-FailureWatch::FailureWatch(QString command)
-    : m_command(std::move(command)), m_mark(recordedFailures().size())
+QString chooseLogFolder()
+{
+    StartupGlobals &g = app().start;
+    const QFileInfo installed(g.programDir + u"/../LOG"_s);
+    QString folder = installed.isDir() && installed.isWritable() ? installed.absoluteFilePath() : QString();
+    if (folder.isEmpty()) {
+        QString state = qEnvironmentVariable("XDG_STATE_HOME");
+        if (state.isEmpty())
+            state = QDir::homePath() + u"/.local/state"_s;
+        folder = state + u"/zelmora"_s;
+        QDir().mkpath(folder);
+    }
+    const QDir dir(QDir::cleanPath(folder));
+    g.errorFile = dir.filePath(g.exeName + u".ERR"_s);
+    g.logFile = dir.filePath(g.exeName + u".LOG"_s);
+    trimLog(g.logFile);
+    trimLog(g.errorFile);
+    return g.errorFile;
+}
+
+FailureWatch::FailureWatch()
+    : m_mark(recordedFailures().size())
 {
 }
 
-bool FailureWatch::logged() const
+QString FailureWatch::failedParts() const
 {
-    return recordedFailures().size() != m_mark;
-}
-
-bool FailureWatch::incomplete() const
-{
-    const QStringList &all = recordedFailures();
-    if (all.size() == m_mark)
-        return false;
-    QStringList names = all.mid(m_mark);
+    QStringList names = recordedFailures().mid(m_mark);
     names.removeDuplicates();
-    printError(u"%1: the report is incomplete: %2 failed (see the error log %3)"_s.arg(
-        m_command, names.join(u", "_s), QDir::toNativeSeparators(app().start.errorFile)));
-    return true;
+    return names.join(u", "_s);
 }
 
 QDate BatchSession::businessDate() const
@@ -180,72 +178,45 @@ QDate BatchSession::businessDate() const
     return db::readDate(app().suite.opDate);
 }
 
-bool writeTextFile(const QString &path, const QString &text, QString *error)
-{
-    const QByteArray bytes = text.toUtf8();
-    return path == u"-"_s ? output::writeStandardOutput(bytes, error)
-                          : output::writeOutputFile(path, bytes, error);
-}
-
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 {
-    struct Output
-    {
-        QString name;    ///< as the messages name it
-        QString failure; ///< what a failure says before the reason
-        std::function<bool(QString *)> write;
-    };
-    QList<Output> outputs;
+    const QString proposed = target.defaultCsvName(app().start.exeName);
+    QList<PlannedOutput> outputs;
     if (!args.csv.isEmpty()) {
-        // A --csv that names a folder gets the file name the preview's save proposes.
-        QString csv = args.csv;
-        if (csv != u"-"_s && (QFileInfo(csv).isDir() || csv.endsWith(u'/')))
-            csv = QDir(csv).filePath(target.defaultCsvName(app().start.exeName) + u".csv"_s);
-        const auto write = [&target, csv](QString *error) {
-            return csv == u"-"_s ? output::writeStandardOutput(target.mirror.toCsv(), error)
-                                 : output::saveCsv(target.mirror, csv, error);
-        };
-        outputs.append({csv, u"cannot write "_s + csv, write});
+        const QString csv = outputFile(args.csv, proposed, u".csv"_s);
+        outputs.append({u"--csv"_s, csv, csv, u"cannot write "_s + csv,
+                        [&target, csv](QString *error) { return output::saveCsv(target.mirror, csv, error); }});
     }
-    if (!args.pdf.isEmpty())
-        outputs.append({args.pdf, u"cannot write "_s + args.pdf,
-                        [&](QString *error) { return output::writePdf(target.page, args.pdf, error); }});
-    if (!args.text.isEmpty())
-        outputs.append({args.text, u"cannot write "_s + args.text, [&](QString *error) {
-                            return writeTextFile(args.text, output::receiptText(target.page), error);
+    if (!args.pdf.isEmpty()) {
+        const QString pdf = outputFile(args.pdf, proposed, u".pdf"_s);
+        outputs.append({u"--pdf"_s, pdf, pdf, u"cannot write "_s + pdf,
+                        [&target, pdf](QString *error) { return output::writePdf(target.page, pdf, error); }});
+    }
+    if (!args.text.isEmpty()) {
+        const QString text = outputFile(args.text, proposed, u".txt"_s);
+        outputs.append({u"--text"_s, text, text, u"cannot write "_s + text, [&target, text](QString *error) {
+                            return output::writeOutputFile(text, output::receiptText(target.page).toUtf8(), error);
                         }});
+    }
     for (const QString &printer : args.print)
-        outputs.append({printer, u"cannot print on "_s + printer, [&target, printer](QString *error) {
-                            return output::printDocument(target.page, printer, 0, 0, error);
+        outputs.append({u"--print"_s, QString(), printer, u"cannot print on "_s + printer, [&target, printer](QString *error) {
+                            QString file;
+                            if (!output::printDocument(target.page, printer, 0, 0, error, &file))
+                                return false;
+                            if (!file.isEmpty())
+                                printError(u"%1: written to %2"_s.arg(printer, file));
+                            return true;
                         }});
     if (outputs.isEmpty())
-        outputs.append({u"standard output"_s, u"cannot write to standard output"_s, [&](QString *error) {
-                            return writeTextFile(u"-"_s, output::receiptText(target.page), error);
+        outputs.append({QString(), u"-"_s, u"standard output"_s, u"cannot write to standard output"_s, [&target](QString *error) {
+                            return output::writeStandardOutput(output::receiptText(target.page).toUtf8(), error);
                         }});
-
-    // Every output is tried, so that one that fails costs no other.
-    QStringList written;
-    QStringList notWritten;
-    for (const Output &o : std::as_const(outputs)) {
-        QString error;
-        if (o.write(&error)) {
-            written.append(o.name);
-        } else {
-            printError(o.failure + u": "_s + error);
-            notWritten.append(o.name);
-        }
-    }
-    if (notWritten.isEmpty())
-        return 0;
-    if (outputs.size() > 1)
-        printError(u"written: %1; not written: %2"_s.arg(
-            written.isEmpty() ? u"none"_s : written.join(u", "_s), notWritten.join(u", "_s)));
-    return 1;
+    return writePlannedOutputs(outputs);
 }
 
 std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 {
-    const QDate date = db::readDate(normaliseDateArg(argument));
+    const QDate date = db::readDate(argument);
     if (!date.isValid()) {
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
@@ -268,19 +239,19 @@ std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, cons
 {
     using Status = reports::ReportOutcome::Status;
     if (outcome.status == Status::Refused) {
-        // A box has gone to standard error already.
-        if (!outcome.toldInBox)
-            printError(outcome.message);
+        printError(outcome.message);
         return 1;
     }
-    if (outcome.status == Status::Failed) {
-        // A logged failure has gone to standard error as its box.
-        if (!failures.logged())
-            printError(command + u": the report could not be built"_s);
+    QString failed = failures.failedParts();
+    if (failed.isEmpty())
+        failed = outcome.failedSections().join(u", "_s);
+    if (outcome.status == Status::Failed || !failed.isEmpty()) {
+        const QString what = failed.isEmpty() ? u"the report could not be built"_s
+                                              : u"the report could not be built: %1 failed"_s.arg(failed);
+        printError(u"%1: %2 (the detail is in the error log %3)"_s.arg(command, what,
+                                                                       QDir::toNativeSeparators(app().start.errorFile)));
         return 1;
     }
-    if (failures.incomplete() || !outcome.failures.isEmpty())
-        return 1;
     if (outcome.status == Status::NoData) {
         printError(noData);
         return kExitNoData;

@@ -19,10 +19,12 @@ struct ReportOutcome;
 
 namespace zelmora::cli {
 
-/// What zelmora-report does before a report command, as the window program
-/// does at start-up: settings file, message catalogue, shared connection,
-/// suite parameters and report settings. Messages the window program would
-/// show in a box go to standard error while the session lives.
+/// What zelmora-report does before a command that reads the database, with
+/// the window program's start-up steps: the installation's settings file,
+/// the message catalogue, the connection, the suite parameters and the report
+/// settings. The connection only reads: the batch program writes nothing to
+/// the database. Boxes the steps would show are recorded, not printed; each
+/// command says in one line what failed, and the detail goes to the error log.
 class BatchSession
 {
 public:
@@ -32,20 +34,10 @@ public:
     BatchSession(const BatchSession &) = delete;
     BatchSession &operator=(const BatchSession &) = delete;
 
-    /// How the session uses the database.
-    enum class Access {
-        /// As the window program: start-up may repair the business date and
-        /// store this workstation's POS id.
-        Reports,
-        /// Reads only: the connection refuses every write and the suite
-        /// parameters are read without repair; businessDate() is then the
-        /// stored "OPDATE" (invalid when it is no date).
-        ReadOnly,
-    };
-
     /// Runs the start-up steps for --ini and --db. Returns 0 when a report can
-    /// be built, or 1 after a one-line error on standard error.
-    int start(const BatchArgs &args, Access access = Access::Reports);
+    /// be built, or 1 after a one-line error on standard error. A stored
+    /// business date that is no date is today for this run, said on standard error.
+    int start(const BatchArgs &args);
 
     /// The suite's current business date as the session found it.
     QDate businessDate() const;
@@ -57,30 +49,29 @@ private:
     RecordingUi m_ui;
 };
 
-/// Marks where a report run starts in the failures the error log recorded;
-/// incomplete() then says, on standard error, whether any part of the run
-/// failed (a section, a lookup, a query), naming them and the error log.
+/// The batch program's error log: zelmora-report.ERR (and its activity log
+/// .LOG) in the LOG folder beside the program's folder when the user can
+/// write there, else in $XDG_STATE_HOME/zelmora (~/.local/state/zelmora).
+/// Sets the log paths of the start-up settings and returns the error log's.
+QString chooseLogFolder();
+
+/// Marks where a report run starts in the failures the error log recorded.
 class FailureWatch
 {
 public:
-    explicit FailureWatch(QString command);
-    /// True after a one-line error when a failure was recorded since the mark.
-    bool incomplete() const;
-    /// True when a failure was recorded since the mark; nothing is written.
-    bool logged() const;
+    FailureWatch();
+    /// The procedures whose failure was logged since the mark, by name; empty when none.
+    QString failedParts() const;
 
 private:
-    QString m_command;
     qsizetype m_mark;
 };
 
 /// Writes the report to every output the arguments name (--csv, --pdf,
 /// --text, each --print), or its receipt text to standard output when none is
-/// named. Returns 0, or 1 after a one-line error on standard error.
+/// named. A folder gets the file name the preview proposes. Returns 0, 1 after
+/// a one-line error on standard error, or 2 when two outputs end in one file.
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args);
-
-/// Writes text as UTF-8 whole or not at all; false with the reason in error.
-bool writeTextFile(const QString &path, const QString &text, QString *error);
 
 /// A date argument (YYYY/MM/DD or YYYY-MM-DD) as a date. Empty after a
 /// one-line error on standard error when it is no date, or a date the
@@ -89,10 +80,10 @@ bool writeTextFile(const QString &path, const QString &text, QString *error);
 std::optional<QDate> dateFromArg(const QString &argument, const QString &option);
 
 /// What a report run's outcome leaves the command to do: nothing (the report
-/// is to be written) or exit with the status returned, after a one-line error
-/// on standard error. Refused and failed runs exit 1, as does a run any part
-/// of which failed (failures names the error log); a run without data exits
-/// kExitNoData with the noData line.
+/// is to be written) or exit with the status returned, after one line on
+/// standard error. Refused and failed runs exit 1, as does a run any part of
+/// which failed (the line names the parts and the error log); a run without
+/// data exits kExitNoData with the noData line.
 std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
                                      const QString &command, const QString &noData);
 

@@ -77,15 +77,15 @@ int runMonthly(const BatchArgs &args)
                                                                        : reports::MonthlyKind::P;
     output::ReportTarget target;
     reports::WorkGrid workGrid;
-    const FailureWatch failures(args.command);
+    const FailureWatch failures;
     const reports::ReportOutcome outcome =
         reports::runMonthlyReport(kind, {*from, *to}, workGrid, target, options);
     terminal.finish();
 
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, failures, args.command,
-            u"%1: no checks from %2 to %3: nothing written"_s.arg(args.command, normaliseDateArg(args.from),
-                                                                 normaliseDateArg(args.to))))
+            u"%1: no checks from %2 to %3: nothing written"_s.arg(args.command, from->toString(u"yyyy/MM/dd"_s),
+                                                                 to->toString(u"yyyy/MM/dd"_s))))
         return *status;
     return writeOutputs(target, args);
 }

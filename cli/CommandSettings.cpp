@@ -1,12 +1,118 @@
 #include "Commands.h"
 
+#include "BatchSession.h"
+
 #include "base/SettingsStore.h"
+#include "db/ConnectionString.h"
+#include "base/Error.h"
+#include "db/Connection.h"
+#include "startup/ConnectionSetup.h"
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::cli {
+
+namespace {
+
+// Where the main menu keeps the scrambled database password of an application id.
+const QString kPasswordApp = u"MX_TOR"_s;
+const QString kPasswordSection = u"DBPWD"_s;
+
+bool isStoredPassword(const QString &application, const QString &section)
+{
+    return application.compare(kPasswordApp, Qt::CaseInsensitive) == 0
+           && section.compare(kPasswordSection, Qt::CaseInsensitive) == 0;
+}
+
+int printLine(const QString &text, const QString &command)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    // A value lost on its way out (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        printError(command + u": cannot write to standard output"_s);
+        return 1;
+    }
+    return 0;
+}
+
+// One line of standard input without its line end; empty at the end of input.
+std::optional<QString> readLine()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+// Asks at a terminal with the typing not shown.
+std::optional<QString> askHidden(const char *prompt)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool hidden = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hidden) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const std::optional<QString> line = readLine();
+    if (hidden)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+    return line;
+}
+
+// Once from a pipe; twice at a terminal, where a typing error would go unseen.
+std::optional<QString> readPassword(QString *problem)
+{
+    if (isatty(STDIN_FILENO) != 1) {
+        std::optional<QString> password = readLine();
+        if (!password || password->isEmpty())
+            *problem = u"no password on standard input"_s;
+        return password && !password->isEmpty() ? password : std::nullopt;
+    }
+    const std::optional<QString> first = askHidden("Password: ");
+    if (!first || first->isEmpty()) {
+        *problem = u"no password typed"_s;
+        return std::nullopt;
+    }
+    const std::optional<QString> again = askHidden("Password again: ");
+    if (again != first) {
+        *problem = u"the two passwords differ"_s;
+        return std::nullopt;
+    }
+    return first;
+}
+
+int setPassword(const QString &application)
+{
+    QString problem;
+    const std::optional<QString> password = readPassword(&problem);
+    if (!password) {
+        printError(u"settings set-password: "_s + problem + u"; nothing stored"_s);
+        return 1;
+    }
+    QString error;
+    if (!settings::set(kPasswordApp, kPasswordSection, application,
+                       startup::scramble(*password, startup::scramblingKey()), &error)) {
+        printError(error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 void printError(const QString &message)
 {
@@ -16,14 +122,16 @@ void printError(const QString &message)
 int runSettings(const BatchArgs &args)
 {
     const QStringList &p = args.positional;
+    if (p.at(0) == u"set-password"_s)
+        return setPassword(p.at(1));
     if (p.at(0) == u"get"_s) {
-        std::printf("%s\n", settings::get(p.at(1), p.at(2), p.at(3)).toUtf8().constData());
-        // A value lost on its way out (a full disk, a closed pipe) is a failure.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            printError(u"settings get: cannot write to standard output"_s);
-            return 1;
+        if (isStoredPassword(p.at(1), p.at(2))) {
+            printError(u"settings get: a stored password is never shown; "
+                       u"store a new one with settings set-password APP"_s);
+            return 2;
         }
-        return 0;
+        // A connection string stored with its password shows it masked.
+        return printLine(db::maskPassword(settings::get(p.at(1), p.at(2), p.at(3))), u"settings get"_s);
     }
     QString error;
     if (!settings::set(p.at(1), p.at(2), p.at(3), p.at(4), &error)) {
@@ -41,6 +149,34 @@ int runHandover(const BatchArgs &args)
         || !settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, args.group, &error)
         || !settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, args.user, &error)) {
         printError(error);
+        return 1;
+    }
+    return 0;
+}
+
+int runShifts(const BatchArgs &args)
+{
+    BatchSession session;
+    if (const int status = session.start(args))
+        return status;
+    // The main window's shift list, one tab-separated line a shift.
+    QString text;
+    try {
+        db::Result rows =
+            db::shared().execute(u"Select ShiftID, ShiftName, TimeB, TimeE FROM SHIFT ORDER BY ShiftID"_s);
+        for (; !rows.eof(); rows.next()) {
+            QStringList fields;
+            for (int i = 0; i < 4; ++i)
+                fields.append(rows.field(i).text().trimmed());
+            text += fields.join(u'\t') + u"\n"_s;
+        }
+    } catch (...) {
+        printError(u"shifts: "_s + currentErrorInfo().text);
+        return 1;
+    }
+    std::fputs(text.toUtf8().constData(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        printError(u"shifts: cannot write to standard output"_s);
         return 1;
     }
     return 0;

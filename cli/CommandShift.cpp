@@ -38,12 +38,12 @@ int runShift(const BatchArgs &args)
     options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
 
     output::ReportTarget target;
-    const FailureWatch failures(u"shift"_s);
+    const FailureWatch failures;
     const reports::ShiftOutcome outcome = reports::runShiftReport(request, target, options);
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(
-                                  request.shiftID, normaliseDateArg(args.date), outcome.message)))
+                                  request.shiftID, date->toString(u"yyyy/MM/dd"_s), outcome.message)))
         return *status;
     return writeOutputs(target, args);
 }

@@ -1,13 +1,15 @@
 #include "BatchSession.h"
 #include "Commands.h"
+#include "OutputTargets.h"
 
 #include "audit/SalesAudit.h"
 #include "db/Connection.h"
+#include "db/Dates.h"
+#include "output/OutputFile.h"
 #include "output/ReportTarget.h"
 #include "reports/ReportCommon.h"
 #include "base/Error.h"
 
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -72,45 +74,40 @@ output::MirrorGrid gridOf(const QList<audit::Finding> &findings, const QString &
 int runVerify(const BatchArgs &args)
 {
     // The parser has checked both dates and their order.
-    const QDate from = QDate::fromString(normaliseDateArg(args.from), u"yyyy/MM/dd"_s);
-    const QDate to = QDate::fromString(normaliseDateArg(args.to), u"yyyy/MM/dd"_s);
+    const QDate from = db::readDate(args.from);
+    const QDate to = db::readDate(args.to);
 
     BatchSession session;
-    if (const int status = session.start(args, BatchSession::Access::ReadOnly))
+    if (const int status = session.start(args))
         return status;
-    const QDate businessDate = session.businessDate();
-    if (!businessDate.isValid()) {
-        printError(u"verify: the suite's business date (parameter OPDATE) is not a date"_s);
-        return 1;
-    }
 
     QList<audit::Finding> findings;
     try {
-        findings = audit::auditSales(db::shared(), from, to, businessDate);
+        findings = audit::auditSales(db::shared(), from, to, session.businessDate());
     } catch (...) {
         printError(u"verify: "_s + currentErrorInfo().text);
         return 1;
     }
 
     const QString summary = summaryLine(from, to, findings);
-    QString error;
-    if (!args.csv.isEmpty() && !output::saveCsv(gridOf(findings, summary), args.csv, &error)) {
-        printError(u"cannot write %1: %2"_s.arg(args.csv, error));
-        return 1;
-    }
     const QString text = textOf(findings, summary);
-    if (!args.text.isEmpty() && !writeTextFile(args.text, text, &error)) {
-        printError(u"cannot write %1: %2"_s.arg(args.text, error));
-        return 1;
+    const QString proposed = u"verify-%1-%2"_s.arg(from.toString(u"yyyyMMdd"_s), to.toString(u"yyyyMMdd"_s));
+    QList<PlannedOutput> outputs;
+    if (!args.csv.isEmpty()) {
+        const QString csv = outputFile(args.csv, proposed, u".csv"_s);
+        const output::MirrorGrid grid = gridOf(findings, summary);
+        outputs.append({u"--csv"_s, csv, csv, u"cannot write "_s + csv,
+                        [grid, csv](QString *error) { return output::saveCsv(grid, csv, error); }});
     }
-    if (args.csv.isEmpty() && args.text.isEmpty()) {
-        const QByteArray bytes = text.toUtf8();
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0) {
-            printError(u"cannot write to standard output"_s);
-            return 1;
-        }
+    if (!args.text.isEmpty() || outputs.isEmpty()) {
+        const QString file = args.text.isEmpty() ? u"-"_s : outputFile(args.text, proposed, u".txt"_s);
+        outputs.append({args.text.isEmpty() ? QString() : u"--text"_s, file,
+                        file == u"-"_s ? u"standard output"_s : file,
+                        file == u"-"_s ? u"cannot write to standard output"_s : u"cannot write "_s + file,
+                        [text, file](QString *error) { return output::writeOutputFile(file, text.toUtf8(), error); }});
     }
+    if (const int status = writePlannedOutputs(outputs))
+        return status;
     return findings.isEmpty() ? 0 : kExitFound;
 }
 

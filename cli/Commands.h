@@ -15,6 +15,7 @@ int runShift(const BatchArgs &args);
 int runMonthly(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 int runWebUser(const BatchArgs &args);
+int runShifts(const BatchArgs &args);
 
 /// The exit status of a report whose date or range holds no checks; nothing is written.
 constexpr int kExitNoData = 3;

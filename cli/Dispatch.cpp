@@ -21,6 +21,7 @@ const QList<Command> &commands()
         {u"monthly-h"_s, runMonthly}, {u"monthly-p"_s, runMonthly},   {u"verify"_s, runVerify},
         {u"demo-db"_s, runDemoDb},    {u"settings"_s, runSettings},   {u"handover"_s, runHandover},
         {u"web-user"_s, runWebUser},
+        {u"shifts"_s, runShifts},
     };
     return table;
 }

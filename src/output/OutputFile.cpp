@@ -116,10 +116,20 @@ bool isWrittenInPlace(const QString &path)
     return !S_ISREG(info.st_mode);
 }
 
+bool isStandardOutput(const QString &path)
+{
+    if (path == u"-"_s)
+        return true;
+    static const QStringList names = {u"/dev/stdout"_s, u"/dev/fd/1"_s, u"/proc/self/fd/1"_s};
+    return names.contains(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
 bool writeOutputFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     if (path.isEmpty())
         return fail(error, u"no file name"_s);
+    if (path == u"-"_s)
+        return writeStandardOutput(bytes, error);
     if (QFileInfo(path).isDir())
         return fail(error, u"is a folder"_s);
     return isWrittenInPlace(path) ? writeInPlace(path, bytes, error) : replaceWhole(path, bytes, error);

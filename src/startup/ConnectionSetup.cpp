@@ -3,6 +3,9 @@
 #include "base/DevelopmentMode.h"
 
 #include "base/AppState.h"
+#include "base/Error.h"
+#include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "base/CodePage.h"
 #include "base/IniFile.h"
 #include "base/Logs.h"
@@ -95,6 +98,16 @@ bool connectShared(const QString &connectionString, const QString &fileFolder)
     c.openFailure.clear();
     if (!db::openConnection(connectionString, c.shared, &c.openFailure, fileFolder))
         return false;
+    // The Access provider only reads, whatever file it names (an SQLite file too).
+    if (db::chooseDriver(connectionString).provider.startsWith(u"Microsoft.Jet.OLEDB"_s, Qt::CaseInsensitive)) {
+        try {
+            c.shared->makeReadOnly();
+        } catch (...) {
+            c.openFailure = currentErrorInfo().text;
+            c.shared.reset();
+            return false;
+        }
+    }
     db::setDialect();
     return true;
 }

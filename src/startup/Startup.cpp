@@ -98,6 +98,17 @@ QString dateSettingsProblem()
                                                   *shown);
 }
 
+void loadInstallationSettings(const QString &iniFile)
+{
+    initProgramLocation();
+    if (iniFile.isEmpty()) {
+        loadGlobalSettings(u"IDPARAM.INI"_s);
+    } else {
+        const QFileInfo ini(iniFile);
+        loadGlobalSettings(ini.fileName(), ini.absolutePath());
+    }
+}
+
 bool runStartup(MainWindowHost &host, const QString &lockFailure)
 {
     try {
@@ -106,7 +117,7 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure)
         const rights::HandOver handOver = rights::takeHandOver();
         initProgramLocation();
         QDir::setCurrent(app().start.programDir);
-        loadGlobalSettings(u"IDPARAM.INI"_s);
+        loadInstallationSettings();
         if (!lockFailure.isEmpty())
             throw Error(lockFailure);
         if (const std::optional<QString> shown = unreadableProbeDate()) {

@@ -48,6 +48,11 @@ public:
 /// Returns true when the main window was shown and the program lives on.
 bool runStartup(MainWindowHost &host, const QString &lockFailure = {});
 
+/// The first steps of both programs: where the program is, then the
+/// installation's settings file (iniFile, else IDPARAM.INI in ../DAT beside
+/// the program).
+void loadInstallationSettings(const QString &iniFile = {});
+
 /// Why the Calendar and DateSep of the settings file cannot be used, naming
 /// the file and both values; empty when a date shows in them and reads back.
 QString dateSettingsProblem();

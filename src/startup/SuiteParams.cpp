@@ -74,17 +74,21 @@ void initCustomerDisplay(SuiteParams &suite)
     }
 }
 
-void checkBusinessDate(SuiteParams &suite)
+bool checkBusinessDate(SuiteParams &suite, SuiteRepair repair)
 {
     const QDate stored = db::readDate(param(u"OPDATE"_s));
     if (stored.isValid()) {
         suite.opDate = stored.toString(kStoredDate);
-        return;
+        return true;
     }
     suite.opDate = today().toString(kStoredDate);
+    // The suite's business date is the window program's to repair.
+    if (repair == SuiteRepair::ReadOnly)
+        return false;
     db::setParamValue(u"OPDATE"_s, suite.opDate);
     ui().messageBox(u"營業日期設定錯誤"_s + u"\r\n"_s + u"重設為: "_s + suite.opDate, MsgIcon::Warning,
                     MsgButtons::Ok, app().start.exeName);
+    return false;
 }
 
 QString deductLabel()
@@ -106,23 +110,27 @@ QString deductLabel()
 
 } // namespace
 
-void loadSuiteParams()
+bool loadSuiteParams(SuiteRepair repair)
 {
     // Values the suite's other programs keep here (receipt and kitchen
     // printing, cards, take-out prices …) are read by nothing in this
     // program and are not loaded.
     SuiteParams &suite = app().suite;
     suite = SuiteParams{};
+    bool validDate = true;
     try {
         suite.helpDeskCode = helpDeskCode();
-        initCustomerDisplay(suite);
-        checkBusinessDate(suite);
+        // The batch program leaves the customer display's port as it is.
+        if (repair == SuiteRepair::Repair)
+            initCustomerDisplay(suite);
+        validDate = checkBusinessDate(suite, repair);
         suite.storeName = param(u"StoreID"_s, app().start.customerName);
 
         suite.posId = settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s);
         if (suite.posId.isEmpty()) {
             suite.posId = u"WS01"_s;
-            settings::set(u"QN3"_s, u"SYS"_s, u"POSID"_s, suite.posId);
+            if (repair == SuiteRepair::Repair)
+                settings::set(u"QN3"_s, u"SYS"_s, u"POSID"_s, suite.posId);
         }
 
         QString logo;
@@ -134,6 +142,7 @@ void loadSuiteParams()
     } catch (...) {
         logError(u"fdQN3_InitQN3"_s);
     }
+    return validDate;
 }
 
 bool isPortOpen(const QString &port)

@@ -4,11 +4,21 @@
 
 namespace zelmora::startup {
 
+/// What loading the suite parameters may change.
+enum class SuiteRepair {
+    /// The window program: an invalid business date is reset to today in
+    /// xxPARAM (with a box), and a workstation without a POS id gets one.
+    Repair,
+    /// The batch program: nothing is written; an invalid business date is
+    /// today for this run only.
+    ReadOnly,
+};
+
 /// Loads the suite parameters this program reads into app().suite (business
 /// date, store name, POS id, deduction label, CustApp, help-desk code and the
-/// customer display), sets logoFile from "LogoFile", repairs an invalid
-/// business date and makes sure this workstation has a POS id.
-void loadSuiteParams();
+/// customer display) and sets logoFile from "LogoFile". False when the stored
+/// business date was no date and today stands in for it.
+bool loadSuiteParams(SuiteRepair repair = SuiteRepair::Repair);
 
 /// Sets a serial port to 9600 baud, no parity, 8 data bits, 1 stop bit.
 /// The name is the port's system name or device path ("ttyUSB0", "/dev/ttyS0").

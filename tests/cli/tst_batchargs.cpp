@@ -35,6 +35,8 @@ private Q_SLOTS:
                                                u"--csv"_s, u"f.csv"_s}
                                 << u"verify"_s;
         QTest::newRow("command help") << QStringList{u"verify"_s, u"--help"_s} << u"verify"_s;
+        QTest::newRow("shifts") << QStringList{u"--db"_s, u"x.db"_s, u"shifts"_s} << u"shifts"_s;
+        QTest::newRow("set-password") << QStringList{u"settings"_s, u"set-password"_s, u"QN"_s} << u"settings"_s;
     }
 
     void valid()
@@ -94,22 +96,74 @@ private Q_SLOTS:
         QVERIFY(!result.error.isEmpty());
     }
 
+    // Dates are read by the core's one date grammar; the parser refuses what it cannot read.
     void dateArguments_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("slashes") << u"2024/05/31"_s << u"2024/05/31"_s;
-        QTest::newRow("dashes") << u"2024-5-3"_s << u"2024/05/03"_s;
-        QTest::newRow("no such day") << u"2024/02/30"_s << QString();
-        QTest::newRow("rubbish") << u"yesterday"_s << QString();
-        QTest::newRow("two-digit year") << u"24/05/31"_s << QString();
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("slashes") << u"2024/05/31"_s << true;
+        QTest::newRow("dashes, one digit") << u"2024-5-3"_s << true;
+        QTest::newRow("no such day") << u"2024/02/30"_s << false;
+        QTest::newRow("rubbish") << u"yesterday"_s << false;
+        QTest::newRow("two-digit year") << u"24/05/31"_s << false;
     }
 
     void dateArguments()
     {
         QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(normaliseDateArg(text), expected);
+        QFETCH(bool, valid);
+        const ParseResult result = parseArgs({u"daily"_s, u"--date"_s, text});
+        QCOMPARE(bool(result.args), valid);
+        if (!valid)
+            QVERIFY2(result.error.contains(u"is not a date"_s), qPrintable(result.error));
+    }
+
+    // Each option belongs to its commands: one of another command, or one
+    // nobody knows, is an unknown option whether or not a value follows it.
+    void unknownOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown, last") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"--colour"_s}
+                                       << u"unknown option --colour"_s;
+        QTest::newRow("unknown, with value")
+            << QStringList{u"daily"_s, u"--colour=red"_s, u"--date"_s, u"2024/05/31"_s} << u"unknown option --colour"_s;
+        QTest::newRow("another command's") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"--seed"_s, u"3"_s}
+                                           << u"unknown option --seed for daily"_s;
+        QTest::newRow("shift takes no csv")
+            << QStringList{u"shift"_s, u"--date"_s, u"2024/05/31"_s, u"--shift"_s, u"1"_s, u"--csv"_s, u"x.csv"_s}
+            << u"unknown option --csv for shift"_s;
+        QTest::newRow("verify takes no pdf")
+            << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s, u"--pdf"_s, u"x"_s}
+            << u"unknown option --pdf for verify"_s;
+        QTest::newRow("settings take no database")
+            << QStringList{u"settings"_s, u"get"_s, u"A"_s, u"B"_s, u"C"_s, u"--db"_s, u"x.db"_s}
+            << u"unknown option --db for settings"_s;
+    }
+
+    void unknownOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const ParseResult result = parseArgs(arguments);
+        QVERIFY(!result.args);
+        QCOMPARE(result.error, error);
+    }
+
+    void backwardsRanges_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const QString &c : {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s, u"verify"_s})
+            QTest::newRow(qPrintable(c)) << c;
+    }
+
+    void backwardsRanges()
+    {
+        QFETCH(QString, command);
+        const ParseResult result =
+            parseArgs({command, u"--from"_s, u"2024/05/31"_s, u"--to"_s, u"2024-05-01"_s});
+        QVERIFY(!result.args);
+        QCOMPARE(result.error, command + u": --to 2024-05-01 is before --from 2024/05/31"_s);
     }
 
     // The help is the dispatcher's: a command it runs and the help leaves
@@ -130,21 +184,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("statuses");
+        const QList<int> report{0, 1, 2, 3};
+        const QList<int> plain{0, 1, 2};
         const QStringList outputs = {u"--pdf FILE"_s, u"--text FILE"_s, u"--print PRINTER"_s, u"--db CONN"_s,
                                      u"--ini FILE"_s};
-        QTest::newRow("daily") << u"daily"_s << QStringList{u"--date D"_s, u"--csv FILE"_s} + outputs;
-        QTest::newRow("shift") << u"shift"_s << QStringList{u"--date D"_s, u"--shift ID"_s} + outputs;
+        QTest::newRow("daily") << u"daily"_s << QStringList{u"--date D"_s, u"--csv FILE"_s} + outputs << report;
+        QTest::newRow("shift") << u"shift"_s << QStringList{u"--date D"_s, u"--shift ID"_s} + outputs << report;
         for (const QString &c : {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s})
-            QTest::newRow(qPrintable(c)) << c << QStringList{u"--from D"_s, u"--to D"_s, u"--csv FILE"_s} + outputs;
+            QTest::newRow(qPrintable(c)) << c << QStringList{u"--from D"_s, u"--to D"_s, u"--csv FILE"_s} + outputs
+                                         << report;
         QTest::newRow("verify") << u"verify"_s
                                 << QStringList{u"--from D"_s, u"--to D"_s, u"--csv FILE"_s, u"--text FILE"_s,
-                                               u"--db CONN"_s, u"--ini FILE"_s};
+                                               u"--db CONN"_s, u"--ini FILE"_s}
+                                << QList<int>{0, 1, 2, 4};
+        QTest::newRow("shifts") << u"shifts"_s << QStringList{u"--db CONN"_s, u"--ini FILE"_s} << plain;
         QTest::newRow("demo-db") << u"demo-db"_s
-                                 << QStringList{u"--seed N"_s, u"--days N"_s, u"--checks-per-day N"_s};
+                                 << QStringList{u"--seed N"_s, u"--days N"_s, u"--checks-per-day N"_s} << plain;
         QTest::newRow("settings") << u"settings"_s
-                                  << QStringList{u"get APP SECTION KEY"_s, u"set APP SECTION KEY VALUE"_s};
+                                  << QStringList{u"get APP SECTION KEY"_s, u"set APP SECTION KEY VALUE"_s,
+                                                 u"set-password APP"_s}
+                                  << plain;
         QTest::newRow("handover") << u"handover"_s
-                                  << QStringList{u"--user U"_s, u"--group G"_s, u"--menu-db CONN"_s};
+                                  << QStringList{u"--user U"_s, u"--group G"_s, u"--menu-db CONN"_s} << plain;
     }
 
     void commandHelp()
@@ -157,7 +219,7 @@ private Q_SLOTS:
 
         const QString text = commandUsage(command);
         QVERIFY(text.startsWith(u"Usage: zelmora-report "_s));
-        QVERIFY(text.contains(u" "_s + command + u" "_s));
+        QVERIFY(text.contains(u" "_s + command + u" "_s) || text.contains(u" "_s + command + u"\n"_s));
         for (const QString &option : options) {
             QVERIFY2(text.contains(u"\n  "_s + option), qPrintable(option));
             // The program's help lists every option of every command too.
@@ -166,10 +228,16 @@ private Q_SLOTS:
         }
         // help2man's sections, and the statuses this command can end with.
         QVERIFY(text.contains(u"\nOptions:\n"_s));
-        QVERIFY(text.contains(u"\nExit status:\n  0 "_s));
-        QVERIFY(text.contains(u"\n  2   usage error"_s));
-        QCOMPARE(text.contains(u"\n  4   verify found something"_s), command == u"verify"_s);
         QCOMPARE(text.contains(u"\nDates:\n"_s), options.first().endsWith(u" D"_s));
+        // Exactly the statuses the command can return, and no other.
+        QFETCH(QList<int>, statuses);
+        QCOMPARE(exitStatuses(command), statuses);
+        const QString section = text.mid(text.indexOf(u"\nExit status:\n"_s));
+        QList<int> listed;
+        static const QRegularExpression status(u"\n  (\\d)   "_s);
+        for (auto m = status.globalMatch(section); m.hasNext();)
+            listed.append(m.next().captured(1).toInt());
+        QCOMPARE(listed, statuses);
     }
 
     void programHelpAndVersion()

@@ -125,6 +125,7 @@ private Q_SLOTS:
         app().start.programDir = path(u"bin"_s);
         app().start.exeName = u"zelmora-report"_s;
         qputenv("ZELMORA_SETTINGS", path(u"settings.ini"_s).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", path(u"state"_s).toLocal8Bit());
         qunsetenv("ZELMORA_DEV");
         codepage::setName(u"Big5"_s);
     }
@@ -133,6 +134,7 @@ private Q_SLOTS:
     {
         app().conn.shared.reset();
         qunsetenv("ZELMORA_SETTINGS");
+        qunsetenv("XDG_STATE_HOME");
     }
 
     void sessionLoadsWhatTheWindowProgramLoads()
@@ -162,7 +164,9 @@ private Q_SLOTS:
         QVERIFY(session->recorder().boxes.first().text.startsWith(u"Error Open MSGDB:"_s));
 
         QCOMPARE(app().start.customerName, u"本店"_s);
-        QCOMPARE(app().start.logFile, path(u"conf/zelmora-report.LOG"_s));
+        // No LOG folder beside the program's: the logs go where the user can write.
+        QCOMPARE(app().start.logFile, path(u"state/zelmora/zelmora-report.LOG"_s));
+        QCOMPARE(app().start.errorFile, path(u"state/zelmora/zelmora-report.ERR"_s));
         QCOMPARE(app().suite.opDate, u"2024/05/31"_s);
         QCOMPARE(app().suite.storeName, u"測試店"_s);
         QCOMPARE(app().suite.posId, u"WS03"_s);
@@ -211,7 +215,7 @@ private Q_SLOTS:
 
     void withoutDbUsesTheStoredConnection()
     {
-        // Nothing stored for the application id: the window program's message, then the error line.
+        // Nothing stored for the application id: one line that says so.
         cli::BatchArgs args;
         args.command = u"daily"_s;
         StreamCapture err(stderr, path(u"stderr.txt"_s));
@@ -219,8 +223,72 @@ private Q_SLOTS:
         const int status = session.start(args);
         const QString errors = err.finish();
         QCOMPARE(status, 1);
-        QVERIFY2(errors.contains(u"未設定連線字串!"_s), qPrintable(errors));
-        QVERIFY2(errors.endsWith(u"zelmora-report: cannot open the database: no connection string is set (give --db)\n"_s), qPrintable(errors));
+        QCOMPARE(errors, u"zelmora-report: cannot open the database: no connection string is set (give --db)\n"_s);
+    }
+
+    // The error log goes into the installation's LOG folder when the user can
+    // write there, else into the user's state folder; a LOG folder beside the
+    // settings file given with --ini is not the installation's.
+    void errorLogFolder_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("installation's LOG") << true << u"LOG/zelmora-report.ERR"_s;
+        QTest::newRow("no LOG folder") << false << u"state/zelmora/zelmora-report.ERR"_s;
+    }
+
+    void errorLogFolder()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, expected);
+        if (installed)
+            QVERIFY(QDir().mkpath(path(u"LOG"_s)));
+        QVERIFY(QDir().mkpath(path(u"conf/LOG"_s)));
+        QCOMPARE(QDir::cleanPath(cli::chooseLogFolder()), path(expected));
+        QCOMPARE(QDir::cleanPath(app().start.logFile), path(expected).replace(u".ERR"_s, u".LOG"_s));
+        QVERIFY(QFileInfo(path(expected)).dir().exists());
+    }
+
+    // The batch program never repairs the suite's business date: today stands
+    // in for the run, standard error says so, and the database keeps its value.
+    void businessDateThatIsNoDateIsNotRepaired()
+    {
+        QVERIFY(makeSalesDb(path(u"sales.db"_s)));
+        const auto storedOpDate = [this] {
+            QString value;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"opdate"_s);
+                db.setDatabaseName(path(u"sales.db"_s));
+                QSqlQuery q(db);
+                if (db.open() && q.exec(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s) && q.next())
+                    value = q.value(0).toString();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(u"opdate"_s);
+            return value;
+        };
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"spoil"_s);
+            db.setDatabaseName(path(u"sales.db"_s));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"UPDATE xxPARAM SET ParamValue = '2024/13/45' WHERE ParamID = 'OPDATE'"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"spoil"_s);
+
+        cli::BatchArgs args;
+        args.command = u"daily"_s;
+        args.db = path(u"sales.db"_s);
+        StreamCapture err(stderr, path(u"stderr.txt"_s));
+        auto session = std::make_unique<cli::BatchSession>();
+        QCOMPARE(session->start(args), 0);
+        const QString errors = err.finish();
+        const QString today = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+        QCOMPARE(app().suite.opDate, today);
+        QCOMPARE(errors, u"zelmora-report: the suite's business date (parameter OPDATE) is no date: today, "_s + today
+                             + u", stands in for this run\n"_s);
+        session.reset();
+        QCOMPARE(storedOpDate(), u"2024/13/45"_s);
     }
 
     void outputsWritten()

@@ -187,7 +187,7 @@ private Q_SLOTS:
         cli::BatchArgs args;
         args.db = db;
         cli::BatchSession session;
-        QCOMPARE(session.start(args, cli::BatchSession::Access::ReadOnly), 0);
+        QCOMPARE(session.start(args), 0);
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::shared().executeUpdate(
                                                   u"CREATE TABLE verify_wrote_this (x INTEGER)"_s));
     }
