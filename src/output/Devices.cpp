@@ -72,6 +72,16 @@ QStringList systemPrinterNames()
     return printers ? printers->names() : QStringList();
 }
 
+// Why a system printer of that name is not there, as far as the system tells.
+QString missingSystemPrinter(const QStringList &names)
+{
+    if (!systemPrinters())
+        return u"this build prints on no system printer"_s;
+    if (names.isEmpty())
+        return u"the system has no printer (is CUPS running?)"_s;
+    return u"the system's printers are "_s + names.join(u", "_s);
+}
+
 } // namespace
 
 bool isPrinterInstalled(const QString &pvPrinter, QString *reason)
@@ -91,6 +101,8 @@ bool isPrinterInstalled(const QString &pvPrinter, QString *reason)
                 break;
             }
         }
+        if (!installed && reason)
+            *reason = missingSystemPrinter(names);
     } catch (...) {
         logError(u"IsPrinterInstalled"_s);
         return false;
@@ -111,6 +123,13 @@ void setSystemPrinters(const SystemPrinters *printers)
 QString receiptPrinterName()
 {
     return settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
+}
+
+QString currentDevice()
+{
+    const SystemPrinters *printers = systemPrinters();
+    const QString name = printers ? printers->defaultName() : QString();
+    return name.isEmpty() ? kPdfDevice : name;
 }
 
 QStringList printDevices()
@@ -137,16 +156,18 @@ bool printDocument(const ReportPage &page, const QString &device, int firstPage,
             *error = u"沒有可列印的頁面"_s;
         return false;
     }
-    if (device == kPdfDevice)
+    const QString target = device.isEmpty() ? currentDevice() : device;
+    if (target == kPdfDevice)
         return printToPdfFolder(page, first, last, error, outputFile);
-    if (escpos::isEscPosDevice(device))
-        return escpos::print(page, device, first, last, error);
-    if (device.isEmpty() || !systemPrinterNames().contains(device)) {
+    if (escpos::isEscPosDevice(target))
+        return escpos::print(page, target, first, last, error);
+    const QStringList names = systemPrinterNames();
+    if (!names.contains(target)) {
         if (error)
-            *error = u"印表機未安裝: "_s + device;
+            *error = u"印表機未安裝: "_s + target + u" ("_s + missingSystemPrinter(names) + u")"_s;
         return false;
     }
-    return systemPrinters()->print(page, device, first, last, error);
+    return systemPrinters()->print(page, target, first, last, error);
 }
 
 } // namespace zelmora::output

@@ -15,6 +15,8 @@ class SystemPrinters
 public:
     virtual ~SystemPrinters() = default;
     virtual QStringList names() const = 0;
+    /// The printer the system prints on when none is named; empty when it has none.
+    virtual QString defaultName() const { return {}; }
     /// Prints pages first to last (1-based, already checked) on the printer named device.
     virtual bool print(const ReportPage &page, const QString &device, int first, int last, QString *error) const = 0;
 };

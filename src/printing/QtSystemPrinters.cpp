@@ -21,6 +21,11 @@ QStringList QtSystemPrinters::names() const
     return QPrinterInfo::availablePrinterNames();
 }
 
+QString QtSystemPrinters::defaultName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
 bool QtSystemPrinters::print(const ReportPage &page, const QString &device, int first, int last, QString *error) const
 {
     QPrinter printer(QPrinter::HighResolution);

@@ -10,6 +10,7 @@ class QtSystemPrinters final : public output::SystemPrinters
 {
 public:
     QStringList names() const override;
+    QString defaultName() const override;
     bool print(const output::ReportPage &page, const QString &device, int first, int last,
                QString *error) const override;
 };

@@ -5,6 +5,8 @@
 #include "base/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -24,6 +26,8 @@ class FakeSystemPrinters final : public SystemPrinters
 {
 public:
     QStringList names() const override { return {u"Office-Laser"_s, u"櫃台"_s}; }
+    QString defaultName() const override { return defaultPrinter; }
+    QString defaultPrinter;
     bool print(const ReportPage &page, const QString &device, int first, int last, QString *) const override
     {
         printed.append(u"%1:%2-%3:%4"_s.arg(device).arg(first).arg(last).arg(page.pageCount()));
@@ -89,8 +93,9 @@ private Q_SLOTS:
         QTest::newRow("file in a missing folder")
             << u"escpos:file:"_s + m_dir.filePath(u"no-such-folder/receipt.bin"_s) << u"No such file or directory"_s;
         QTest::newRow("no receipt-printer address") << u"escpos:lp0"_s << u"not a receipt-printer address"_s;
-        // A system printer that is not there is simply not installed.
-        QTest::newRow("unknown system printer") << u"櫃台印表機-不存在"_s << QString();
+        // A system printer that is not there: what the system has instead.
+        QTest::newRow("unknown system printer, no print support")
+            << u"櫃台印表機-不存在"_s << u"this build prints on no system printer"_s;
     }
 
     void unreachableReceiptPrinterSaysWhy()
@@ -125,7 +130,33 @@ private Q_SLOTS:
         QVERIFY2(printDocument(page, u"Office-Laser"_s, 2, 0, &error), qPrintable(error));
         QCOMPARE(printers.printed, QStringList{u"Office-Laser:2-2:2"_s});
         QVERIFY(!printDocument(page, u"Office-Inkjet"_s, 0, 0, &error));
-        QCOMPARE(error, u"印表機未安裝: Office-Inkjet"_s);
+        QCOMPARE(error, u"印表機未安裝: Office-Inkjet (the system's printers are Office-Laser, 櫃台)"_s);
+        QString why;
+        QVERIFY(!isPrinterInstalled(u"Office-Inkjet"_s, &why));
+        QCOMPARE(why, u"the system's printers are Office-Laser, 櫃台"_s);
+    }
+
+    // A page that names no device (no receipt printer set up) prints on the
+    // system's default printer, or on "PDF" when the system has none.
+    void pageWithoutDevicePrintsOnTheCurrentDevice()
+    {
+        ReportPage page;
+        page.writeParagraph(u"月報表"_s);
+        QCOMPARE(page.deviceName(), QString());
+        QString error;
+        QString file;
+        QVERIFY2(printDocument(page, page.deviceName(), 0, 0, &error, &file), qPrintable(error));
+        QVERIFY2(file.endsWith(u".pdf"_s) && QFile::exists(file), qPrintable(file));
+        QVERIFY(QDir(QFileInfo(file).path()).removeRecursively()); // the next case wants no Documents folder
+
+        FakeSystemPrinters printers;
+        setSystemPrinters(&printers);
+        const auto restore = qScopeGuard([] { setSystemPrinters(nullptr); });
+        QCOMPARE(currentDevice(), u"PDF"_s); // the system names no default
+        printers.defaultPrinter = u"櫃台"_s;
+        QCOMPARE(currentDevice(), u"櫃台"_s);
+        QVERIFY2(printDocument(page, QString(), 1, 1, &error), qPrintable(error));
+        QCOMPARE(printers.printed, QStringList{u"櫃台:1-1:1"_s});
     }
 
     void pdfDeviceWritesNewFilesIntoDocuments()
@@ -224,7 +255,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("firstPage");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("unknown printer") << u"櫃台印表機-不存在"_s << true << 0 << u"櫃台印表機-不存在"_s;
-        QTest::newRow("no device") << QString() << true << 0 << u"未安裝"_s;
         QTest::newRow("receipt printer device file that does not exist")
             << missingDeviceFile() << true << 0 << missingDeviceFile();
         QTest::newRow("document without pages") << u"PDF"_s << false << 0 << u"沒有可列印的頁面"_s;
