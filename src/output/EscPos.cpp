@@ -8,15 +8,20 @@
 #include "base/CodePage.h"
 #include "base/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
@@ -150,23 +155,94 @@ int unacknowledged(const QTcpSocket &socket)
 }
 #endif
 
+// A network printer may serve one connection at a time, so the connection
+// that the check before a report opened is the one its print uses. It is
+// kept for kHoldMs at most, so that a report nobody prints does not keep the
+// printer from the other tills.
+class HeldConnection
+{
+public:
+    static HeldConnection &instance()
+    {
+        static HeldConnection held;
+        return held;
+    }
+
+    void hold(const QString &device, std::unique_ptr<QTcpSocket> socket)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_socket = std::move(socket);
+        m_device = device;
+        m_expiry = QDeadlineTimer(kHoldMs);
+        // Where an event loop runs (the window program), the connection closes when its time is up.
+        QTimer::singleShot(kHoldMs, m_socket.get(), [socket = m_socket.get()] { socket->abort(); });
+        static const bool cleanUp = [] {
+            qAddPostRoutine([] { instance().take({}); });
+            return true;
+        }();
+        Q_UNUSED(cleanUp);
+    }
+
+    /// The connection held for device, when it is still open and this thread's;
+    /// any other held connection is closed.
+    std::unique_ptr<QTcpSocket> take(const QString &device)
+    {
+        QMutexLocker lock(&m_mutex);
+        std::unique_ptr<QTcpSocket> socket = std::move(m_socket);
+        if (!socket)
+            return nullptr;
+        if (socket->thread() == QThread::currentThread() && !device.isEmpty() && device == m_device
+            && !m_expiry.hasExpired()) {
+            // Notices a connection the printer closed meanwhile.
+            socket->waitForReadyRead(0);
+            socket->readAll();
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                return socket;
+        }
+        if (socket->thread() == QThread::currentThread())
+            socket->abort();
+        else
+            socket.release()->deleteLater();
+        return nullptr;
+    }
+
+private:
+    static constexpr int kHoldMs = 30000;
+    QMutex m_mutex;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QString m_device;
+    QDeadlineTimer m_expiry;
+};
+
+// A new connection to the printer; nullptr with the reason in why.
+std::unique_ptr<QTcpSocket> connectTo(const Address &address, QString *why)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(address.host, address.port);
+    if (socket->waitForConnected(kConnectTimeoutMs))
+        return socket;
+    *why = socket->error() == QAbstractSocket::SocketTimeoutError
+               ? u"%1 秒內沒有回應"_s.arg(kConnectTimeoutMs / 1000.0)
+               : socket->errorString();
+    socket->abort();
+    return nullptr;
+}
+
 bool writeNetwork(const QByteArray &bytes, const Address &address, const QString &device, QString *error)
 {
-    QTcpSocket socket;
+    std::unique_ptr<QTcpSocket> connection = HeldConnection::instance().take(device);
+    if (!connection) {
+        QString why;
+        connection = connectTo(address, &why);
+        if (!connection)
+            return fail(error, u"無法連線到收據印表機 "_s + device + u": "_s + why);
+    }
+    QTcpSocket &socket = *connection;
     const auto broken = [&](const QString &why) {
         // Whatever did not reach the printer is dropped rather than printed later.
         socket.abort();
         return fail(error, u"傳送到收據印表機 "_s + device + u" 時中斷: "_s + why);
     };
-
-    socket.connectToHost(address.host, address.port);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) {
-        const QString why = socket.error() == QAbstractSocket::SocketTimeoutError
-                                ? u"%1 秒內沒有回應"_s.arg(kConnectTimeoutMs / 1000.0)
-                                : socket.errorString();
-        socket.abort();
-        return fail(error, u"無法連線到收據印表機 "_s + device + u": "_s + why);
-    }
 
     if (socket.write(bytes) != bytes.size())
         return broken(socket.errorString());
@@ -318,12 +394,15 @@ bool isInstalled(const QString &device, QString *reason)
         return writable(folder.absoluteFilePath());
     }
     case Address::Kind::Network: {
-        QTcpSocket socket;
-        socket.connectToHost(address.host, address.port);
-        const bool answered = socket.waitForConnected(kConnectTimeoutMs);
-        const QString why = socket.errorString();
-        socket.abort();
-        return answered || refuse(why);
+        HeldConnection &held = HeldConnection::instance();
+        std::unique_ptr<QTcpSocket> socket = held.take(device);
+        QString why;
+        if (!socket)
+            socket = connectTo(address, &why);
+        if (!socket)
+            return refuse(why);
+        held.hold(device, std::move(socket));
+        return true;
     }
     }
     return false;

@@ -47,15 +47,18 @@ QByteArray render(const ReportPage &page, int columns, int firstPage = 0, int la
 
 /// Whether the device can take a document now: a device file that exists and
 /// is writable, a network printer that accepts a connection within
-/// kConnectTimeoutMs, a file whose folder is writable. When it cannot, reason
+/// kConnectTimeoutMs, a file whose folder is writable. The connection to a
+/// network printer stays open for the print that follows on this thread (for
+/// 30 seconds at most), so that a printer serving one connection at a time
+/// takes the check and the print alike. When it cannot, reason
 /// (when given) says why: "Connection refused", "No such file or directory"…
 bool isInstalled(const QString &device, QString *reason = nullptr);
 
 /// Sends a finished stream in one go: a file is written under a temporary
 /// name and renamed; a device file gets one write whose count is checked; a
-/// network printer gets one connection that ends only after the printer took
-/// every byte and stayed connected. Never retried. False with the reason in
-/// error.
+/// network printer gets one connection (the check's, while it is held) that
+/// ends only after the printer took every byte and stayed connected. Never
+/// retried. False with the reason in error.
 bool send(const QByteArray &bytes, const QString &device, QString *error = nullptr);
 
 /// Renders pages first to last with receiptColumns() and sends them.

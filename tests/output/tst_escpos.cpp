@@ -523,6 +523,21 @@ private Q_SLOTS:
         QCOMPARE(printer.received(), output::escpos::render(target.page, 42));
     }
 
+    // A printer that serves one connection at a time: the check before the
+    // report and the print after it go over one connection.
+    void checkAndPrintShareOneConnection()
+    {
+        PrinterListener printer(PrinterListener::Behaviour::Receive);
+        ReportTarget target;
+        writeDailyReport(target, u"escpos:file:"_s + newPath(u"unused.bin"_s));
+        QVERIFY(output::isPrinterInstalled(printer.device()));
+        QString error;
+        QVERIFY2(output::printDocument(target.page, printer.device(), 0, 0, &error), qPrintable(error));
+        printer.finish();
+        QCOMPARE(printer.connections(), 1);
+        QCOMPARE(printer.received(), output::escpos::render(target.page, 42));
+    }
+
     void onePressGivesOneCopy()
     {
         PrinterListener printer(PrinterListener::Behaviour::Receive);
@@ -629,9 +644,9 @@ private Q_SLOTS:
         QCOMPARE(output::escpos::isInstalled(device), installed);
         QCOMPARE(output::isPrinterInstalled(device), installed);
         printer.finish();
-        // One connection for each of the two probes, no more.
+        // Both probes share one connection, held for a print.
         if (device.contains(u"tcp:"_s) && installed)
-            QCOMPARE(printer.connections(), 2);
+            QCOMPARE(printer.connections(), 1);
     }
 
     void fileDeviceIsReplacedWhole()
