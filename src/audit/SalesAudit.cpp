@@ -36,9 +36,16 @@ bool placedInRange(const QString &businessDate, const QString &checkDate, const 
     return !day.isValid() || inRange(day, from, to);
 }
 
-QString itemKey(const db::Result &row)
+// Whether ORDERI has the column: the reports never read SeqNo, so a store's
+// database need not have it.
+bool hasItemSequence(db::Connection &connection)
 {
-    return row.field(u"RefCheckNo"_s).text() + u"/"_s + row.field(u"SeqNo"_s).text();
+    db::Result row = connection.execute(u"SELECT * FROM ORDERI WHERE 1 = 0"_s);
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        if (row.fieldName(i).compare(u"SeqNo"_s, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 class Audit
@@ -46,7 +53,11 @@ class Audit
 public:
     Audit(db::Connection &connection, const QDate &from, const QDate &to, const QDate &businessDate)
         : m_conn(connection), m_from(from), m_to(to), m_businessDate(businessDate),
-          m_fromLiteral(db::sqlDate(from)), m_toLiteral(db::sqlDate(to))
+          m_fromLiteral(db::sqlDate(from)), m_toLiteral(db::sqlDate(to)), m_sequence(hasItemSequence(connection)),
+          m_itemColumns(u"i.RefCheckNo, i.OPDate, i.ItemName, i.Price, i.Qty, i.Amt"_s
+                        + (m_sequence ? u", i.SeqNo"_s : QString())),
+          // Positions in m_itemColumns, so that a union can be ordered too.
+          m_itemOrder(m_sequence ? u"1, 7"_s : u"1, 2, 3, 4, 5, 6"_s)
     {
     }
 
@@ -64,6 +75,18 @@ public:
     }
 
 private:
+    // An item by its check number and SeqNo where the column is there, else
+    // by its check number, name and quantity (the date and amount are the
+    // finding's own columns).
+    QString itemKey(const db::Result &row) const
+    {
+        const QString check = row.field(u"RefCheckNo"_s).text();
+        if (m_sequence)
+            return check + u"/"_s + row.field(u"SeqNo"_s).text();
+        return check + u"/"_s + row.field(u"ItemName"_s).text().trimmed() + u" x"_s
+               + row.field(u"Qty"_s).number().toPlainString();
+    }
+
     QString range(const QString &column) const
     {
         return column + u" >= "_s + m_fromLiteral + u" AND "_s + column + u" <= "_s + m_toLiteral;
@@ -73,6 +96,12 @@ private:
              const QString &note, bool isAmount = true)
     {
         m_findings.append({rule, table, key, businessDate, amount, isAmount, note});
+    }
+
+    void addItem(int rule, const db::Result &row, const QString &businessDate, const QString &note)
+    {
+        m_findings.append({rule, u"ORDERI"_s, itemKey(row), businessDate, row.field(u"Amt"_s).number(), true, note,
+                           row.field(u"RefCheckNo"_s).text()});
     }
 
     void undatedSettledChecks()
@@ -101,10 +130,11 @@ private:
     {
         const bool items = table == u"ORDERI"_s;
         const QString select =
-            items ? u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, i.Amt AS Amount, c.CheckDate"
-                    " FROM ORDERI i LEFT JOIN OCHECK c ON c.CheckNo = i.RefCheckNo WHERE "_s
+            items ? u"SELECT "_s + m_itemColumns
+                        + u", i.Amt AS Amount, c.CheckDate FROM ORDERI i LEFT JOIN OCHECK c ON c.CheckNo = i.RefCheckNo"
+                          " WHERE "_s
                   : u"SELECT i.CheckNo, i.OPDate, i.CheckAmt AS Amount, i.CheckDate FROM OCHECK i WHERE "_s;
-        const QString order = items ? u" ORDER BY i.RefCheckNo, i.SeqNo"_s : u" ORDER BY i.CheckNo"_s;
+        const QString order = items ? u" ORDER BY "_s + m_itemOrder : u" ORDER BY i.CheckNo"_s;
 
         QStringList lookAlikes;
         db::Result distinct = m_conn.execute(u"SELECT DISTINCT OPDate FROM "_s + table + u" WHERE OPDate LIKE "_s
@@ -124,10 +154,14 @@ private:
             if (!placedInRange(stored, row.field(u"CheckDate"_s).text(), m_from, m_to))
                 continue;
             const bool timePart = stored.size() > 10 && storedDay(stored.left(10) + u" 00:00:00"_s).isValid();
-            add(BusinessDateNotStored, table, items ? itemKey(row) : row.field(u"CheckNo"_s).text(), stored,
-                row.field(u"Amount"_s).number(),
-                timePart ? u"business date with a time part: no report's date matches it"_s
-                         : u"business date not in the form YYYY/MM/DD 00:00:00: no report's date matches it"_s);
+            const QString note = timePart
+                                     ? u"business date with a time part: no report's date matches it"_s
+                                     : u"business date not in the form YYYY/MM/DD 00:00:00: no report's date matches it"_s;
+            if (items)
+                addItem(BusinessDateNotStored, row, stored, note);
+            else
+                add(BusinessDateNotStored, table, row.field(u"CheckNo"_s).text(), stored,
+                    row.field(u"Amount"_s).number(), note);
         }
     }
 
@@ -135,16 +169,16 @@ private:
     {
         // Only items that a date of the range or no readable date places are looked up.
         db::Result row = m_conn.execute(
-            u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, i.Amt FROM ORDERI i WHERE ("_s + range(u"i.OPDate"_s)
+            u"SELECT "_s + m_itemColumns + u" FROM ORDERI i WHERE ("_s + range(u"i.OPDate"_s)
             + u" OR i.OPDate IS NULL OR i.OPDate NOT LIKE "_s + kStoredPattern
             + u") AND NOT EXISTS (SELECT c.CheckNo FROM OCHECK c WHERE c.CheckNo = i.RefCheckNo)"
-              " ORDER BY i.RefCheckNo, i.SeqNo"_s);
+              " ORDER BY "_s + m_itemOrder);
         for (; !row.eof(); row.next()) {
             const QString stored = row.field(u"OPDate"_s).text();
             if (!placedInRange(stored, QString(), m_from, m_to))
                 continue;
             const QString checkNo = row.field(u"RefCheckNo"_s).text();
-            add(ItemWithoutCheck, u"ORDERI"_s, itemKey(row), stored, row.field(u"Amt"_s).number(),
+            addItem(ItemWithoutCheck, row, stored,
                 checkNo.trimmed().isEmpty() ? u"item without a check number"_s
                                             : u"check %1 does not exist"_s.arg(checkNo));
         }
@@ -155,13 +189,14 @@ private:
         // Items of the range on another day than their check, then items of
         // the range's checks dated outside it: two branches that each use an
         // index and never meet.
-        const QString columns = u"SELECT i.RefCheckNo, i.SeqNo, i.OPDate, c.OPDate AS CheckOPDate, i.Amt"
-                                " FROM ORDERI i INNER JOIN OCHECK c ON c.CheckNo = i.RefCheckNo WHERE "_s;
+        const QString columns = u"SELECT "_s + m_itemColumns
+                                + u", c.OPDate AS CheckOPDate FROM ORDERI i INNER JOIN OCHECK c"
+                                  " ON c.CheckNo = i.RefCheckNo WHERE "_s;
         db::Result row = m_conn.execute(
             columns + range(u"i.OPDate"_s) + u" AND (i.OPDate <> c.OPDate OR c.OPDate IS NULL)"_s
             + u" UNION ALL "_s + columns + range(u"c.OPDate"_s) + u" AND (i.OPDate IS NULL OR i.OPDate < "_s
             + m_fromLiteral + u" OR i.OPDate > "_s + m_toLiteral + u")"_s
-            + u" ORDER BY 1, 2"_s);
+            + u" ORDER BY "_s + m_itemOrder);
         for (; !row.eof(); row.next()) {
             const QString itemDate = row.field(u"OPDate"_s).text();
             const QString checkDate = row.field(u"CheckOPDate"_s).text();
@@ -174,7 +209,7 @@ private:
             const auto day = [](const QString &stored) {
                 return stored.isEmpty() ? u"no day"_s : dayText(storedDay(stored));
             };
-            add(ItemDateDiffersFromCheck, u"ORDERI"_s, itemKey(row), itemDate, row.field(u"Amt"_s).number(),
+            addItem(ItemDateDiffersFromCheck, row, itemDate,
                 u"item booked to %1, its check to %2: department rows count it on the check's day, markdown rows on the item's"_s
                     .arg(day(itemDate), day(checkDate)));
         }
@@ -270,6 +305,9 @@ private:
     db::Connection &m_conn;
     QDate m_from, m_to, m_businessDate;
     QString m_fromLiteral, m_toLiteral;
+    bool m_sequence;
+    QString m_itemColumns;
+    QString m_itemOrder;
     QList<Finding> m_findings;
 };
 
@@ -302,7 +340,7 @@ AuditTotals totalsOf(const QList<Finding> &findings)
             ++totals.items;
             // An item of rule 3 names no check that exists.
             if (f.rule != ItemWithoutCheck)
-                checks.insert(f.key.section(u'/', 0, -2));
+                checks.insert(f.checkNo);
         } else {
             checks.insert(f.key);
         }

@@ -31,7 +31,9 @@ struct Finding
 {
     int rule = 0;
     QString table;        ///< "OCHECK" or "ORDERI"
-    QString key;          ///< check number; check number + "/" + SeqNo for an item; the day for rule 7
+    /// Check number; for an item the check number + "/" + SeqNo, or + "/" +
+    /// name + " x" + quantity where ORDERI has no SeqNo; the day for rule 7.
+    QString key;
     QString businessDate; ///< the business date as stored (empty when there is none)
     /// The amount involved, unscaled: CheckAmt, Amt, the excess of the parts
     /// (rule 6) or the unexplained difference (rule 7). Rule 7's customer
@@ -39,6 +41,7 @@ struct Finding
     Decimal amount;
     bool isAmount = true;
     QString note; ///< why the row is a finding, in a few words
+    QString checkNo = {}; ///< the check an item names (items only)
 };
 
 /// What the findings add up to.

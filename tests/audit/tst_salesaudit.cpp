@@ -110,6 +110,24 @@ private Q_SLOTS:
         QCOMPARE(totals.checks, 5);
     }
 
+    // A store's database need not have ORDERI.SeqNo, which no report reads:
+    // its items are told apart by check number, name and quantity.
+    void itemsWithoutSequenceColumn()
+    {
+        auditfixture::plantOnePerRule(conn());
+        conn().executeUpdate(u"ALTER TABLE ORDERI DROP COLUMN SeqNo"_s);
+        const QList<audit::Finding> findings = audit(may(1), may(31));
+        QMap<int, QStringList> items;
+        for (const audit::Finding &f : findings)
+            if (f.table == u"ORDERI"_s)
+                items[f.rule].append(f.key);
+        QCOMPARE(items.value(audit::ItemWithoutCheck), QStringList{u"GONE/item x1"_s});
+        QCOMPARE(items.value(audit::ItemDateDiffersFromCheck), QStringList{u"C5/item x1"_s});
+        const audit::AuditTotals totals = audit::totalsOf(findings);
+        QCOMPARE(totals.items, 2);
+        QCOMPARE(totals.checks, 5);
+    }
+
     // A day outside the range keeps its rows out; an item whose check lies in
     // the range is reported from the check's side too.
     void rowsOfOtherDaysStayOut()
