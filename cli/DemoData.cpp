@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "CatalogueFile.h"
+
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/Schema.h"
@@ -593,7 +595,9 @@ void writeReferenceTables(const QSqlDatabase &database, const Store &store, cons
                                   {u"StoreID"_s, store.name},
                                   {u"StoreViewRate"_s, u"100"_s},
                                   {u"ShiftReportByPOSID"_s, u"N"_s},
-                                  {u"CustApp"_s, store.custApp}};
+                                  {u"CustApp"_s, store.custApp},
+                                  // Names the deduction line of the shift report ("會員抵扣").
+                                  {u"CustCheckType"_s, u"4"_s}};
     if (store.signatures) {
         params.append({u"Sign0301"_s, u"店長簽核: __________"_s});
         params.append({u"Sign0213"_s, u"交班: ______ 接班: ______ 主管: ______"_s});
@@ -615,12 +619,10 @@ void writeReferenceTables(const QSqlDatabase &database, const Store &store, cons
                {{u"ADMIN"_s, u"QN"_s, u"ZELMORA"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s},
                 {u"CASHIER"_s, u"QN"_s, u"ZELMORA"_s, u"N"_s, u"N"_s, u"N"_s, u"N"_s, u"Y"_s, u"Y"_s}});
 
-    insertRows(database, u"INSERT INTO Msg (MsgID, MsgText) VALUES (?, ?)"_s,
-               {{u"ProgStopRun"_s, u"程式停止執行!"_s},
-                {u"ErrorNoUserRec"_s, u"找不到使用者資料!"_s},
-                {u"ErrorNoRightRec"_s, u"未設定本程式的使用權限!"_s},
-                {u"ErrorNoRunRight"_s, u"您沒有執行本程式的權限!"_s},
-                {u"Connect_IDMENU_Fail"_s, u"無法連接主選單資料庫!"_s}});
+    QList<QVariantList> messages;
+    for (const auto &[key, text] : catalogueMessages())
+        messages.append({key, text});
+    insertRows(database, u"INSERT INTO Msg (MsgID, MsgText) VALUES (?, ?)"_s, messages);
 }
 
 bool isIndex(const QString &statement)

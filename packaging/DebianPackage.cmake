@@ -16,7 +16,7 @@ set(ZELMORA_HOME /opt/zelmora)
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 
 install(TARGETS zelmora zelmora-report RUNTIME DESTINATION opt/zelmora/bin)
-install(FILES data/IDPARAM.INI DESTINATION etc/opt/zelmora)
+install(FILES data/IDPARAM.INI ${ZELMORA_MESSAGE_CATALOGUE} DESTINATION etc/opt/zelmora)
 
 set(links ${CMAKE_CURRENT_BINARY_DIR}/package-links)
 file(MAKE_DIRECTORY ${links}/home ${links}/path)

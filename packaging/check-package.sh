@@ -2,7 +2,8 @@
 # Checks the package that build-package.sh made as a store's technician uses
 # it: installs ./zelmora_*.deb with apt-get, runs the installed programs through
 # their /usr/bin links (a demo database, its daily report, the settings file
-# read from DAT and a log written into LOG by a store user), reads the man
+# read from DAT, the window program started through a hand-over up to its main
+# window with no box, and a log written into LOG by a store user), reads the man
 # pages, keeps an edited settings file across a reinstall, then removes the
 # package and checks that no program file is left, and purges it.
 # As root, on a machine where the package may come and go.
@@ -60,6 +61,26 @@ as_user zelmora-report --db "$work/demo.db" daily --date 2024/05/30 --text "$wor
 grep -q '113/05/30' "$work/daily.txt" || fail "the daily report does not show the date as $conf asks"
 [[ $(wc -l <"$work/daily.csv") -gt 5 ]] || fail "the daily report's CSV is nearly empty"
 head -n 12 "$work/daily.txt"
+
+# The window program of a fresh installation starts as the main menu starts
+# it: through a hand-over, with the shipped message catalogue, up to its main
+# window and without a box (ZELMORA_AUTOANSWER writes any box to standard
+# error; ZELMORA_SCREENSHOT ends the program once its pictures are taken).
+[[ -f /etc/opt/zelmora/IDMSG.db ]] || fail "the message catalogue is not installed"
+dpkg-query -W -f='${Conffiles}\n' zelmora | grep -q ' /etc/opt/zelmora/IDMSG.db ' \
+    || fail "IDMSG.db is not a conffile"
+sales="Provider=SQLite;Data Source=$work/demo.db"
+as_user zelmora-report settings set SYS ID APID QN
+as_user zelmora-report settings set MX_TOR ADOCntStr QN "$sales"
+as_user zelmora-report settings set QN3 KP CPrinter PDF
+as_user zelmora-report handover --user DEMO --group ADMIN --menu-db "$sales"
+as_user env ZELMORA_AUTOANSWER=1 ZELMORA_SCREENSHOT="$work/shots" xvfb-run -a zelmora 2>"$work/window.err" \
+    || fail "the window program did not reach its main window: $(cat "$work/window.err")"
+if grep -q 'message box' "$work/window.err"; then
+    fail "the window program showed a box on its way to the main window: $(grep 'message box' "$work/window.err")"
+fi
+[[ -s $work/shots/tab-daily.png ]] || fail "no picture of the main window was taken"
+echo "check-package: the window program started through a hand-over up to its main window, without a box"
 
 # The installed programs are not a development build: ZELMORA_DEV=1 does not
 # make them take GCNT's connection (and skip the rights check).
