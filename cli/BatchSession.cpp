@@ -247,9 +247,8 @@ std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, cons
         failed = outcome.failedSections().join(u", "_s);
     if (outcome.status == Status::Failed || !failed.isEmpty()) {
         const QString what = failed.isEmpty() ? u"the report could not be built"_s
-                                              : u"the report could not be built: %1 failed"_s.arg(failed);
-        printError(u"%1: %2 (the detail is in the error log %3)"_s.arg(command, what,
-                                                                       QDir::toNativeSeparators(app().start.errorFile)));
+                                              : u"the report is incomplete: %1 failed"_s.arg(failed);
+        printError(u"%1: %2 (see the error log %3)"_s.arg(command, what, QDir::toNativeSeparators(app().start.errorFile)));
         return 1;
     }
     if (outcome.status == Status::NoData) {
