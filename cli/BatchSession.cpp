@@ -111,8 +111,9 @@ int BatchSession::start(const BatchArgs &args)
         }
     }
     // The current folder stays the caller's: the command line's paths are relative to it.
-    const QString problem = startup::loadInstallationSettings(args.ini);
+    startup::loadInstallationSettings(args.ini);
     chooseLogFolder();
+    const QString problem = startup::dateSettingsProblem();
     if (!problem.isEmpty()) {
         printError(problem);
         return 1;
