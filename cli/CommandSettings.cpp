@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "BatchSession.h"
+#include "PasswordInput.h"
 
 #include "base/SettingsStore.h"
 #include "db/ConnectionString.h"
@@ -9,12 +10,6 @@
 #include "startup/ConnectionSetup.h"
 
 #include <cstdio>
-#include <iostream>
-#include <optional>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +20,7 @@ namespace {
 // Where the main menu keeps the scrambled database password of an application id.
 const QString kPasswordApp = u"MX_TOR"_s;
 const QString kPasswordSection = u"DBPWD"_s;
+constexpr qsizetype kMaxPasswordLength = 1024;
 
 bool isStoredPassword(const QString &application, const QString &section)
 {
@@ -43,69 +39,14 @@ int printLine(const QString &text, const QString &command)
     return 0;
 }
 
-// One line of standard input without its line end; empty at the end of input.
-std::optional<QString> readLine()
-{
-    std::string line;
-    if (!std::getline(std::cin, line))
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromUtf8(line.data(), qsizetype(line.size()));
-}
-
-// Asks at a terminal with the typing not shown.
-std::optional<QString> askHidden(const char *prompt)
-{
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    termios saved{};
-    const bool hidden = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (hidden) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    const std::optional<QString> line = readLine();
-    if (hidden)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fputc('\n', stderr);
-    return line;
-}
-
-// Once from a pipe; twice at a terminal, where a typing error would go unseen.
-std::optional<QString> readPassword(QString *problem)
-{
-    if (isatty(STDIN_FILENO) != 1) {
-        std::optional<QString> password = readLine();
-        if (!password || password->isEmpty())
-            *problem = u"no password on standard input"_s;
-        return password && !password->isEmpty() ? password : std::nullopt;
-    }
-    const std::optional<QString> first = askHidden("Password: ");
-    if (!first || first->isEmpty()) {
-        *problem = u"no password typed"_s;
-        return std::nullopt;
-    }
-    const std::optional<QString> again = askHidden("Password again: ");
-    if (again != first) {
-        *problem = u"the two passwords differ"_s;
-        return std::nullopt;
-    }
-    return first;
-}
-
 int setPassword(const QString &application)
 {
-    QString problem;
-    const std::optional<QString> password = readPassword(&problem);
-    if (!password) {
-        printError(u"settings set-password: "_s + problem + u"; nothing stored"_s);
+    const std::optional<QByteArray> password = readPasswordInput(u"settings set-password"_s, kMaxPasswordLength);
+    if (!password)
         return 1;
-    }
     QString error;
     if (!settings::set(kPasswordApp, kPasswordSection, application,
-                       startup::scramble(*password, startup::scramblingKey()), &error)) {
+                       startup::scramble(QString::fromUtf8(*password), startup::scramblingKey()), &error)) {
         printError(error);
         return 1;
     }

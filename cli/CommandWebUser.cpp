@@ -1,79 +1,17 @@
 #include "Commands.h"
+#include "PasswordInput.h"
 
 #include "WebUsers.h"
 
 #include <QFile>
 
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::cli {
 
 namespace {
-
-// One line of standard input without its line end; nullopt at its end or past
-// the longest password.
-std::optional<QByteArray> readLine()
-{
-    QByteArray line;
-    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin)) {
-        if (line.size() > web::kMaxPasswordLength)
-            return std::nullopt;
-        line.append(char(c));
-    }
-    if (line.isEmpty() && std::feof(stdin))
-        return std::nullopt;
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
-std::optional<QByteArray> readHidden(const char *prompt)
-{
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    termios saved{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::optional<QByteArray> line = readLine();
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    return line;
-}
-
-// Once from a pipe; twice at a terminal, where a typing error cannot be seen.
-std::optional<QByteArray> readPassword()
-{
-    if (!isatty(STDIN_FILENO)) {
-        std::optional<QByteArray> password = readLine();
-        if (!password || password->isEmpty()) {
-            printError(u"web-user set: no password on standard input (or longer than %1 bytes)"_s.arg(
-                web::kMaxPasswordLength));
-            return std::nullopt;
-        }
-        return password;
-    }
-    std::optional<QByteArray> first = readHidden("Password: ");
-    if (!first || first->isEmpty()) {
-        printError(u"web-user set: no password given"_s);
-        return std::nullopt;
-    }
-    const std::optional<QByteArray> second = readHidden("Password again: ");
-    if (!second || *second != *first) {
-        printError(u"web-user set: the two passwords differ; nothing stored"_s);
-        return std::nullopt;
-    }
-    return first;
-}
 
 } // namespace
 
@@ -109,7 +47,7 @@ int runWebUser(const BatchArgs &args)
                 return 2;
             }
         }
-        const std::optional<QByteArray> password = readPassword();
+        const std::optional<QByteArray> password = readPasswordInput(u"web-user set"_s, web::kMaxPasswordLength);
         if (!password)
             return 1;
         const QByteArray hash = web::hashPassword(*password);
