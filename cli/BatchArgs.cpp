@@ -310,6 +310,23 @@ const QString kDates = uR"(Dates:
   display form of the Calendar setting, as a user would type it.
 )"_s;
 
+const QString kSettings = uR"(Settings:
+  The installation's settings file (--ini FILE, else ../DAT/IDPARAM.INI beside
+  the program) gives the store name, the date form (Calendar, DateSep) and the
+  amount format. The per-user settings store ($XDG_CONFIG_HOME/zelmora/
+  settings.ini, or the file ZELMORA_SETTINGS names; read and written with
+  zelmora-report settings) gives the application id, the connection string
+  and the scrambled password used without --db, and the receipt printer. The
+  sales database (xxPARAM) gives the business date, the view rate, the name
+  on the reports and their signature lines. The batch program writes nothing
+  to the database.
+
+Files:
+  ../LOG/zelmora-report.ERR beside the program, when the user can write
+  there, else $XDG_STATE_HOME/zelmora/zelmora-report.ERR
+  (~/.local/state/zelmora): the error log, with the detail of a failure.
+)"_s;
+
 QString checkPositional(const BatchArgs &args)
 {
     const QString &c = args.command;
@@ -395,7 +412,7 @@ Commands:
 Reports without --csv, --pdf, --text or --print write their receipt text to
 standard output; verify writes its findings there.
 
-)"_s + kDates + u"\n"_s + exitStatusSection({});
+)"_s + kDates + u"\n"_s + kSettings + u"\n"_s + exitStatusSection({});
     return text;
 }
 
