@@ -278,8 +278,9 @@ QString exitStatusText(const QString &command, int status)
     case 2: {
         QString text = u"usage error: an unknown command or option, a missing value"_s;
         if (command.isEmpty() || takesDates(command))
-            text += u", a date that is no date or that the Calendar setting cannot show, a range that ends "
-                    u"before it starts"_s;
+            text += u", a date that is no date or that the Calendar setting cannot show"_s;
+        if (command.isEmpty() || kRanged.contains(command))
+            text += u", a range that ends before it starts"_s;
         if (command.isEmpty() || kReports.contains(command) || command == u"verify"_s)
             text += u", two outputs that end in one file"_s;
         if (command.isEmpty() || command == u"settings"_s)
@@ -289,7 +290,8 @@ QString exitStatusText(const QString &command, int status)
         return text;
     }
     case 3:
-        return u"no data: the date or range holds no checks; nothing written"_s;
+        return u"no data: the %1 holds no checks; nothing written"_s.arg(
+            command.isEmpty() ? u"date or range"_s : kRanged.contains(command) ? u"range"_s : u"date"_s);
     case 4:
         return command.isEmpty() ? u"verify found something"_s : u"something found"_s;
     }

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "BatchArgs.h"
+#include "db/Dates.h"
 
 using namespace zelmora;
 using namespace zelmora::cli;
@@ -22,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result.args && !result.args->help && !result.args->version && result.args->command.isEmpty())
         fuzz::fail("a parse without a command passed", input);
 
+    // Dates are read by the core's grammar: a date it reads reads back from its stored form.
     for (const QString &argument : arguments) {
-        const QString date = normaliseDateArg(argument);
-        if (!date.isEmpty() && normaliseDateArg(date) != date)
-            fuzz::fail("a normalised date does not normalise to itself", argument + u" -> "_s + date);
+        const QDate date = db::readDate(argument);
+        if (date.isValid() && db::readDate(date.toString(u"yyyy/MM/dd"_s)) != date)
+            fuzz::fail("a date does not read back from its stored form", argument);
     }
     return 0;
 }

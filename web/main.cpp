@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
     dbArgs.db = parser.value(u"db"_s);
     dbArgs.ini = parser.value(u"ini"_s);
     cli::BatchSession session;
-    if (session.start(dbArgs, cli::BatchSession::Access::ReadOnly) != 0)
+    if (session.start(dbArgs) != 0)
         return 1;
 
     QString menuConnection = option(parser, u"menu-db"_s, u"IDMenuCntStr"_s);
