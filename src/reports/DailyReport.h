@@ -82,6 +82,10 @@ struct DailyOutcome : ReportOutcome
     DailyReportFigures figures;
 };
 
+/// A share of sales as the summary shows it: floor(part × 100 / whole) with
+/// at least two digits; empty when the whole is not positive.
+QString salesShare(const Decimal &part, const Decimal &whole);
+
 /// The statements of the summary and of the payment types for one date;
 /// each throws on a database failure.
 DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal);

@@ -9,16 +9,14 @@ using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
 
-namespace {
-
-// floor(part × 100 / whole) with at least two digits; empty when the whole is
-// not positive, so that the cell shows only "%".
-QString share(const Decimal &part, const Decimal &whole)
+QString salesShare(const Decimal &part, const Decimal &whole)
 {
     if (whole <= Decimal(0))
         return {};
     return (part * Decimal(100)).divFloor(whole).format(u"00"_s);
 }
+
+namespace {
 
 QString sqlDaySums(const QString &date)
 {
@@ -135,7 +133,7 @@ void buildDepartmentTable(output::ModelBuilder &b, const ReportContext &context,
                                     {u"比率"_s, output::Align::Right, 600}},
                                    true);
     const auto addRow = [&](const QString &name, const Decimal &amount) {
-        const QString percent = share(amount, s.departmentTotal);
+        const QString percent = salesShare(amount, s.departmentTotal);
         table.rows.append({output::Cell::text(name), output::Cell::amount(amount, context.amount(amount)),
                            percent.isEmpty() ? output::Cell::text(u"%"_s)
                                              : output::Cell::share(Decimal::fromText(percent), percent + u"%"_s)});

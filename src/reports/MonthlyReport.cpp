@@ -1,6 +1,7 @@
 #include "MonthlyReport.h"
 
 #include "ReportCommon.h"
+#include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Decimal.h"
@@ -263,12 +264,27 @@ QString countingMessage()
     return u"資料統計中, 請稍候.."_s;
 }
 
-QString sqlDayList(const QDate &first, const QDate &last)
+namespace {
+
+template <typename Literal>
+QString dayList(const QDate &first, const QDate &last, Literal literal)
 {
     QStringList literals;
     for (QDate t = first; t <= last; t = t.addDays(1))
-        literals.append(db::sqlDate(t));
+        literals.append(literal(t));
     return u"("_s + literals.join(u", "_s) + u")"_s;
+}
+
+} // namespace
+
+QString sqlDayList(const QDate &first, const QDate &last)
+{
+    return dayList(first, last, [](const QDate &t) { return db::sqlDate(t); });
+}
+
+QString sqlDayList(const ReportContext &context, const QDate &first, const QDate &last)
+{
+    return dayList(first, last, [&context](const QDate &t) { return context.sqlDate(t); });
 }
 
 QString sqlCheckCount(const QString &days)
@@ -279,7 +295,7 @@ QString sqlCheckCount(const QString &days)
 QString sqlMonthCheckSums(const QString &days)
 {
     return u"SELECT OPDate"_s + u"   , Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(Service) as ServiceAmt"_s +
-           u"   , Sum(Discount) as DiscountAmt"_s + u" From OCHECK"_s + u" Where OPDate IN "_s + days +
+           u"   , Sum(Discount) as DiscountAmt"_s + u"   , Count(*) as Checks"_s + u" From OCHECK"_s + u" Where OPDate IN "_s + days +
            u"   AND BillTime <> '' "_s + u" GROUP BY OPDate"_s;
 }
 

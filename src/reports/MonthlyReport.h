@@ -14,6 +14,8 @@ class ReportTarget;
 
 namespace zelmora::reports {
 
+struct ReportContext;
+
 /// The hidden work grid of the monthly reports: rows of 5 text cells with a row tag.
 class WorkGrid
 {
@@ -41,6 +43,8 @@ constexpr int kDaysPerStatement = 1000;
 /// The SQL list "(literal, literal, …)" of the date literals of the days from
 /// first to last, both included.
 QString sqlDayList(const QDate &first, const QDate &last);
+/// As sqlDayList, with the context's date literals.
+QString sqlDayList(const ReportContext &context, const QDate &first, const QDate &last);
 
 /// The checks of the days of a day list, in any state (column Checks).
 QString sqlCheckCount(const QString &days);
@@ -48,7 +52,8 @@ QString sqlCheckCount(const QString &days);
 /// Statements of the monthly reports over the days of a day list, one row per
 /// business date found (column OPDate). A business date counts only where it
 /// equals one of the list's literals, as a day's own "OPDate = literal" does.
-/// The check sums of report F and H (query A):
+/// The check sums of report F and H (query A), with Checks, the settled
+/// checks their customers come from:
 QString sqlMonthCheckSums(const QString &days);
 /// Items of the days' checks, in one pass: SumAmt the sale items of settled
 /// checks (query B), ExpenseAmt the items whose name begins with "支出" on

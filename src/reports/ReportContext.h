@@ -42,6 +42,9 @@ struct ReportContext
     QString custApp;
     /// The shift report lists this till's checks only.
     bool shiftReportByPosId = false;
+    /// The first hour of the business day (0 to 23); a long night's later
+    /// hours belong to the day before.
+    int dayStartHour = 6;
     /// The current time; the system clock when not set.
     std::function<QDateTime()> clock;
     /// Told of each progress text; nowhere when not set.

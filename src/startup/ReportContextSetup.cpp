@@ -2,6 +2,8 @@
 
 #include "db/Dates.h"
 #include "output/ProgressMessages.h"
+#include "reports/HourlyReport.h"
+#include "base/SettingsStore.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
 
@@ -34,6 +36,7 @@ reports::ReportContext reportContext()
     context.deductLabel = state.suite.deductLabel;
     context.custApp = state.suite.custApp;
     context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
+    context.dayStartHour = reports::readDayStartHour(settings::get(u"Zelmora"_s, u"Report"_s, u"DayStartHour"_s));
     context.progress = [](const QString &text) { output::showProgressMessage(ui().progressLine(), text); };
     return context;
 }

@@ -1,0 +1,225 @@
+#include "PeriodComparison.h"
+
+#include "MonthlyReport.h"
+#include "ReportContext.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "output/ReportTarget.h"
+#include "base/Logs.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+namespace {
+
+const QString kQueryName = u"QryCompareRPT"_s;
+const QString kRunName = u"fmZelmora_cmdPrintCompare_Click"_s;
+
+// One column sum of a grouped monthly statement for each day from first,
+// 0 for a day without a row.
+QList<QList<Decimal>> sumsByDay(const ReportContext &context, const QString &sql, const QStringList &columns,
+                                const QDate &first, int n)
+{
+    QList<QList<Decimal>> sums(n, QList<Decimal>(columns.size()));
+    db::Result rows = context.db().execute(sql);
+    for (; !rows.eof(); rows.next()) {
+        const QDate date = db::readDate(rows.field(u"OPDate"_s).text());
+        const qint64 day = date.isValid() ? first.daysTo(date) : -1;
+        if (day < 0 || day >= n)
+            continue;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            sums[day][c] += rows.field(columns.at(c)).number();
+    }
+    rows.close();
+    return sums;
+}
+
+// Up to kDaysPerStatement days from first, added to the period: each day's
+// amounts scaled on their own, as reports F and H scale them.
+void addDays(const ReportContext &context, const QDate &first, int n, PeriodFigures &out)
+{
+    const QString days = sqlDayList(context, first, first.addDays(n - 1));
+    const auto checks = sumsByDay(context, sqlMonthCheckSums(days),
+                                  {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s, u"Checks"_s}, first, n);
+    const auto items = sumsByDay(context, sqlMonthItemTotals(days), {u"SumAmt"_s, u"ExpenseAmt"_s}, first, n);
+    const auto markdowns = sumsByDay(context, sqlMonthMarkdownTotals(days), {u"SumAmt"_s}, first, n);
+    for (int i = 0; i < n; ++i) {
+        const Decimal net = context.scaled(items[i][0]) + context.scaled(checks[i][1])
+                            + context.scaled(markdowns[i][0]) - context.scaled(checks[i][2]);
+        out.dailyNet.append(net);
+        out.net += net;
+        out.customers += checks[i][0];
+        out.checks += checks[i][3].units() / Decimal::kUnit;
+        out.expenses += context.scaled(items[i][1]);
+    }
+}
+
+QString percentText(const std::optional<Decimal> &change)
+{
+    if (!change)
+        return u"—"_s;
+    return (*change > Decimal(0) ? u"+"_s : QString()) + change->format(u"0.0"_s) + u"%"_s;
+}
+
+output::Cell changeCell(const Decimal &now, const Decimal &earlier)
+{
+    const std::optional<Decimal> change = changePercent(now, earlier);
+    if (!change)
+        return {output::Cell::Kind::Empty, percentText(change), {}};
+    return output::Cell::share(*change, percentText(change));
+}
+
+QString periodLine(const ReportContext &context, const QString &name, const DateRange &range)
+{
+    return name + context.displayDate(range.begin) + u" - "_s + context.displayDate(range.end);
+}
+
+const QString kPeriodNames[] = {u"本期"_s, u"前期"_s, u"去年同期"_s};
+
+} // namespace
+
+DateRange previousPeriod(const DateRange &range)
+{
+    const qint64 n = range.begin.daysTo(range.end) + 1;
+    return {range.begin.addDays(-n), range.begin.addDays(-1)};
+}
+
+DateRange yearBefore(const DateRange &range)
+{
+    return {range.begin.addDays(-364), range.end.addDays(-364)};
+}
+
+std::optional<Decimal> changePercent(const Decimal &now, const Decimal &earlier)
+{
+    if (earlier.isZero())
+        return std::nullopt;
+    const Decimal size = earlier < Decimal(0) ? -earlier : earlier;
+    return ((now - earlier) * Decimal(100)).divRoundHalfUp(size, 1);
+}
+
+PeriodFigures readPeriodFigures(const ReportContext &context, const DateRange &range)
+{
+    PeriodFigures out;
+    out.range = range;
+    const qint64 days = range.begin.daysTo(range.end) + 1;
+    for (qint64 done = 0; done < days; done += kDaysPerStatement)
+        addDays(context, range.begin.addDays(done), int(std::min<qint64>(kDaysPerStatement, days - done)), out);
+    // Report H's total row: the whole-number quotient, or nothing without customers.
+    out.average = out.customers > Decimal(0) ? out.net.divFloor(out.customers) : Decimal();
+    return out;
+}
+
+ComparedPeriods readComparedPeriods(const ReportContext &context, const DateRange &range)
+{
+    return {readPeriodFigures(context, range), readPeriodFigures(context, previousPeriod(range)),
+            readPeriodFigures(context, yearBefore(range))};
+}
+
+output::ReportModel buildPeriodComparison(const ReportContext &context, const ComparedPeriods &periods)
+{
+    const PeriodFigures &now = periods[int(Period::Current)];
+    const PeriodFigures &before = periods[int(Period::Previous)];
+    const PeriodFigures &lastYear = periods[int(Period::YearBefore)];
+    output::ReportModel model;
+    model.kind = u"compare"_s;
+    model.title = u"期間比較"_s + now.range.begin.toString(u"yyyyMMdd"_s) + u"-"_s
+                  + now.range.end.toString(u"yyyyMMdd"_s);
+    model.dates = {{u"from"_s, now.range.begin},           {u"to"_s, now.range.end},
+                   {u"previous-from"_s, before.range.begin}, {u"previous-to"_s, before.range.end},
+                   {u"year-before-from"_s, lastYear.range.begin}, {u"year-before-to"_s, lastYear.range.end}};
+    model.exportColumns = 6;
+
+    output::ModelBuilder b(model);
+    output::Margins margins;
+    margins.left = 150;
+    margins.right = 150;
+    margins.top = 700;
+    b.margins(margins);
+    b.style = {.size = 12, .bold = true, .align = output::Align::Center};
+    b.line(u"期間比較"_s);
+    b.style.align = output::Align::Left;
+    b.line(u"店名: "_s + context.storeName);
+    b.style = {.size = 9, .spaceBefore = 40, .spaceAfter = 20};
+    for (int p = 0; p < 3; ++p)
+        b.line(periodLine(context, kPeriodNames[p] + u": "_s, periods[p].range));
+    b.exportBreak();
+    b.space(200);
+
+    using output::Cell;
+    b.style = {.size = 8, .align = output::Align::Center, .spaceBefore = 20, .spaceAfter = 20};
+    output::Table &table = b.table(u"comparison"_s,
+                                   {{u"項目"_s, output::Align::Left, 700},
+                                    {u"本期"_s, output::Align::Right, 800},
+                                    {u"前期"_s, output::Align::Right, 800},
+                                    {u"比前期"_s, output::Align::Right, 650},
+                                    {u"去年同期"_s, output::Align::Right, 800},
+                                    {u"比去年"_s, output::Align::Right, 650}},
+                                   true);
+    const auto amountRow = [&](const QString &label, Decimal PeriodFigures::*figure) {
+        table.rows.append({Cell::text(label), Cell::amount(now.*figure, context.amount(now.*figure)),
+                           Cell::amount(before.*figure, context.amount(before.*figure)),
+                           changeCell(now.*figure, before.*figure),
+                           Cell::amount(lastYear.*figure, context.amount(lastYear.*figure)),
+                           changeCell(now.*figure, lastYear.*figure)});
+    };
+    const auto countCell = [](const Decimal &n) { return Cell::count(n.units() / Decimal::kUnit, n.toPlainString()); };
+    amountRow(u"營業淨額"_s, &PeriodFigures::net);
+    table.rows.append({Cell::text(u"客數"_s), countCell(now.customers), countCell(before.customers),
+                       changeCell(now.customers, before.customers), countCell(lastYear.customers),
+                       changeCell(now.customers, lastYear.customers)});
+    amountRow(u"客單價"_s, &PeriodFigures::average);
+    amountRow(u"支出"_s, &PeriodFigures::expenses);
+    const auto checks = [](const PeriodFigures &f) { return Decimal::fromUnits(f.checks * Decimal::kUnit); };
+    table.rows.append({Cell::text(u"帳單數"_s), countCell(checks(now)), countCell(checks(before)),
+                       changeCell(checks(now), checks(before)), countCell(checks(lastYear)),
+                       changeCell(checks(now), checks(lastYear))});
+
+    b.style = {.size = 10, .spaceBefore = 100, .spaceAfter = 20};
+    for (int p = 0; p < 3; ++p) {
+        if (periods[p].checks == 0)
+            b.line(kPeriodNames[p] + u"無交易資料"_s);
+    }
+    b.space(100);
+    b.note(u"列印時間: "_s + context.now().toString(u"HH:mm"_s));
+    return model;
+}
+
+ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRange &range,
+                                      output::ReportTarget &target, const ReportOptions &options)
+{
+    ComparisonOutcome outcome;
+    ReportRun run(target, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
+        return outcome;
+    if (range.end < range.begin) {
+        outcome.status = ReportOutcome::Status::Refused;
+        outcome.message = u"結束日期比開始日期小, 請檢查"_s;
+        context.tell(outcome.message);
+        return outcome;
+    }
+    const auto failure = attempt(kRunName, [&] {
+        context.tell(countingMessage());
+        if (const auto f = attempt(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); })) {
+            outcome.failures.append(*f);
+            outcome.status = ReportOutcome::Status::Failed;
+            return;
+        }
+        run.startPage(6, u"|;"_s);
+        target.writeReport(buildPeriodComparison(context, outcome.figures));
+        context.tell(u"資料統計完成"_s);
+        outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done
+                                                                          : ReportOutcome::Status::NoData;
+    });
+    if (failure) {
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failures.append(*failure);
+    }
+    for (const Failure &f : std::as_const(outcome.failures))
+        logError(f);
+    return outcome;
+}
+
+} // namespace zelmora::reports
