@@ -55,7 +55,7 @@ public:
     QObject *create() override
     {
         m_window = std::make_unique<gui::MainWindow>();
-        m_services.setProgressLine(&m_window->elaMsg());
+        m_services.setProgressLine(&m_window->progressPanel());
         return m_window.get();
     }
     void loadAndPlace() override

@@ -71,62 +71,62 @@ CalendarDialog::CalendarDialog(QWidget *parent)
         widget->setGeometry(twips(left, this), twips(top, this), twips(width, this), twips(height, this));
     };
 
-    m_imgPrev = new QToolButton(this);
-    m_imgPrev->setObjectName(u"imgPrev"_s);
-    m_imgPrev->setArrowType(Qt::LeftArrow);
-    m_imgPrev->setToolTip(u"上個月"_s);
-    place(m_imgPrev, 90, 90, 600, 510);
+    m_previousMonthButton = new QToolButton(this);
+    m_previousMonthButton->setObjectName(u"imgPrev"_s);
+    m_previousMonthButton->setArrowType(Qt::LeftArrow);
+    m_previousMonthButton->setToolTip(u"上個月"_s);
+    place(m_previousMonthButton, 90, 90, 600, 510);
 
-    m_label1 = new QLabel(this);
-    m_label1->setObjectName(u"Label1"_s);
-    m_label1->setFont(designFont(u"Tahoma"_s, 18, true));
-    m_label1->setAlignment(Qt::AlignCenter);
-    setForeground(m_label1, vbColor(0x0000FFFF));
-    place(m_label1, 720, 60, 2640, 570);
+    m_monthTitle = new QLabel(this);
+    m_monthTitle->setObjectName(u"Label1"_s);
+    m_monthTitle->setFont(designFont(u"Tahoma"_s, 18, true));
+    m_monthTitle->setAlignment(Qt::AlignCenter);
+    setForeground(m_monthTitle, vbColor(0x0000FFFF));
+    place(m_monthTitle, 720, 60, 2640, 570);
 
-    m_imgNext = new QToolButton(this);
-    m_imgNext->setObjectName(u"imgNext"_s);
-    m_imgNext->setArrowType(Qt::RightArrow);
-    m_imgNext->setToolTip(u"下個月"_s);
-    place(m_imgNext, 3390, 90, 600, 510);
+    m_nextMonthButton = new QToolButton(this);
+    m_nextMonthButton->setObjectName(u"imgNext"_s);
+    m_nextMonthButton->setArrowType(Qt::RightArrow);
+    m_nextMonthButton->setToolTip(u"下個月"_s);
+    place(m_nextMonthButton, 3390, 90, 600, 510);
 
-    m_lblDate = new QLabel(this);
-    m_lblDate->setObjectName(u"lblDate"_s);
-    m_lblDate->setFont(designFont(u"Tahoma"_s, 12));
-    m_lblDate->setAlignment(Qt::AlignCenter);
-    setBackground(m_lblDate, vbColor(0x00FFFF80));
-    setForeground(m_lblDate, vbColor(0x00FF00FF));
-    place(m_lblDate, 4110, 150, 1680, 390);
+    m_dateLabel = new QLabel(this);
+    m_dateLabel->setObjectName(u"lblDate"_s);
+    m_dateLabel->setFont(designFont(u"Tahoma"_s, 12));
+    m_dateLabel->setAlignment(Qt::AlignCenter);
+    setBackground(m_dateLabel, vbColor(0x00FFFF80));
+    setForeground(m_dateLabel, vbColor(0x00FF00FF));
+    place(m_dateLabel, 4110, 150, 1680, 390);
 
-    m_cmdExit = new QPushButton(u"離開"_s, this);
-    m_cmdExit->setObjectName(u"cmdExit"_s);
-    m_cmdExit->setFont(designFont(u"新細明體"_s, 12));
-    m_cmdExit->setAutoDefault(false);
-    place(m_cmdExit, 5910, 90, 1050, 510);
+    m_leaveButton = new QPushButton(u"離開"_s, this);
+    m_leaveButton->setObjectName(u"cmdExit"_s);
+    m_leaveButton->setFont(designFont(u"新細明體"_s, 12));
+    m_leaveButton->setAutoDefault(false);
+    place(m_leaveButton, 5910, 90, 1050, 510);
 
-    m_fgCal = new QTableWidget(CalendarLayout::kWeekRows, CalendarLayout::kColumns, this);
-    m_fgCal->setObjectName(u"fgCal"_s);
-    m_fgCal->setFont(designFont(u"新細明體"_s, 12));
-    m_fgCal->setHorizontalHeaderLabels(weekdayCaptions());
-    m_fgCal->verticalHeader()->hide();
-    m_fgCal->horizontalHeader()->setSectionsClickable(false);
-    m_fgCal->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_fgCal->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_fgCal->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_fgCal->verticalHeader()->setMinimumSectionSize(1);
-    m_fgCal->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_fgCal->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fgCal->setAutoScroll(false);
-    place(m_fgCal, 60, 690, 6930, 4395);
-    m_fgCal->viewport()->installEventFilter(this);
+    m_dayGrid = new QTableWidget(CalendarLayout::kWeekRows, CalendarLayout::kColumns, this);
+    m_dayGrid->setObjectName(u"fgCal"_s);
+    m_dayGrid->setFont(designFont(u"新細明體"_s, 12));
+    m_dayGrid->setHorizontalHeaderLabels(weekdayCaptions());
+    m_dayGrid->verticalHeader()->hide();
+    m_dayGrid->horizontalHeader()->setSectionsClickable(false);
+    m_dayGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_dayGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_dayGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_dayGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_dayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_dayGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dayGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_dayGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_dayGrid->setAutoScroll(false);
+    place(m_dayGrid, 60, 690, 6930, 4395);
+    m_dayGrid->viewport()->installEventFilter(this);
 
-    connect(m_fgCal, &QTableWidget::cellClicked, this, [this] { chooseDay(); });
-    connect(m_imgPrev, &QToolButton::clicked, this, &CalendarDialog::showPreviousMonth);
-    connect(m_imgNext, &QToolButton::clicked, this, &CalendarDialog::showNextMonth);
+    connect(m_dayGrid, &QTableWidget::cellClicked, this, [this] { chooseDay(); });
+    connect(m_previousMonthButton, &QToolButton::clicked, this, &CalendarDialog::showPreviousMonth);
+    connect(m_nextMonthButton, &QToolButton::clicked, this, &CalendarDialog::showNextMonth);
     // "離開", Esc and the close box all hide the picker without a choice.
-    connect(m_cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_leaveButton, &QPushButton::clicked, this, &QDialog::reject);
 
     showMonth(today());
 }
@@ -149,7 +149,7 @@ bool CalendarDialog::pickDate(const QString &date)
 bool CalendarDialog::pick(const std::optional<QDate> &date)
 {
     try {
-        m_tag.clear();
+        m_chosenDate.clear();
         if (date)
             showMonth(date->isValid() ? *date : today());
         // Keep the picker above the window that opened it and out of the task bar.
@@ -157,12 +157,12 @@ bool CalendarDialog::pick(const std::optional<QDate> &date)
         if (opener && opener != this && opener != parentWidget())
             setParent(opener, windowFlags());
         exec();
-        if (m_tag.isEmpty())
+        if (m_chosenDate.isEmpty())
             return false;
-        const QDate picked = QDate::fromString(m_tag, u"yyyy/MM/dd"_s);
+        const QDate picked = QDate::fromString(m_chosenDate, u"yyyy/MM/dd"_s);
         if (!picked.isValid())
             throw Error(u"型態不符合"_s, 13);
-        DATEPICKED = picked;
+        pickedDate = picked;
         return true;
     } catch (...) {
         logError(u"frmFgDate_PickDate"_s);
@@ -176,21 +176,21 @@ void CalendarDialog::showMonth(const QDate &date)
         if (!date.isValid())
             throw Error(u"型態不符合"_s, 13);
         const CalendarLayout layout = layoutMonth(date);
-        m_lblDate->setText(layout.dateText);
-        m_fgCal->clearContents();
-        m_fgCal->setHorizontalHeaderLabels(weekdayCaptions());
-        m_gridTag = layout.monthTag;
+        m_dateLabel->setText(layout.dateText);
+        m_dayGrid->clearContents();
+        m_dayGrid->setHorizontalHeaderLabels(weekdayCaptions());
+        m_shownMonth = layout.monthTag;
         for (int row = 1; row <= CalendarLayout::kWeekRows; ++row) {
             for (int column = 0; column < CalendarLayout::kColumns; ++column) {
                 auto *item = new QTableWidgetItem(layout.cells[row][column]);
                 item->setTextAlignment(Qt::AlignCenter);
-                m_fgCal->setItem(row - 1, column, item);
+                m_dayGrid->setItem(row - 1, column, item);
             }
         }
-        m_label1->setText(layout.title);
+        m_monthTitle->setText(layout.title);
         m_weekRowDivisor = layout.weekRowDivisor();
         sizeCells();
-        m_fgCal->setCurrentCell(layout.selectedRow - 1, layout.selectedColumn);
+        m_dayGrid->setCurrentCell(layout.selectedRow - 1, layout.selectedColumn);
     } catch (...) {
         logError(u"DoCalendar"_s);
     }
@@ -202,16 +202,16 @@ void CalendarDialog::sizeCells()
     // as the columns share its width; a sixth row the month does not reach
     // is not shown at all, not even as a sliver.
     const auto share = [](int total, int parts, int index) { return total / parts + (index < total % parts ? 1 : 0); };
-    const int height = m_fgCal->viewport()->height();
+    const int height = m_dayGrid->viewport()->height();
     for (int row = 0; row < CalendarLayout::kWeekRows; ++row) {
         const bool shown = row < m_weekRowDivisor;
-        m_fgCal->setRowHidden(row, !shown);
+        m_dayGrid->setRowHidden(row, !shown);
         if (shown)
-            m_fgCal->setRowHeight(row, share(height, m_weekRowDivisor, row));
+            m_dayGrid->setRowHeight(row, share(height, m_weekRowDivisor, row));
     }
-    const int width = m_fgCal->viewport()->width();
+    const int width = m_dayGrid->viewport()->width();
     for (int column = 0; column < CalendarLayout::kColumns; ++column)
-        m_fgCal->setColumnWidth(column, share(width, CalendarLayout::kColumns, column));
+        m_dayGrid->setColumnWidth(column, share(width, CalendarLayout::kColumns, column));
 }
 
 void CalendarDialog::showEvent(QShowEvent *event)
@@ -223,7 +223,7 @@ void CalendarDialog::showEvent(QShowEvent *event)
 bool CalendarDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // The header's height is known only once the grid is laid out.
-    if (watched == m_fgCal->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_dayGrid->viewport() && event->type() == QEvent::Resize)
         sizeCells();
     return QDialog::eventFilter(watched, event);
 }
@@ -232,15 +232,15 @@ void CalendarDialog::chooseDay()
 {
     try {
         // Grid rows count from 1 below the header row.
-        const int row = m_fgCal->currentRow() + 1;
+        const int row = m_dayGrid->currentRow() + 1;
         if (row <= 0)
             return;
-        const QTableWidgetItem *cell = m_fgCal->currentItem();
-        const QString picked = pickedDateText(m_gridTag, cell ? cell->text() : QString());
+        const QTableWidgetItem *cell = m_dayGrid->currentItem();
+        const QString picked = pickedDateText(m_shownMonth, cell ? cell->text() : QString());
         if (picked.isEmpty())
             return;
-        m_lblDate->setText(picked);
-        m_tag = picked;
+        m_dateLabel->setText(picked);
+        m_chosenDate = picked;
         hide();
     } catch (...) {
         logError(u"fgCal_Click"_s);
@@ -250,7 +250,7 @@ void CalendarDialog::chooseDay()
 void CalendarDialog::stepMonth(int months, const QString &logName)
 {
     try {
-        const QDate shown = QDate::fromString(m_lblDate->text(), u"yyyy/MM/dd"_s);
+        const QDate shown = QDate::fromString(m_dateLabel->text(), u"yyyy/MM/dd"_s);
         if (!shown.isValid())
             throw Error(u"型態不符合"_s, 13);
         showMonth(shown.addMonths(months));

@@ -26,7 +26,7 @@ public:
     static CalendarDialog &instance();
 
     /// Shows the picker modally at the month drawn last; true when a day was
-    /// clicked, which is then in DATEPICKED.
+    /// clicked, which is then in pickedDate.
     bool pickDate();
     /// As pickDate(), at the date's month (today's when the date is invalid).
     bool pickDate(const QDate &date);
@@ -37,12 +37,12 @@ public:
     void showMonth(const QDate &date);
 
     /// The date chosen by the last successful pick.
-    QDate DATEPICKED;
+    QDate pickedDate;
 
     /// The chosen date "YYYY/MM/DD" once a day is clicked; empty while a pick is open.
-    QString tag() const { return m_tag; }
+    QString chosenDateText() const { return m_chosenDate; }
     /// The month shown, "YYYY/MM".
-    QString gridTag() const { return m_gridTag; }
+    QString shownMonthText() const { return m_shownMonth; }
 
     /// A click on the grid's current cell.
     void chooseDay();
@@ -59,15 +59,15 @@ private:
     void stepMonth(int months, const QString &logName);
     void sizeCells();
 
-    QToolButton *m_imgPrev;
-    QLabel *m_label1;
-    QToolButton *m_imgNext;
-    QLabel *m_lblDate;
-    QPushButton *m_cmdExit;
-    QTableWidget *m_fgCal;
+    QToolButton *m_previousMonthButton;
+    QLabel *m_monthTitle;
+    QToolButton *m_nextMonthButton;
+    QLabel *m_dateLabel;
+    QPushButton *m_leaveButton;
+    QTableWidget *m_dayGrid;
 
-    QString m_tag;
-    QString m_gridTag;
+    QString m_chosenDate;
+    QString m_shownMonth;
     int m_weekRowDivisor = 6;
 };
 

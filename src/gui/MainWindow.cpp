@@ -155,60 +155,64 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     layout->setSpacing(twips(60, this));
 
     buildHeader();
-    layout->addWidget(m_elaHead);
+    layout->addWidget(m_headerBar);
 
-    m_tabPage = new QTabWidget(this);
-    m_tabPage->setObjectName(u"tabPage"_s);
-    m_tabPage->addTab(buildShiftPage(), u"交班表"_s);
-    m_tabPage->addTab(buildDailyPage(), u"日報表"_s);
-    m_tabPage->addTab(buildMonthlyPage(), u"月報表"_s);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"tabPage"_s);
+    m_tabs->addTab(buildShiftPage(), u"交班表"_s);
+    m_tabs->addTab(buildDailyPage(), u"日報表"_s);
+    m_tabs->addTab(buildMonthlyPage(), u"月報表"_s);
     // A message about another tab's fields no longer holds.
-    connect(m_tabPage, &QTabWidget::currentChanged, this, [] { clearProgressLine(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [] { clearProgressLine(); });
     auto *tabMargin = new QHBoxLayout;
     tabMargin->setContentsMargins(twips(60, this), 0, twips(60, this), 0);
-    tabMargin->addWidget(m_tabPage);
+    tabMargin->addWidget(m_tabs);
     layout->addLayout(tabMargin, 1);
 
     buildStatusBar();
-    layout->addWidget(m_elaSBar);
+    layout->addWidget(m_statusBar);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildHeader()
 {
-    m_elaHead = new QFrame(this);
-    m_elaHead->setObjectName(u"elaHead"_s);
-    m_elaHead->setFrameShape(QFrame::Panel);
-    m_elaHead->setFrameShadow(QFrame::Raised);
-    m_elaHead->setFixedHeight(twips(495, this));
-    auto *layout = new QHBoxLayout(m_elaHead);
+    m_headerBar = new QFrame(this);
+    m_headerBar->setObjectName(u"elaHead"_s);
+    m_headerBar->setFrameShape(QFrame::Panel);
+    m_headerBar->setFrameShadow(QFrame::Raised);
+    m_headerBar->setFixedHeight(twips(495, this));
+    auto *layout = new QHBoxLayout(m_headerBar);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    for (int i = 0; i < 3; ++i) {
-        m_lblHead[i] = new QLabel(m_elaHead);
-        m_lblHead[i]->setObjectName(u"lblHead"_s + QString::number(i));
-        m_lblHead[i]->setTextFormat(Qt::PlainText);
-    }
-    m_lblHead[0]->setText(u"Zelmora"_s);
-    m_lblHead[0]->setFont(designFont(u"Times New Roman"_s, 15.75));
-    m_lblHead[0]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_lblHead[0]->setMinimumWidth(twips(2400, this));
+    const auto headerLabel = [this](int index) {
+        auto *label = new QLabel(m_headerBar);
+        label->setObjectName(u"lblHead"_s + QString::number(index));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
+    m_fileDateLabel = headerLabel(0);
+    m_versionLabel = headerLabel(1);
+    m_businessDateLabel = headerLabel(2);
+    m_fileDateLabel->setText(u"Zelmora"_s);
+    m_fileDateLabel->setFont(designFont(u"Times New Roman"_s, 15.75));
+    m_fileDateLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_fileDateLabel->setMinimumWidth(twips(2400, this));
 
-    m_lblHead[1]->setText(u"Zelmora"_s);
-    m_lblHead[1]->setFont(designFont(u"MS Sans Serif"_s, 18));
-    m_lblHead[1]->setAlignment(Qt::AlignCenter);
-    gui::setBackground(m_lblHead[1], kLightGreen);
+    m_versionLabel->setText(u"Zelmora"_s);
+    m_versionLabel->setFont(designFont(u"MS Sans Serif"_s, 18));
+    m_versionLabel->setAlignment(Qt::AlignCenter);
+    gui::setBackground(m_versionLabel, kLightGreen);
 
-    m_lblHead[2]->setText(u"營業日:"_s);
-    m_lblHead[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lblHead[2]->setMinimumWidth(twips(3000, this));
-    gui::setBackground(m_lblHead[2], kGreen);
+    m_businessDateLabel->setText(u"營業日:"_s);
+    m_businessDateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_businessDateLabel->setMinimumWidth(twips(3000, this));
+    gui::setBackground(m_businessDateLabel, kGreen);
 
-    layout->addWidget(m_lblHead[0]);
-    layout->addWidget(m_lblHead[1], 1);
-    layout->addWidget(m_lblHead[2]);
+    layout->addWidget(m_fileDateLabel);
+    layout->addWidget(m_versionLabel, 1);
+    layout->addWidget(m_businessDateLabel);
 }
 
 QLineEdit *MainWindow::dateField(const QString &name, qreal pointSize)
@@ -257,52 +261,52 @@ QWidget *MainWindow::buildShiftPage()
     page->setAutoFillBackground(true); // the window's grey, not the tab pane's white
     auto *grid = new QGridLayout(page);
 
-    m_txtOPDateShift = dateField(u"txtOPDateShift"_s, 14.25);
+    m_shiftDateField = dateField(u"txtOPDateShift"_s, 14.25);
     grid->addWidget(caption(u"Label3_2"_s, u"統計日期:"_s), 0, 0);
-    grid->addWidget(m_txtOPDateShift, 0, 1);
+    grid->addWidget(m_shiftDateField, 0, 1);
 
-    m_txtNewShiftID = shiftField(u"txtNewShiftID"_s);
-    m_txtNewShiftID->setFixedWidth(twips(900, this));
-    m_txtNewShiftName = shiftField(u"txtNewShiftName"_s);
+    m_shiftIdField = shiftField(u"txtNewShiftID"_s);
+    m_shiftIdField->setFixedWidth(twips(900, this));
+    m_shiftNameField = shiftField(u"txtNewShiftName"_s);
     auto *shiftRow = new QHBoxLayout;
-    shiftRow->addWidget(m_txtNewShiftID);
-    shiftRow->addWidget(m_txtNewShiftName, 1);
+    shiftRow->addWidget(m_shiftIdField);
+    shiftRow->addWidget(m_shiftNameField, 1);
     grid->addWidget(caption(u"Label1"_s, u"目前班別:"_s), 1, 0);
     grid->addLayout(shiftRow, 1, 1, 1, 2);
 
-    m_fg0 = new QTableWidget(0, 4);
-    m_fg0->setObjectName(u"fg0"_s);
-    m_fg0->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
-    m_fg0->verticalHeader()->hide();
-    m_fg0->horizontalHeader()->setSectionsClickable(false);
-    m_fg0->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_fg0->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_fg0->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_shiftGrid = new QTableWidget(0, 4);
+    m_shiftGrid->setObjectName(u"fg0"_s);
+    m_shiftGrid->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
+    m_shiftGrid->verticalHeader()->hide();
+    m_shiftGrid->horizontalHeader()->setSectionsClickable(false);
+    m_shiftGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_shiftGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_shiftGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab moves on to the next control rather than from cell to cell.
-    m_fg0->setTabKeyNavigation(false);
+    m_shiftGrid->setTabKeyNavigation(false);
     // The highlighted row is the chosen shift, whether the mouse or the arrow
     // keys moved it.
-    connect(m_fg0->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    connect(m_shiftGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!m_loadingShifts)
             chooseShiftRow();
     });
     // Ctrl+click would take the highlight off the chosen shift: it stays on.
-    connect(m_fg0->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_loadingShifts && !m_fg0->selectionModel()->hasSelection() && m_fg0->currentRow() >= 0)
-            m_fg0->selectRow(m_fg0->currentRow());
+    connect(m_shiftGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_loadingShifts && !m_shiftGrid->selectionModel()->hasSelection() && m_shiftGrid->currentRow() >= 0)
+            m_shiftGrid->selectRow(m_shiftGrid->currentRow());
     });
-    grid->addWidget(m_fg0, 2, 0, 1, 3);
+    grid->addWidget(m_shiftGrid, 2, 0, 1, 3);
 
-    m_cmdPrintShiftRpt = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
-    connect(m_cmdPrintShiftRpt, &QPushButton::clicked, this, &MainWindow::runShiftReport);
-    m_cmdCasher = reportButton(u"cmdCasher"_s, u"設定收銀員"_s, false);
-    m_cmdCasher->hide();
-    m_txtCasher = shiftField(u"txtCasher"_s);
-    m_txtCasher->hide();
+    m_shiftReportButton = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
+    connect(m_shiftReportButton, &QPushButton::clicked, this, &MainWindow::runShiftReport);
+    m_cashierButton = reportButton(u"cmdCasher"_s, u"設定收銀員"_s, false);
+    m_cashierButton->hide();
+    m_cashierField = shiftField(u"txtCasher"_s);
+    m_cashierField->hide();
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(m_cmdPrintShiftRpt);
-    buttons->addWidget(m_cmdCasher);
-    buttons->addWidget(m_txtCasher);
+    buttons->addWidget(m_shiftReportButton);
+    buttons->addWidget(m_cashierButton);
+    buttons->addWidget(m_cashierField);
     buttons->addStretch(1);
     grid->addLayout(buttons, 0, 3, 3, 1);
     grid->setColumnStretch(2, 1);
@@ -318,13 +322,13 @@ QWidget *MainWindow::buildDailyPage()
     auto *layout = new QGridLayout(page);
 
     // The daily field keeps the window's own font.
-    m_txtOPDate = dateField(u"txtOPDate"_s, 12);
-    m_cmdPrintS = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
-    connect(m_cmdPrintS, &QPushButton::clicked, this, &MainWindow::runDailyReport);
+    m_dailyDateField = dateField(u"txtOPDate"_s, 12);
+    m_dailyReportButton = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
+    connect(m_dailyReportButton, &QPushButton::clicked, this, &MainWindow::runDailyReport);
     layout->setRowStretch(0, 1);
     layout->addWidget(caption(u"Label3_0"_s, u"統計日期:"_s), 1, 1, Qt::AlignRight);
-    layout->addWidget(m_txtOPDate, 1, 2);
-    layout->addWidget(m_cmdPrintS, 2, 1, 1, 2);
+    layout->addWidget(m_dailyDateField, 1, 2);
+    layout->addWidget(m_dailyReportButton, 2, 1, 1, 2);
     layout->setRowStretch(3, 2);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(3, 1);
@@ -338,42 +342,42 @@ QWidget *MainWindow::buildMonthlyPage()
     page->setAutoFillBackground(true); // the window's grey, not the tab pane's white
     auto *layout = new QVBoxLayout(page);
 
-    m_txtDateB = dateField(u"txtDateB"_s, 14.25);
-    m_txtDateE = dateField(u"txtDateE"_s, 14.25);
-    m_cmdLeft = new QToolButton;
-    m_cmdLeft->setObjectName(u"cmdLeft"_s);
-    m_cmdLeft->setArrowType(Qt::LeftArrow);
-    m_cmdLeft->setToolTip(u"上個月"_s);
-    m_cmdRight = new QToolButton;
-    m_cmdRight->setObjectName(u"cmdRight"_s);
-    m_cmdRight->setArrowType(Qt::RightArrow);
-    m_cmdRight->setToolTip(u"下個月"_s);
-    for (QToolButton *button : {m_cmdLeft, m_cmdRight})
+    m_rangeBeginField = dateField(u"txtDateB"_s, 14.25);
+    m_rangeEndField = dateField(u"txtDateE"_s, 14.25);
+    m_previousMonthButton = new QToolButton;
+    m_previousMonthButton->setObjectName(u"cmdLeft"_s);
+    m_previousMonthButton->setArrowType(Qt::LeftArrow);
+    m_previousMonthButton->setToolTip(u"上個月"_s);
+    m_nextMonthButton = new QToolButton;
+    m_nextMonthButton->setObjectName(u"cmdRight"_s);
+    m_nextMonthButton->setArrowType(Qt::RightArrow);
+    m_nextMonthButton->setToolTip(u"下個月"_s);
+    for (QToolButton *button : {m_previousMonthButton, m_nextMonthButton})
         button->setFixedSize(twips(480, this), twips(450, this));
-    connect(m_cmdLeft, &QToolButton::clicked, this, &MainWindow::previousMonth);
-    connect(m_cmdRight, &QToolButton::clicked, this, &MainWindow::nextMonth);
+    connect(m_previousMonthButton, &QToolButton::clicked, this, &MainWindow::previousMonth);
+    connect(m_nextMonthButton, &QToolButton::clicked, this, &MainWindow::nextMonth);
 
     auto *range = new QHBoxLayout;
     range->addStretch(1);
     range->addWidget(caption(u"Label3_1"_s, u"統計日期:"_s));
-    range->addWidget(m_cmdLeft);
-    range->addWidget(m_txtDateB);
+    range->addWidget(m_previousMonthButton);
+    range->addWidget(m_rangeBeginField);
     range->addWidget(caption(u"Label4"_s, u"-至-"_s));
-    range->addWidget(m_txtDateE);
-    range->addWidget(m_cmdRight);
+    range->addWidget(m_rangeEndField);
+    range->addWidget(m_nextMonthButton);
     range->addStretch(1);
 
-    m_cmdPrintH = reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false);
-    m_cmdPrintF = reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true);
-    m_cmdPrintTM88J = reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false);
-    connect(m_cmdPrintH, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::H); });
-    connect(m_cmdPrintF, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::F); });
-    connect(m_cmdPrintTM88J, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::P); });
+    m_monthlyHButton = reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false);
+    m_monthlyFButton = reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true);
+    m_cashierMonthlyButton = reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false);
+    connect(m_monthlyHButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::H); });
+    connect(m_monthlyFButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::F); });
+    connect(m_cashierMonthlyButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::P); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_cmdPrintH);
-    buttons->addWidget(m_cmdPrintF);
-    buttons->addWidget(m_cmdPrintTM88J);
+    buttons->addWidget(m_monthlyHButton);
+    buttons->addWidget(m_monthlyFButton);
+    buttons->addWidget(m_cashierMonthlyButton);
     buttons->addStretch(1);
 
     layout->addStretch(1);
@@ -386,39 +390,39 @@ QWidget *MainWindow::buildMonthlyPage()
 
 void MainWindow::buildStatusBar()
 {
-    m_elaSBar = new QFrame(this);
-    m_elaSBar->setObjectName(u"elaSBar"_s);
-    m_elaSBar->setFrameShape(QFrame::Panel);
-    m_elaSBar->setFrameShadow(QFrame::Raised);
-    m_elaSBar->setFixedHeight(twips(555, this));
-    auto *layout = new QHBoxLayout(m_elaSBar);
+    m_statusBar = new QFrame(this);
+    m_statusBar->setObjectName(u"elaSBar"_s);
+    m_statusBar->setFrameShape(QFrame::Panel);
+    m_statusBar->setFrameShadow(QFrame::Raised);
+    m_statusBar->setFixedHeight(twips(555, this));
+    auto *layout = new QHBoxLayout(m_statusBar);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    m_lblMode = new QLabel(u"作業模式"_s, m_elaSBar);
-    m_lblMode->setObjectName(u"lblMode"_s);
-    m_lblMode->setFrameShape(QFrame::Box);
-    m_lblMode->setAlignment(Qt::AlignCenter);
-    m_lblMode->setFixedWidth(twips(1200, this));
+    m_modeLabel = new QLabel(u"作業模式"_s, m_statusBar);
+    m_modeLabel->setObjectName(u"lblMode"_s);
+    m_modeLabel->setFrameShape(QFrame::Box);
+    m_modeLabel->setAlignment(Qt::AlignCenter);
+    m_modeLabel->setFixedWidth(twips(1200, this));
 
-    m_elaMsg = new ProgressPanel(m_elaSBar);
+    m_progressPanel = new ProgressPanel(m_statusBar);
 
-    m_lblStatus = new QLabel(u"連線狀態"_s, m_elaSBar);
-    m_lblStatus->setObjectName(u"lblStatus"_s);
+    m_userLabel = new QLabel(u"連線狀態"_s, m_statusBar);
+    m_userLabel->setObjectName(u"lblStatus"_s);
     QFont statusFont = designFont(u"MS Sans Serif"_s, 9.75);
     statusFont.setUnderline(true);
-    m_lblStatus->setFont(statusFont);
-    m_lblStatus->setAlignment(Qt::AlignCenter);
-    m_lblStatus->setMinimumWidth(twips(1500, this));
+    m_userLabel->setFont(statusFont);
+    m_userLabel->setAlignment(Qt::AlignCenter);
+    m_userLabel->setMinimumWidth(twips(1500, this));
 
-    m_cmdExit = new QPushButton(u"&Z結束"_s, m_elaSBar);
-    m_cmdExit->setObjectName(u"cmdExit"_s);
-    connect(m_cmdExit, &QPushButton::clicked, this, &MainWindow::closeWindow);
+    m_exitButton = new QPushButton(u"&Z結束"_s, m_statusBar);
+    m_exitButton->setObjectName(u"cmdExit"_s);
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::closeWindow);
 
-    layout->addWidget(m_lblMode);
-    layout->addWidget(m_elaMsg, 1);
-    layout->addWidget(m_lblStatus);
-    layout->addWidget(m_cmdExit);
+    layout->addWidget(m_modeLabel);
+    layout->addWidget(m_progressPanel, 1);
+    layout->addWidget(m_userLabel);
+    layout->addWidget(m_exitButton);
 }
 
 void MainWindow::load()
@@ -434,18 +438,18 @@ void MainWindow::loadForm()
     try {
         const QString exe = executablePath();
         if (isExistingFile(exe))
-            m_lblHead[0]->setToolTip(u"檔案日期:"_s + displayDateTime(QFileInfo(exe).lastModified()));
-        m_lblHead[1]->setToolTip(
+            m_fileDateLabel->setToolTip(u"檔案日期:"_s + displayDateTime(QFileInfo(exe).lastModified()));
+        m_versionLabel->setToolTip(
             u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
-        m_lblHead[2]->setText(db::displayDate(today()));
-        m_lblStatus->setText(app().start.userId);
-        m_lblStatus->setToolTip(db::shared().dataSource());
-        m_lblMode->clear();
+        m_businessDateLabel->setText(db::displayDate(today()));
+        m_userLabel->setText(app().start.userId);
+        m_userLabel->setToolTip(db::shared().dataSource());
+        m_modeLabel->clear();
         // Painted before the queries below.
         show();
         ui().processEvents();
         buildForm();
-        m_elaMsg->setCaption(m_lblHead[0]->toolTip());
+        m_progressPanel->setCaption(m_fileDateLabel->toolTip());
     } catch (...) {
         logError(u"Form_Load"_s);
     }
@@ -460,28 +464,28 @@ void MainWindow::buildForm()
         if (!business.isValid())
             throw Error(u"型態不符合"_s, 13);
         const reports::DefaultDates dates = reports::defaultDates(business);
-        m_txtOPDate->setText(db::displayDate(dates.opDate));
-        m_txtOPDateShift->setText(db::displayDate(dates.opDateShift));
-        m_txtDateE->setText(db::displayDate(dates.dateE));
-        m_txtDateB->setText(db::displayDate(dates.dateB));
+        m_dailyDateField->setText(db::displayDate(dates.opDate));
+        m_shiftDateField->setText(db::displayDate(dates.opDateShift));
+        m_rangeEndField->setText(db::displayDate(dates.dateE));
+        m_rangeBeginField->setText(db::displayDate(dates.dateB));
 
-        m_tabPage->setCurrentIndex(0);
-        m_lblHead[2]->setText(u"營業日:"_s + app().suite.opDate);
+        m_tabs->setCurrentIndex(0);
+        m_businessDateLabel->setText(u"營業日:"_s + app().suite.opDate);
 
         m_loadingShifts = true;
         const auto loaded = qScopeGuard([this] { m_loadingShifts = false; });
-        m_fg0->setColumnCount(4);
-        m_fg0->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
-        TableGridSink sink(m_fg0);
+        m_shiftGrid->setColumnCount(4);
+        m_shiftGrid->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
+        TableGridSink sink(m_shiftGrid);
         db::loadGrid(sink,
                    u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
         // The grid's own display setting: a click marks the whole shift row.
-        m_fg0->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_shiftGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
         // No shift is chosen yet, so no row is marked, nor is the first one
         // made current when the grid takes the focus.
-        m_fg0->clearSelection();
-        m_fg0->setCurrentIndex(QModelIndex());
-        m_tabPage->setCurrentIndex(0);
+        m_shiftGrid->clearSelection();
+        m_shiftGrid->setCurrentIndex(QModelIndex());
+        m_tabs->setCurrentIndex(0);
     } catch (...) {
         logError(u"InitForm"_s);
     }
@@ -490,7 +494,7 @@ void MainWindow::buildForm()
 void MainWindow::closeWindow()
 {
     try {
-        m_elaMsg->setCaption(QString());
+        m_progressPanel->setCaption(QString());
         if (ui().messageBox(u"確定要離開嗎?"_s, MsgIcon::Information, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         QApplication::closeAllWindows();
@@ -503,9 +507,9 @@ void MainWindow::closeWindow()
 void MainWindow::stepMonth(int step, const QString &logName)
 {
     try {
-        const reports::DateRange range = reports::stepMonth(fieldDate(m_txtDateB->text()), step);
-        m_txtDateB->setText(db::displayDate(range.begin));
-        m_txtDateE->setText(db::displayDate(range.end));
+        const reports::DateRange range = reports::stepMonth(fieldDate(m_rangeBeginField->text()), step);
+        m_rangeBeginField->setText(db::displayDate(range.begin));
+        m_rangeEndField->setText(db::displayDate(range.end));
     } catch (...) {
         logError(logName);
     }
@@ -525,15 +529,15 @@ void MainWindow::chooseShiftRow()
 {
     try {
         // Grid rows count from 1 below the header row.
-        const int row = m_fg0->currentRow() + 1;
+        const int row = m_shiftGrid->currentRow() + 1;
         if (row <= 0)
             return;
         const auto cellText = [this, row](int column) {
-            const QTableWidgetItem *item = m_fg0->item(row - 1, column);
+            const QTableWidgetItem *item = m_shiftGrid->item(row - 1, column);
             return item ? item->text() : QString();
         };
-        m_txtNewShiftID->setText(cellText(0));
-        m_txtNewShiftName->setText(cellText(1));
+        m_shiftIdField->setText(cellText(0));
+        m_shiftNameField->setText(cellText(1));
     } catch (...) {
         logError(u"fmZelmora_fg0_Click"_s);
     }
@@ -541,14 +545,14 @@ void MainWindow::chooseShiftRow()
 
 QList<QPushButton *> MainWindow::reportButtons() const
 {
-    return {m_cmdPrintShiftRpt, m_cmdPrintS, m_cmdPrintH, m_cmdPrintF, m_cmdPrintTM88J};
+    return {m_shiftReportButton, m_dailyReportButton, m_monthlyHButton, m_monthlyFButton, m_cashierMonthlyButton};
 }
 
 void MainWindow::runDailyReport()
 {
     try {
         clearProgressLine();
-        const QDate opDate = fieldDate(m_txtOPDate->text());
+        const QDate opDate = fieldDate(m_dailyDateField->text());
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), opDate, preview.target());
@@ -566,7 +570,7 @@ void MainWindow::runShiftReport()
     QPointer<gui::PreviewWindow> preview;
     try {
         clearProgressLine();
-        const QDate businessDate = readFieldDate(m_txtOPDateShift->text());
+        const QDate businessDate = readFieldDate(m_shiftDateField->text());
         if (!businessDate.isValid()) {
             output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
             return;
@@ -574,9 +578,9 @@ void MainWindow::runShiftReport()
         const ButtonsDisabled disabled(reportButtons());
         reports::ShiftRequest request;
         request.businessDate = businessDate;
-        request.shiftID = m_txtNewShiftID->text();
-        request.cashier = m_txtCasher->isVisible() ? m_txtCasher->text() : QString();
-        request.shownShiftName = m_txtNewShiftName->text();
+        request.shiftID = m_shiftIdField->text();
+        request.cashier = m_cashierField->isVisible() ? m_cashierField->text() : QString();
+        request.shownShiftName = m_shiftNameField->text();
         // Every run has a preview of its own; the shared one stays as it is.
         preview = new gui::PreviewWindow(this);
         if (reports::runShiftReport(request, preview->target()).status == reports::ReportOutcome::Status::Done)
@@ -597,7 +601,7 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
         clearProgressLine();
         // Both dates are read before the shared preview is touched: it may be
         // open from the last run, and a rubbish date must leave it whole.
-        const reports::DateRange range{fieldDate(m_txtDateB->text()), fieldDate(m_txtDateE->text())};
+        const reports::DateRange range{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::ReportOutcome outcome = reports::runMonthlyReport(kind, range, workGrid, preview.target());
@@ -630,7 +634,7 @@ void MainWindow::pickDateFor(QLineEdit *field)
         gui::CalendarDialog &picker = gui::CalendarDialog::instance();
         if (!picker.pickDate(db::storedDateText(field->text())))
             return;
-        field->setText(db::displayDate(picker.DATEPICKED));
+        field->setText(db::displayDate(picker.pickedDate));
     } catch (...) {
         // A failing pick leaves the field as it was.
     }
@@ -658,7 +662,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        for (QLineEdit *field : {m_txtOPDateShift, m_txtOPDate, m_txtDateB, m_txtDateE}) {
+        for (QLineEdit *field : {m_shiftDateField, m_dailyDateField, m_rangeBeginField, m_rangeEndField}) {
             if (watched == field) {
                 pickDateFor(field);
                 return true;

@@ -37,7 +37,7 @@ public:
     void buildForm();
 
     /// The progress line of the status bar.
-    ProgressPanel &elaMsg() const { return *m_elaMsg; }
+    ProgressPanel &progressPanel() const { return *m_progressPanel; }
 
     /// The hidden work grid of the monthly reports.
     reports::WorkGrid workGrid;
@@ -77,34 +77,38 @@ private:
     /// While the shift grid is filled, its current row is no choice of the user's.
     bool m_loadingShifts = false;
 
-    QFrame *m_elaHead = nullptr;
-    QLabel *m_lblHead[3] = {};
-    QTabWidget *m_tabPage = nullptr;
+    QFrame *m_headerBar = nullptr;
+    /// The header's three labels: the program with its file date as tooltip,
+    /// the program with its version, the business date.
+    QLabel *m_fileDateLabel = nullptr;
+    QLabel *m_versionLabel = nullptr;
+    QLabel *m_businessDateLabel = nullptr;
+    QTabWidget *m_tabs = nullptr;
 
-    QLineEdit *m_txtOPDateShift = nullptr;
-    QLineEdit *m_txtNewShiftID = nullptr;
-    QLineEdit *m_txtNewShiftName = nullptr;
-    QTableWidget *m_fg0 = nullptr;
-    QPushButton *m_cmdPrintShiftRpt = nullptr;
-    QPushButton *m_cmdCasher = nullptr;
-    QLineEdit *m_txtCasher = nullptr;
+    QLineEdit *m_shiftDateField = nullptr;
+    QLineEdit *m_shiftIdField = nullptr;
+    QLineEdit *m_shiftNameField = nullptr;
+    QTableWidget *m_shiftGrid = nullptr;
+    QPushButton *m_shiftReportButton = nullptr;
+    QPushButton *m_cashierButton = nullptr;
+    QLineEdit *m_cashierField = nullptr;
 
-    QLineEdit *m_txtOPDate = nullptr;
-    QPushButton *m_cmdPrintS = nullptr;
+    QLineEdit *m_dailyDateField = nullptr;
+    QPushButton *m_dailyReportButton = nullptr;
 
-    QLineEdit *m_txtDateB = nullptr;
-    QLineEdit *m_txtDateE = nullptr;
-    QToolButton *m_cmdLeft = nullptr;
-    QToolButton *m_cmdRight = nullptr;
-    QPushButton *m_cmdPrintH = nullptr;
-    QPushButton *m_cmdPrintF = nullptr;
-    QPushButton *m_cmdPrintTM88J = nullptr;
+    QLineEdit *m_rangeBeginField = nullptr;
+    QLineEdit *m_rangeEndField = nullptr;
+    QToolButton *m_previousMonthButton = nullptr;
+    QToolButton *m_nextMonthButton = nullptr;
+    QPushButton *m_monthlyHButton = nullptr;
+    QPushButton *m_monthlyFButton = nullptr;
+    QPushButton *m_cashierMonthlyButton = nullptr;
 
-    QFrame *m_elaSBar = nullptr;
-    QLabel *m_lblMode = nullptr;
-    ProgressPanel *m_elaMsg = nullptr;
-    QLabel *m_lblStatus = nullptr;
-    QPushButton *m_cmdExit = nullptr;
+    QFrame *m_statusBar = nullptr;
+    QLabel *m_modeLabel = nullptr;
+    ProgressPanel *m_progressPanel = nullptr;
+    QLabel *m_userLabel = nullptr;
+    QPushButton *m_exitButton = nullptr;
 };
 
 } // namespace zelmora::gui

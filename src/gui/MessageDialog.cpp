@@ -41,52 +41,52 @@ MessageDialog::MessageDialog(QWidget *parent)
     m_frame->setAutoFillBackground(true);
     m_frame->setPalette(palette);
 
-    m_lblCustName = new QLabel(m_frame);
-    m_lblCustName->setObjectName(u"lblCustName"_s);
-    m_lblCustName->setGeometry(gui::twipsRect(this, 150, 210, 2625, 375));
-    m_lblCustName->setFont(gui::designFont(u"Arial"_s, 14.25, false));
-    gui::setForeground(m_lblCustName, kLightCyan);
-    m_lblCustName->setText(app().start.customerName);
+    m_storeNameLabel = new QLabel(m_frame);
+    m_storeNameLabel->setObjectName(u"lblCustName"_s);
+    m_storeNameLabel->setGeometry(gui::twipsRect(this, 150, 210, 2625, 375));
+    m_storeNameLabel->setFont(gui::designFont(u"Arial"_s, 14.25, false));
+    gui::setForeground(m_storeNameLabel, kLightCyan);
+    m_storeNameLabel->setText(app().start.customerName);
 
-    m_lblMsg = new QLabel(m_frame);
-    m_lblMsg->setObjectName(u"lblMsg"_s);
-    m_lblMsg->setFont(gui::designFont(u"Times New Roman"_s, 18, true));
-    m_lblMsg->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    gui::setForeground(m_lblMsg, kLightCyan);
-    m_lblMsg->setText(kFileDescription);
-    m_lblMsg->adjustSize();
+    m_descriptionLabel = new QLabel(m_frame);
+    m_descriptionLabel->setObjectName(u"lblMsg"_s);
+    m_descriptionLabel->setFont(gui::designFont(u"Times New Roman"_s, 18, true));
+    m_descriptionLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    gui::setForeground(m_descriptionLabel, kLightCyan);
+    m_descriptionLabel->setText(kFileDescription);
+    m_descriptionLabel->adjustSize();
     // Sized to its text from the right part of the top row, kept inside the window.
-    const int msgLeft = std::min(gui::twips(5670, this), width() - gui::twips(150, this) - m_lblMsg->width());
-    m_lblMsg->move(std::max(0, msgLeft), gui::twips(150, this));
+    const int msgLeft = std::min(gui::twips(5670, this), width() - gui::twips(150, this) - m_descriptionLabel->width());
+    m_descriptionLabel->move(std::max(0, msgLeft), gui::twips(150, this));
 
-    m_imgLogo = new QLabel(m_frame);
-    m_imgLogo->setObjectName(u"imgLogo"_s);
-    m_imgLogo->setGeometry(gui::twipsRect(this, 180, 750, 615, 585));
-    m_imgLogo->setScaledContents(true);
+    m_logo = new QLabel(m_frame);
+    m_logo->setObjectName(u"imgLogo"_s);
+    m_logo->setGeometry(gui::twipsRect(this, 180, 750, 615, 585));
+    m_logo->setScaledContents(true);
     if (!app().start.logoFile.isEmpty()) {
         const QPixmap logo(app().start.logoFile);
         if (!logo.isNull())
-            m_imgLogo->setPixmap(logo);
+            m_logo->setPixmap(logo);
     }
 
-    m_txtMsg = new QPlainTextEdit(m_frame);
-    m_txtMsg->setObjectName(u"txtMsg"_s);
-    m_txtMsg->setGeometry(gui::twipsRect(this, 780, 600, 5445, 3195));
-    m_txtMsg->setReadOnly(true);
-    m_txtMsg->setFont(gui::designFont(u"Times New Roman"_s, 15.75, true));
-    QPalette textPalette = m_txtMsg->palette();
+    m_messageText = new QPlainTextEdit(m_frame);
+    m_messageText->setObjectName(u"txtMsg"_s);
+    m_messageText->setGeometry(gui::twipsRect(this, 780, 600, 5445, 3195));
+    m_messageText->setReadOnly(true);
+    m_messageText->setFont(gui::designFont(u"Times New Roman"_s, 15.75, true));
+    QPalette textPalette = m_messageText->palette();
     textPalette.setColor(QPalette::Base, kLightYellow);
     textPalette.setColor(QPalette::Text, kDarkRed);
-    m_txtMsg->setPalette(textPalette);
-    m_txtMsg->clear();
+    m_messageText->setPalette(textPalette);
+    m_messageText->clear();
     m_frame->installEventFilter(this);
-    m_txtMsg->installEventFilter(this);
-    m_txtMsg->viewport()->installEventFilter(this);
+    m_messageText->installEventFilter(this);
+    m_messageText->viewport()->installEventFilter(this);
 
-    m_timer1.setObjectName(u"Timer1"_s);
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &MessageDialog::onTimer);
-    connect(this, &QDialog::finished, &m_timer1, &QTimer::stop);
+    m_tickTimer.setObjectName(u"Timer1"_s);
+    m_tickTimer.setInterval(1000);
+    connect(&m_tickTimer, &QTimer::timeout, this, &MessageDialog::onTimer);
+    connect(this, &QDialog::finished, &m_tickTimer, &QTimer::stop);
 }
 
 void MessageDialog::showMessage(const QString &text, int seconds)
@@ -94,14 +94,14 @@ void MessageDialog::showMessage(const QString &text, int seconds)
     try {
         hide();
         m_state.start(seconds);
-        m_timer1.start();
-        m_txtMsg->setPlainText(text);
+        m_tickTimer.start();
+        m_messageText->setPlainText(text);
         setEnabled(true);
         exec();
     } catch (...) {
         logError(u"SHOWMSG"_s);
     }
-    m_timer1.stop();
+    m_tickTimer.stop();
     m_state.stop();
 }
 
@@ -113,7 +113,7 @@ void MessageDialog::onTimer()
             activateWindow();
             setFocus();
         } else {
-            m_timer1.stop();
+            m_tickTimer.stop();
             close();
         }
     } catch (...) {
@@ -129,7 +129,7 @@ void MessageDialog::keyPressEvent(QKeyEvent *event)
 
 bool MessageDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onText = watched == m_txtMsg || watched == m_txtMsg->viewport();
+    const bool onText = watched == m_messageText || watched == m_messageText->viewport();
     if (event->type() == QEvent::KeyPress && onText) {
         // Every key reaches the window before the text box.
         close();

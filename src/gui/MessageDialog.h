@@ -43,11 +43,11 @@ protected:
 
 private:
     QFrame *m_frame = nullptr;
-    QLabel *m_lblCustName = nullptr;
-    QLabel *m_lblMsg = nullptr;
-    QLabel *m_imgLogo = nullptr;
-    QPlainTextEdit *m_txtMsg = nullptr;
-    QTimer m_timer1;
+    QLabel *m_storeNameLabel = nullptr;
+    QLabel *m_descriptionLabel = nullptr;
+    QLabel *m_logo = nullptr;
+    QPlainTextEdit *m_messageText = nullptr;
+    QTimer m_tickTimer;
     MessageWindowTimer m_state;
 };
 

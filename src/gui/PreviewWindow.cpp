@@ -223,36 +223,36 @@ PreviewWindow::PreviewWindow(bool shared, QWidget *parent)
         return button;
     };
     addButton(u"cmdSetupPrinter"_s, u"指定印表機"_s, &PreviewWindow::setUpPrinter);
-    m_cmdFirst = addPicture(u"cmdFirst"_s, QStyle::SP_MediaSkipBackward, u"第一頁"_s, &PreviewWindow::showFirstPage);
-    m_cmdPrevious =
+    m_firstPageButton = addPicture(u"cmdFirst"_s, QStyle::SP_MediaSkipBackward, u"第一頁"_s, &PreviewWindow::showFirstPage);
+    m_previousPageButton =
         addPicture(u"cmdPrevious"_s, QStyle::SP_MediaSeekBackward, u"上一頁"_s, &PreviewWindow::showPreviousPage);
-    m_cmdNext = addPicture(u"cmdNext"_s, QStyle::SP_MediaSeekForward, u"下一頁"_s, &PreviewWindow::showNextPage);
-    m_cmdLast = addPicture(u"cmdLast"_s, QStyle::SP_MediaSkipForward, u"最後一頁"_s, &PreviewWindow::showLastPage);
-    m_lblPage = new QLabel(bar);
-    m_lblPage->setObjectName(u"lblPage"_s);
-    m_lblPage->setTextFormat(Qt::PlainText);
-    m_lblPage->setAlignment(Qt::AlignCenter);
-    gui::setForeground(m_lblPage, Qt::white); // on the window's dark blue
+    m_nextPageButton = addPicture(u"cmdNext"_s, QStyle::SP_MediaSeekForward, u"下一頁"_s, &PreviewWindow::showNextPage);
+    m_lastPageButton = addPicture(u"cmdLast"_s, QStyle::SP_MediaSkipForward, u"最後一頁"_s, &PreviewWindow::showLastPage);
+    m_pageNumberLabel = new QLabel(bar);
+    m_pageNumberLabel->setObjectName(u"lblPage"_s);
+    m_pageNumberLabel->setTextFormat(Qt::PlainText);
+    m_pageNumberLabel->setAlignment(Qt::AlignCenter);
+    gui::setForeground(m_pageNumberLabel, Qt::white); // on the window's dark blue
     // Wide enough for "第 99 / 99 頁" whatever the count, so the buttons stay put.
-    m_lblPage->setMinimumWidth(m_lblPage->fontMetrics().horizontalAdvance(u"第 99 / 99 頁"_s) + 8);
-    barLayout->addWidget(m_lblPage);
-    m_cmdSaveDoc = addButton(u"cmdSaveDoc"_s, u"存檔"_s, &PreviewWindow::saveRows);
+    m_pageNumberLabel->setMinimumWidth(m_pageNumberLabel->fontMetrics().horizontalAdvance(u"第 99 / 99 頁"_s) + 8);
+    barLayout->addWidget(m_pageNumberLabel);
+    m_saveButton = addButton(u"cmdSaveDoc"_s, u"存檔"_s, &PreviewWindow::saveRows);
     // Hidden, it keeps its place: the buttons after it stay put and the
     // window's width does not depend on the report.
-    QSizePolicy keepPlace = m_cmdSaveDoc->sizePolicy();
+    QSizePolicy keepPlace = m_saveButton->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
-    m_cmdSaveDoc->setSizePolicy(keepPlace);
+    m_saveButton->setSizePolicy(keepPlace);
     addButton(u"cmdPrintPage"_s, u"列印本頁"_s, &PreviewWindow::printPages);
-    m_cmdPrint = addButton(u"cmdPrint"_s, u"&P 列印"_s, &PreviewWindow::printAll);
+    m_printButton = addButton(u"cmdPrint"_s, u"&P 列印"_s, &PreviewWindow::printAll);
     addButton(u"cmdExit"_s, u"離開"_s, &PreviewWindow::closeWindow);
     barLayout->addStretch(1);
     layout->addWidget(bar);
 
-    auto *elaMin = new QFrame(this);
-    elaMin->setObjectName(u"elaMin"_s);
-    auto *panelLayout = new QVBoxLayout(elaMin);
+    auto *pagePanel = new QFrame(this);
+    pagePanel->setObjectName(u"elaMin"_s);
+    auto *panelLayout = new QVBoxLayout(pagePanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = m_scroll = new QScrollArea(elaMin);
+    auto *scroll = m_scroll = new QScrollArea(pagePanel);
     scroll->setObjectName(u"pageScroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(false);
@@ -264,7 +264,7 @@ PreviewWindow::PreviewWindow(bool shared, QWidget *parent)
     scroll->setWidget(m_pageView);
     scroll->viewport()->installEventFilter(this);
     panelLayout->addWidget(scroll);
-    layout->addWidget(elaMin, 1);
+    layout->addWidget(pagePanel, 1);
 
     const auto addShortcut = [this](const QKeySequence &keys, void (PreviewWindow::*slot)()) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
@@ -274,7 +274,7 @@ PreviewWindow::PreviewWindow(bool shared, QWidget *parent)
     addShortcut(QKeySequence::ZoomOut, &PreviewWindow::zoomOut);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &PreviewWindow::zoomActualSize);
 
-    m_cmdSaveDoc->setVisible(m_target.saveVisible());
+    m_saveButton->setVisible(m_target.saveVisible());
     loadForm();
     if (const QScreen *screen = this->screen()) {
         const int shownWidth = m_pageView->pagePixels().width() + 2 * kPageMarginPx +
@@ -345,7 +345,7 @@ QString PreviewWindow::saveFolder()
 
 void PreviewWindow::refreshPage()
 {
-    m_cmdSaveDoc->setVisible(m_target.saveVisible());
+    m_saveButton->setVisible(m_target.saveVisible());
     updatePageControls();
     m_pageView->relayout(m_scroll->viewport()->size());
     // A new document or page starts at its top, whatever the last one scrolled to.
@@ -357,11 +357,11 @@ void PreviewWindow::updatePageControls()
 {
     const int count = m_target.page.pageCount();
     const int shown = m_target.page.previewPage();
-    m_lblPage->setText(count > 0 ? u"第 %1 / %2 頁"_s.arg(shown).arg(count) : QString());
-    m_cmdFirst->setEnabled(shown > 1);
-    m_cmdPrevious->setEnabled(shown > 1);
-    m_cmdNext->setEnabled(shown < count);
-    m_cmdLast->setEnabled(shown < count);
+    m_pageNumberLabel->setText(count > 0 ? u"第 %1 / %2 頁"_s.arg(shown).arg(count) : QString());
+    m_firstPageButton->setEnabled(shown > 1);
+    m_previousPageButton->setEnabled(shown > 1);
+    m_nextPageButton->setEnabled(shown < count);
+    m_lastPageButton->setEnabled(shown < count);
 }
 
 void PreviewWindow::setVisible(bool visible)
@@ -443,17 +443,17 @@ void PreviewWindow::printAndReport(const QString &device, int firstPage, int las
 void PreviewWindow::printAll()
 {
     try {
-        m_cmdPrint->setEnabled(false);
+        m_printButton->setEnabled(false);
         ui().setBusy(true);
         QString error;
         QString outputFile;
         const bool printed = m_print(m_target.page, m_target.page.deviceName(), 0, 0, &error, &outputFile);
-        m_cmdPrint->setEnabled(true);
+        m_printButton->setEnabled(true);
         ui().setBusy(false);
         tellOutcome(printed, error, outputFile);
     } catch (...) {
         // The button must not stay disabled after a failure.
-        m_cmdPrint->setEnabled(true);
+        m_printButton->setEnabled(true);
         ui().setBusy(false);
         logErrorAndAsk(u"frmVSPBlank_cmdPrint_Click"_s);
     }

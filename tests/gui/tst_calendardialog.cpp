@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 using namespace zelmora;
 using gui::CalendarDialog;
 
-class TestFrmFgDate : public QObject
+class TestCalendarDialog : public QObject
 {
     Q_OBJECT
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
                                           label = lblDate();
                                       });
         QVERIFY(picked);
-        QCOMPARE(picker().DATEPICKED, QDate(2024, 3, 5));
-        QCOMPARE(picker().tag(), u"2024/03/05"_s);
+        QCOMPARE(picker().pickedDate, QDate(2024, 3, 5));
+        QCOMPARE(picker().chosenDateText(), u"2024/03/05"_s);
         QCOMPARE(label, u"2024/03/05"_s);
         QVERIFY(!picker().isVisible());
     }
@@ -165,11 +165,11 @@ private Q_SLOTS:
             pickWhile([] { return picker().pickDate(QDate(2024, 3, 15)); },
                       [&] {
                           clickCell(1, 0); // before 1 March
-                          openAfterEmptyCell = picker().isVisible() && picker().tag().isEmpty();
+                          openAfterEmptyCell = picker().isVisible() && picker().chosenDateText().isEmpty();
                           QHeaderView *header = grid()->horizontalHeader();
                           QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                                             QPoint(header->sectionViewportPosition(3) + 5, 5));
-                          openAfterHeader = picker().isVisible() && picker().tag().isEmpty();
+                          openAfterHeader = picker().isVisible() && picker().chosenDateText().isEmpty();
                           QTest::mouseClick(picker().findChild<QPushButton *>(u"cmdExit"_s), Qt::LeftButton);
                       });
         QVERIFY(openAfterEmptyCell);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(shownTitle, u"2024年 2月"_s);
         QCOMPARE(label, u"2024/02/29"_s);
         QCOMPARE(selected, u" 29"_s);
-        QCOMPARE(picker().gridTag(), u"2024/02"_s);
+        QCOMPARE(picker().shownMonthText(), u"2024/02"_s);
     }
 
     void previousMonthFromMarch31()
@@ -222,7 +222,7 @@ private Q_SLOTS:
     void storedTextOpensItsMonth()
     {
         pickWhile([] { return picker().pickDate(u"2023/11/20"_s); }, [] {});
-        QCOMPARE(picker().gridTag(), u"2023/11"_s);
+        QCOMPARE(picker().shownMonthText(), u"2023/11"_s);
     }
 
     void withoutDateShowsTheMonthDrawnLast()
@@ -242,7 +242,7 @@ private Q_SLOTS:
     void escapeAndCloseBoxCancel()
     {
         QFETCH(bool, escape);
-        picker().DATEPICKED = QDate(2000, 1, 1);
+        picker().pickedDate = QDate(2000, 1, 1);
         const bool picked = pickWhile([] { return picker().pickDate(QDate(2024, 3, 15)); },
                                       [&] {
                                           if (escape)
@@ -251,7 +251,7 @@ private Q_SLOTS:
                                               picker().close();
                                       });
         QVERIFY(!picked);
-        QCOMPARE(picker().DATEPICKED, QDate(2000, 1, 1));
+        QCOMPARE(picker().pickedDate, QDate(2000, 1, 1));
         QVERIFY(!picker().isVisible());
     }
 
@@ -265,5 +265,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFrmFgDate)
+QTEST_MAIN(TestCalendarDialog)
 #include "tst_calendardialog.moc"

@@ -51,7 +51,7 @@ public:
 
 } // namespace
 
-class TestFmZelmora : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -86,12 +86,12 @@ private:
     }
     QString text(const QString &lineEdit) const { return child<QLineEdit>(lineEdit)->text(); }
     QString label(const QString &name) const { return child<QLabel>(name)->text(); }
-    QTableWidget *fg0() const { return child<QTableWidget>(u"fg0"_s); }
+    QTableWidget *shiftGrid() const { return child<QTableWidget>(u"fg0"_s); }
 
     void clickShiftRow(int gridRow)
     {
-        const QRect rect = fg0()->visualRect(fg0()->model()->index(gridRow - 1, 1));
-        QTest::mouseClick(fg0()->viewport(), Qt::LeftButton, {}, rect.center());
+        const QRect rect = shiftGrid()->visualRect(shiftGrid()->model()->index(gridRow - 1, 1));
+        QTest::mouseClick(shiftGrid()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
     // Double-clicks a date field and acts on the picker while it is open.
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(label(u"lblStatus"_s), u"CASHIER01"_s);
         QCOMPARE(child<QLabel>(u"lblStatus"_s)->toolTip(), databaseFile());
         QVERIFY(label(u"lblMode"_s).isEmpty());
-        QCOMPARE(m_window->elaMsg().caption(), fileDate);
+        QCOMPARE(m_window->progressPanel().caption(), fileDate);
         QVERIFY(m_window->isVisible());
 
         QCOMPARE(text(u"txtOPDate"_s), u"2024/02/29"_s);
@@ -194,14 +194,14 @@ private Q_SLOTS:
         QCOMPARE(text(u"txtDateE"_s), u"2024/02/29"_s);
         QCOMPARE(child<QTabWidget>(u"tabPage"_s)->currentIndex(), 0);
 
-        QCOMPARE(fg0()->rowCount(), 2);
-        QCOMPARE(fg0()->columnCount(), 4);
+        QCOMPARE(shiftGrid()->rowCount(), 2);
+        QCOMPARE(shiftGrid()->columnCount(), 4);
         const QStringList headers{u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s};
         for (int column = 0; column < 4; ++column)
-            QCOMPARE(fg0()->horizontalHeaderItem(column)->text(), headers.at(column));
-        QCOMPARE(fg0()->item(0, 0)->text(), u"1"_s);
-        QCOMPARE(fg0()->item(0, 1)->text(), u"早班"_s);
-        QCOMPARE(fg0()->item(1, 3)->text(), u"23:59"_s);
+            QCOMPARE(shiftGrid()->horizontalHeaderItem(column)->text(), headers.at(column));
+        QCOMPARE(shiftGrid()->item(0, 0)->text(), u"1"_s);
+        QCOMPARE(shiftGrid()->item(0, 1)->text(), u"早班"_s);
+        QCOMPARE(shiftGrid()->item(1, 3)->text(), u"23:59"_s);
 
         QCOMPARE(app().report.viewRatePercent, 80);
         QCOMPARE(app().report.ShiftReportByPOSID, u"Y"_s);
@@ -238,14 +238,14 @@ private Q_SLOTS:
         file.close();
         m_window->load();
         QTEST(child<QLabel>(u"lblHead0"_s)->toolTip(), "expected");
-        QTEST(m_window->elaMsg().caption(), "expected");
+        QTEST(m_window->progressPanel().caption(), "expected");
     }
 
     void withoutExecutableTheProgressLineStaysEmpty()
     {
         m_window->load();
         QVERIFY(child<QLabel>(u"lblHead0"_s)->toolTip().isEmpty());
-        QVERIFY(m_window->elaMsg().caption().isEmpty());
+        QVERIFY(m_window->progressPanel().caption().isEmpty());
     }
 
     void businessDateThatIsNoDate()
@@ -255,7 +255,7 @@ private Q_SLOTS:
         for (const QString &field : {u"txtOPDateShift"_s, u"txtOPDate"_s, u"txtDateB"_s, u"txtDateE"_s})
             QCOMPARE(text(field), u"89/12/12"_s);
         QCOMPARE(label(u"lblHead2"_s), u"2024/07/10"_s);
-        QCOMPARE(fg0()->rowCount(), 0);
+        QCOMPARE(shiftGrid()->rowCount(), 0);
         QVERIFY(boxNamed(u"InitForm"_s));
         // The view rate was read before the date.
         QCOMPARE(app().report.viewRatePercent, 80);
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
         QVERIFY(text(u"txtNewShiftName"_s).isEmpty());
 
-        QHeaderView *header = fg0()->horizontalHeader();
+        QHeaderView *header = shiftGrid()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(1) + 5, 5));
         QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
@@ -357,40 +357,40 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         const auto marked = [this] {
             QList<int> rows;
-            for (const QModelIndex &index : fg0()->selectionModel()->selectedRows())
+            for (const QModelIndex &index : shiftGrid()->selectionModel()->selectedRows())
                 rows.append(index.row() + 1);
             return rows;
         };
         QCOMPARE(marked(), QList<int>());
-        QCOMPARE(fg0()->currentRow(), -1);
+        QCOMPARE(shiftGrid()->currentRow(), -1);
 
-        fg0()->setFocus(Qt::TabFocusReason);
-        QVERIFY(fg0()->hasFocus());
+        shiftGrid()->setFocus(Qt::TabFocusReason);
+        QVERIFY(shiftGrid()->hasFocus());
         QCOMPARE(marked(), QList<int>());
         QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
 
-        QTest::keyClick(fg0(), Qt::Key_Down);
+        QTest::keyClick(shiftGrid(), Qt::Key_Down);
         QCOMPARE(marked(), QList<int>{1});
         QCOMPARE(text(u"txtNewShiftID"_s), u"1"_s);
         QCOMPARE(text(u"txtNewShiftName"_s), u"早班"_s);
-        QTest::keyClick(fg0(), Qt::Key_Down);
+        QTest::keyClick(shiftGrid(), Qt::Key_Down);
         QCOMPARE(marked(), QList<int>{2});
         QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
         QCOMPARE(text(u"txtNewShiftName"_s), u"晚班"_s);
-        QTest::keyClick(fg0(), Qt::Key_Up);
+        QTest::keyClick(shiftGrid(), Qt::Key_Up);
         QCOMPARE(marked(), QList<int>{1});
         QCOMPARE(text(u"txtNewShiftID"_s), u"1"_s);
 
         clickShiftRow(2);
         QCOMPARE(marked(), QList<int>{2});
         QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
-        const QRect second = fg0()->visualRect(fg0()->model()->index(1, 1));
-        QTest::mouseClick(fg0()->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+        const QRect second = shiftGrid()->visualRect(shiftGrid()->model()->index(1, 1));
+        QTest::mouseClick(shiftGrid()->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
         QCOMPARE(marked(), QList<int>{2});
         QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
 
-        QTest::keyClick(fg0(), Qt::Key_Tab);
-        QVERIFY(!fg0()->hasFocus());
+        QTest::keyClick(shiftGrid(), Qt::Key_Tab);
+        QVERIFY(!shiftGrid()->hasFocus());
         QCOMPARE(marked(), QList<int>{2});
         QCOMPARE(text(u"txtNewShiftID"_s), u"2"_s);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -400,7 +400,7 @@ private Q_SLOTS:
     {
         app().conn.shared->executeUpdate(u"DELETE FROM SHIFT"_s);
         m_window->load();
-        QCOMPARE(fg0()->rowCount(), 0);
+        QCOMPARE(shiftGrid()->rowCount(), 0);
         m_window->chooseShiftRow();
         QVERIFY(text(u"txtNewShiftID"_s).isEmpty());
         QVERIFY(m_ui.boxes.isEmpty());
@@ -409,14 +409,14 @@ private Q_SLOTS:
     void exitAnsweredNo()
     {
         m_window->load();
-        m_window->elaMsg().setCaption(u"資料統計完成"_s);
+        m_window->progressPanel().setCaption(u"資料統計完成"_s);
         m_ui.answers = {MsgResult::No};
         QTest::mouseClick(child<QPushButton>(u"cmdExit"_s), Qt::LeftButton);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().text, u"確定要離開嗎?"_s);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Information);
         QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::YesNo);
-        QVERIFY(m_window->elaMsg().caption().isEmpty());
+        QVERIFY(m_window->progressPanel().caption().isEmpty());
         QVERIFY(m_window->isVisible());
     }
 
@@ -720,7 +720,7 @@ private Q_SLOTS:
         m_window->load();
         QString openedAt;
         doubleClickWhilePicking(u"txtOPDate"_s, [&](gui::CalendarDialog &picker) {
-            openedAt = picker.gridTag();
+            openedAt = picker.shownMonthText();
             // 2024/02/05 is the Monday of the second week row.
             QTableWidget *grid = picker.findChild<QTableWidget *>(u"fgCal"_s);
             const QRect rect = grid->visualRect(grid->model()->index(1, 1));
@@ -756,7 +756,7 @@ private Q_SLOTS:
         child<QLineEdit>(u"txtDateB"_s)->setText(fieldText);
         QString shownMonth;
         doubleClickWhilePicking(u"txtDateB"_s, [&](gui::CalendarDialog &picker) {
-            shownMonth = picker.gridTag();
+            shownMonth = picker.shownMonthText();
             QTest::mouseClick(picker.findChild<QPushButton *>(u"cmdExit"_s), Qt::LeftButton);
         });
         QTEST(shownMonth, "openedAt");
@@ -764,5 +764,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFmZelmora)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
