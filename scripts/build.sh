@@ -18,7 +18,16 @@ while (($#)); do
     shift
 done
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # ccache caches the compiles that use a precompiled header only with this
+    # sloppiness. Paths taken relative to the tree, and no build folder in the
+    # hash, let build/, build-nogui/ and another clone share what they compile.
+    sloppiness=$(ccache -k sloppiness)
+    export CCACHE_SLOPPINESS=${sloppiness:+$sloppiness,}pch_defines,time_macros,include_file_mtime,include_file_ctime
+    [[ -n $(ccache -k base_dir) ]] || export CCACHE_BASEDIR=$PWD
+    export CCACHE_NOHASHDIR=1
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}" >/dev/null
 if ((${#targets[@]})); then
     cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"

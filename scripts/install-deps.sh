@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Zelmora needs on Debian 12.
+# Installs what building, running and testing Zelmora needs on Debian 12;
+# "install-deps.sh programs" only what building and running the programs needs
+# (run-demo.sh), which leaves out the database servers, the browser and the
+# tools of the tests and the package.
 set -euo pipefail
 
 PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-serialport-dev libgl-dev
-    fonts-noto-cjk qt6-translations-l10n xvfb xauth poppler-utils
-    python3-fonttools
-    libmicrohttpd-dev libsodium-dev openssl chromium chromium-driver python3-selenium
-    help2man dpkg-dev file man-db desktop-file-utils x11-utils
-    postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc mdbtools-dev libsqlite3-dev
+    fonts-noto-cjk qt6-translations-l10n python3-fonttools mdbtools-dev libsqlite3-dev
+    libmicrohttpd-dev libsodium-dev
 )
+if [[ ${1:-} != programs ]]; then
+    PACKAGES+=(
+        xvfb xauth poppler-utils openssl chromium chromium-driver python3-selenium
+        help2man dpkg-dev file man-db desktop-file-utils x11-utils
+        postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc
+    )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

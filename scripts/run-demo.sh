@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the two programs (not the tests and
-# benchmarks) into build-demo/, installs them into out/demo (bin/, DAT/, LOG/)
-# with a demo restaurant database, and starts Zelmora the way a store does:
-# the connection in the settings store, the demo manager handed over as the
-# main menu would, and the rights check. Without a display it says so and
-# writes a demo daily report as PDF, receipt text and CSV instead.
+# Installs what building and running the programs needs, builds the programs
+# (not the tests and benchmarks) into build-demo/, installs them into out/demo
+# (bin/, DAT/, LOG/) with a demo restaurant database, and starts Zelmora the
+# way a store does: the connection in the settings store, the demo manager
+# handed over as the main menu would, and the rights check. Without a display
+# it says so, leaves the window program out of the build and writes a demo
+# daily report as PDF, receipt text and CSV instead.
 # With --web it starts zelmora-web on the demo database instead, with a demo
 # web user whose password it prints.
 set -euo pipefail
@@ -12,8 +13,14 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 WEB=0
 [[ ${1:-} == --web ]] && WEB=1
-bash scripts/install-deps.sh
-bash scripts/build.sh build-demo -DZELMORA_BUILD_TESTS=OFF -DZELMORA_BUILD_BENCH=OFF -- zelmora zelmora-report zelmora-web
+display=
+[[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]] && display=1
+bash scripts/install-deps.sh programs
+# What the installation holds; the window program and its Qt Widgets only
+# where it can be shown.
+gui=OFF
+[[ -n $display && $WEB == 0 ]] && gui=ON
+bash scripts/build.sh build-demo -DZELMORA_GUI=$gui -DZELMORA_BUILD_TESTS=OFF -DZELMORA_BUILD_BENCH=OFF
 DEMO=$ROOT/out/demo
 cmake --install build-demo --prefix "$DEMO" >/dev/null
 mkdir -p "$DEMO/LOG"
@@ -44,7 +51,7 @@ if ((WEB)); then
     exec "$DEMO/bin/zelmora-web" --listen 127.0.0.1:8080
 fi
 
-if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+if [[ -n $display ]]; then
     echo "Starting Zelmora on the demo database $DB"
     exec "$DEMO/bin/zelmora"
 fi

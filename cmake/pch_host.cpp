@@ -1,0 +1,1 @@
+// Empty: its library only builds the tests' precompiled header (ZelmoraPch.cmake).
