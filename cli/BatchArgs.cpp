@@ -10,10 +10,14 @@ namespace zelmora::cli {
 
 namespace {
 
-const QStringList kReports = {u"daily"_s, u"shift"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+const QStringList kReports = {u"daily"_s,     u"shift"_s,  u"monthly-f"_s, u"monthly-h"_s,
+                              u"monthly-p"_s, u"hourly"_s, u"compare"_s};
 const QStringList kMonthly = {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
-const QStringList kRanged = kMonthly + QStringList{u"verify"_s};
-const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+const QStringList kRanged = kMonthly + QStringList{u"compare"_s, u"verify"_s};
+/// Takes --date D, or --from D --to D.
+const QString kDateOrRange = u"hourly"_s;
+const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s, u"hourly"_s,
+                                   u"compare"_s};
 const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s};
 
 constexpr qsizetype kHelpColumn = 22;
@@ -87,6 +91,13 @@ const QList<CommandSpec> &commandSpecs()
          u"monthly report H: net sales, customers and average sale per day"_s, kOutputsNote},
         {u"monthly-p"_s, u"--from D --to D [OUTPUTS]"_s,
          u"monthly cashier report P: cash, payment types and total per day"_s, kOutputsNote},
+        {u"hourly"_s, u"--date D | --from D --to D [OUTPUTS]"_s,
+         u"sales by the hour of one business date or a range"_s,
+         u"The business day starts at the hour the settings store holds under\n"
+         u"Zelmora Report DayStartHour (default 6).\n\n"_s
+             + kOutputsNote},
+        {u"compare"_s, u"--from D --to D [OUTPUTS]"_s,
+         u"a range against the days before it and a year before"_s, kOutputsNote},
         {u"verify"_s, u"--from D --to D [--csv FILE] [--text FILE]"_s,
          u"what the reports would miss or miscount in a range"_s,
          uR"(Without --csv and --text the findings go to standard output; each takes a
@@ -145,13 +156,13 @@ const QList<OptionSpec> &optionSpecs()
          u"the installation's settings file IDPARAM.INI (store name, Calendar, "
          u"DateSep, AmtFmt); without it, the window program's ../DAT/IDPARAM.INI"_s,
          [](BatchArgs &a, const QString &v) { a.ini = v; }},
-        {u"date"_s, u"D"_s, {u"daily"_s, u"shift"_s}, u"the business date"_s,
+        {u"date"_s, u"D"_s, {u"daily"_s, u"shift"_s, kDateOrRange}, u"the business date"_s,
          [](BatchArgs &a, const QString &v) { a.date = v; }, aDate},
         {u"shift"_s, u"ID"_s, {u"shift"_s}, u"the shift's id (ShiftID; zelmora-report shifts lists them)"_s,
          [](BatchArgs &a, const QString &v) { a.shift = v; }},
-        {u"from"_s, u"D"_s, kRanged, u"first business date of the range"_s,
+        {u"from"_s, u"D"_s, kRanged + QStringList{kDateOrRange}, u"first business date of the range"_s,
          [](BatchArgs &a, const QString &v) { a.from = v; }, aDate},
-        {u"to"_s, u"D"_s, kRanged, u"last business date of the range (both included)"_s,
+        {u"to"_s, u"D"_s, kRanged + QStringList{kDateOrRange}, u"last business date of the range (both included)"_s,
          [](BatchArgs &a, const QString &v) { a.to = v; }, aDate},
         {u"csv"_s, u"FILE"_s, kTableReports,
          u"the table rows as the preview's save writes them: UTF-8 with a byte-order mark, CR LF line ends"_s,
@@ -279,8 +290,10 @@ QString exitStatusText(const QString &command, int status)
         QString text = u"usage error: an unknown command or option, a missing value"_s;
         if (command.isEmpty() || takesDates(command))
             text += u", a date that is no date or that the Calendar setting cannot show"_s;
-        if (command.isEmpty() || kRanged.contains(command))
+        if (command.isEmpty() || kRanged.contains(command) || command == kDateOrRange)
             text += u", a range that ends before it starts"_s;
+        if (command == kDateOrRange)
+            text += u", both --date and a range"_s;
         if (command.isEmpty() || kReports.contains(command) || command == u"verify"_s)
             text += u", two outputs that end in one file"_s;
         if (command.isEmpty() || command == u"settings"_s)
@@ -291,7 +304,9 @@ QString exitStatusText(const QString &command, int status)
     }
     case 3:
         return u"no data: the %1 holds no checks; nothing written"_s.arg(
-            command.isEmpty() ? u"date or range"_s : kRanged.contains(command) ? u"range"_s : u"date"_s);
+            command.isEmpty() || command == kDateOrRange ? u"date or range"_s
+            : kRanged.contains(command)                   ? u"range"_s
+                                                          : u"date"_s);
     case 4:
         return command.isEmpty() ? u"verify found something"_s : u"something found"_s;
     }
@@ -360,9 +375,17 @@ QString checkRequired(const BatchArgs &args)
         return u"%1 needs --date D"_s.arg(c);
     if (c == u"shift"_s && args.shift.trimmed().isEmpty())
         return u"shift needs --shift ID"_s;
+    if (c == kDateOrRange) {
+        const bool ranged = !args.from.isEmpty() || !args.to.isEmpty();
+        if (!args.date.isEmpty() && ranged)
+            return u"%1 takes --date D or --from D --to D, not both"_s.arg(c);
+        if (args.date.isEmpty() && (args.from.isEmpty() || args.to.isEmpty()))
+            return u"%1 needs --date D, or --from D and --to D"_s.arg(c);
+    }
+    const bool ranged = kRanged.contains(c) || (c == kDateOrRange && args.date.isEmpty());
     if (kRanged.contains(c) && (args.from.isEmpty() || args.to.isEmpty()))
         return u"%1 needs --from D and --to D"_s.arg(c);
-    if (kRanged.contains(c) && db::readDate(args.to) < db::readDate(args.from))
+    if (ranged && db::readDate(args.to) < db::readDate(args.from))
         return u"%1: --to %2 is before --from %3"_s.arg(c, args.to, args.from);
     if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
         return u"handover needs --user U --group G --menu-db CONN"_s;

@@ -13,6 +13,8 @@ int runDemoDb(const BatchArgs &args);
 int runDaily(const BatchArgs &args);
 int runShift(const BatchArgs &args);
 int runMonthly(const BatchArgs &args);
+int runHourly(const BatchArgs &args);
+int runCompare(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 int runWebUser(const BatchArgs &args);
 int runShifts(const BatchArgs &args);

@@ -21,7 +21,7 @@ const QList<Command> &commands()
         {u"monthly-h"_s, runMonthly}, {u"monthly-p"_s, runMonthly},   {u"verify"_s, runVerify},
         {u"demo-db"_s, runDemoDb},    {u"settings"_s, runSettings},   {u"handover"_s, runHandover},
         {u"web-user"_s, runWebUser},
-        {u"shifts"_s, runShifts},
+        {u"shifts"_s, runShifts},     {u"hourly"_s, runHourly},       {u"compare"_s, runCompare},
     };
     return table;
 }

@@ -147,12 +147,12 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
 
     b.style = {.size = 9, .align = output::Align::Center, .spaceBefore = 20, .spaceAfter = 20};
     output::Table &table = b.table(u"hours"_s,
-                                   {{u"時段"_s, output::Align::Left, 1000},
-                                    {u"帳單數"_s, output::Align::Right, 560},
-                                    {u"客數"_s, output::Align::Right, 450},
-                                    {u"金額"_s, output::Align::Right, 850},
+                                   {{u"時段"_s, output::Align::Left, 1060},
+                                    {u"單數"_s, output::Align::Right, 410},
+                                    {u"客數"_s, output::Align::Right, 430},
+                                    {u"金額"_s, output::Align::Right, 870},
                                     {u"客單價"_s, output::Align::Right, 600},
-                                    {u"比率"_s, output::Align::Right, 450}},
+                                    {u"比率"_s, output::Align::Right, 500}},
                                    true);
     HourSales total;
     for (const HourSales &h : figures.hours) {

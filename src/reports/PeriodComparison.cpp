@@ -79,6 +79,34 @@ QString periodLine(const ReportContext &context, const QString &name, const Date
 
 const QString kPeriodNames[] = {u"本期"_s, u"前期"_s, u"去年同期"_s};
 
+// The current period beside one earlier period: a receipt has room for one
+// comparison across, so each earlier period gets a table of its own.
+void addComparisonTable(output::ModelBuilder &b, const ReportContext &context, const QString &name,
+                        const PeriodFigures &now, const PeriodFigures &earlier, const QString &earlierName)
+{
+    using output::Cell;
+    b.style = {.size = 9, .align = output::Align::Center, .spaceBefore = 20, .spaceAfter = 20};
+    output::Table &table = b.table(name,
+                                   {{u"項目"_s, output::Align::Left, 850},
+                                    {u"本期"_s, output::Align::Right, 1000},
+                                    {earlierName, output::Align::Right, 1000},
+                                    {u"增減"_s, output::Align::Right, 800}},
+                                   true);
+    const auto amount = [&](const Decimal &x) { return Cell::amount(x, context.amount(x)); };
+    const auto count = [](const Decimal &n) { return Cell::count(n.units() / Decimal::kUnit, n.toPlainString()); };
+    const auto row = [&](const QString &label, const Cell &nowCell, const Cell &earlierCell, const Decimal &nowValue,
+                         const Decimal &earlierValue) {
+        table.rows.append({Cell::text(label), nowCell, earlierCell, changeCell(nowValue, earlierValue)});
+    };
+    row(u"營業淨額"_s, amount(now.net), amount(earlier.net), now.net, earlier.net);
+    row(u"客數"_s, count(now.customers), count(earlier.customers), now.customers, earlier.customers);
+    row(u"客單價"_s, amount(now.average), amount(earlier.average), now.average, earlier.average);
+    row(u"支出"_s, amount(now.expenses), amount(earlier.expenses), now.expenses, earlier.expenses);
+    const Decimal nowChecks = Decimal::fromUnits(now.checks * Decimal::kUnit);
+    const Decimal earlierChecks = Decimal::fromUnits(earlier.checks * Decimal::kUnit);
+    row(u"帳單數"_s, count(nowChecks), count(earlierChecks), nowChecks, earlierChecks);
+}
+
 } // namespace
 
 DateRange previousPeriod(const DateRange &range)
@@ -130,13 +158,12 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
     model.dates = {{u"from"_s, now.range.begin},           {u"to"_s, now.range.end},
                    {u"previous-from"_s, before.range.begin}, {u"previous-to"_s, before.range.end},
                    {u"year-before-from"_s, lastYear.range.begin}, {u"year-before-to"_s, lastYear.range.end}};
-    model.exportColumns = 6;
+    model.exportColumns = 4;
 
     output::ModelBuilder b(model);
     output::Margins margins;
-    margins.left = 150;
-    margins.right = 150;
     margins.top = 700;
+    margins.narrowBelow = 3900;
     b.margins(margins);
     b.style = {.size = 12, .bold = true, .align = output::Align::Center};
     b.line(u"期間比較"_s);
@@ -148,34 +175,9 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
     b.exportBreak();
     b.space(200);
 
-    using output::Cell;
-    b.style = {.size = 8, .align = output::Align::Center, .spaceBefore = 20, .spaceAfter = 20};
-    output::Table &table = b.table(u"comparison"_s,
-                                   {{u"項目"_s, output::Align::Left, 700},
-                                    {u"本期"_s, output::Align::Right, 800},
-                                    {u"前期"_s, output::Align::Right, 800},
-                                    {u"比前期"_s, output::Align::Right, 650},
-                                    {u"去年同期"_s, output::Align::Right, 800},
-                                    {u"比去年"_s, output::Align::Right, 650}},
-                                   true);
-    const auto amountRow = [&](const QString &label, Decimal PeriodFigures::*figure) {
-        table.rows.append({Cell::text(label), Cell::amount(now.*figure, context.amount(now.*figure)),
-                           Cell::amount(before.*figure, context.amount(before.*figure)),
-                           changeCell(now.*figure, before.*figure),
-                           Cell::amount(lastYear.*figure, context.amount(lastYear.*figure)),
-                           changeCell(now.*figure, lastYear.*figure)});
-    };
-    const auto countCell = [](const Decimal &n) { return Cell::count(n.units() / Decimal::kUnit, n.toPlainString()); };
-    amountRow(u"營業淨額"_s, &PeriodFigures::net);
-    table.rows.append({Cell::text(u"客數"_s), countCell(now.customers), countCell(before.customers),
-                       changeCell(now.customers, before.customers), countCell(lastYear.customers),
-                       changeCell(now.customers, lastYear.customers)});
-    amountRow(u"客單價"_s, &PeriodFigures::average);
-    amountRow(u"支出"_s, &PeriodFigures::expenses);
-    const auto checks = [](const PeriodFigures &f) { return Decimal::fromUnits(f.checks * Decimal::kUnit); };
-    table.rows.append({Cell::text(u"帳單數"_s), countCell(checks(now)), countCell(checks(before)),
-                       changeCell(checks(now), checks(before)), countCell(checks(lastYear)),
-                       changeCell(checks(now), checks(lastYear))});
+    addComparisonTable(b, context, u"previous"_s, now, before, kPeriodNames[int(Period::Previous)]);
+    b.space(150);
+    addComparisonTable(b, context, u"year-before"_s, now, lastYear, kPeriodNames[int(Period::YearBefore)]);
 
     b.style = {.size = 10, .spaceBefore = 100, .spaceAfter = 20};
     for (int p = 0; p < 3; ++p) {

@@ -185,9 +185,11 @@ private Q_SLOTS:
         const reports::ComparedPeriods periods =
             reports::readComparedPeriods(context, range(u"2024/12/31"_s, u"2025/01/01"_s));
         const output::ReportModel model = reports::buildPeriodComparison(context, periods);
-        QCOMPARE(tableRows(model), (QStringList{u"營業淨額#380#0#—#500#-24.0%"_s, u"客數#5#0#—#5#0.0%"_s,
-                                                u"客單價#76#0#—#100#-24.0%"_s, u"支出#-30#0#—#0#—"_s,
-                                                u"帳單數#2#0#—#1#+100.0%"_s}));
+        QCOMPARE(tableRows(model), (QStringList{u"營業淨額#380#0#—"_s, u"客數#5#0#—"_s, u"客單價#76#0#—"_s,
+                                                u"支出#-30#0#—"_s, u"帳單數#2#0#—"_s,
+                                                u"營業淨額#380#500#-24.0%"_s, u"客數#5#5#0.0%"_s,
+                                                u"客單價#76#100#-24.0%"_s, u"支出#-30#0#—"_s,
+                                                u"帳單數#2#1#+100.0%"_s}));
         const QStringList lines = textLines(model);
         QVERIFY(lines.contains(u"本期: 2024/12/31 - 2025/01/01"_s));
         QVERIFY(lines.contains(u"前期: 2024/12/29 - 2024/12/30"_s));
@@ -240,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(target.title, u"期間比較20240502-20240502"_s);
         QVERIFY(textLines(target.model).contains(u"本期無交易資料"_s));
         QVERIFY(!textLines(target.model).contains(u"前期無交易資料"_s));
-        QCOMPARE(tableRows(target.model).constLast(), u"帳單數#0#1#-100.0%#0#—"_s);
+        QCOMPARE(tableRows(target.model).at(4), u"帳單數#0#1#-100.0%"_s);
+        QCOMPARE(tableRows(target.model).at(9), u"帳單數#0#0#—"_s);
     }
 
     void anEndBeforeTheBeginIsRefused()
