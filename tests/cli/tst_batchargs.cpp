@@ -36,6 +36,13 @@ private Q_SLOTS:
                                 << u"verify"_s;
         QTest::newRow("command help") << QStringList{u"verify"_s, u"--help"_s} << u"verify"_s;
         QTest::newRow("shifts") << QStringList{u"--db"_s, u"x.db"_s, u"shifts"_s} << u"shifts"_s;
+        QTest::newRow("hourly of a date") << QStringList{u"hourly"_s, u"--date"_s, u"2024/05/31"_s, u"--csv"_s, u"-"_s}
+                                          << u"hourly"_s;
+        QTest::newRow("hourly of a range")
+            << QStringList{u"hourly"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s} << u"hourly"_s;
+        QTest::newRow("compare") << QStringList{u"compare"_s, u"--from"_s, u"2024/12/30"_s, u"--to"_s, u"2025-01-02"_s,
+                                                u"--pdf"_s, u"c.pdf"_s}
+                                 << u"compare"_s;
         QTest::newRow("set-password") << QStringList{u"settings"_s, u"set-password"_s, u"QN"_s} << u"settings"_s;
     }
 
@@ -82,6 +89,14 @@ private Q_SLOTS:
         QTest::newRow("verify on no such day")
             << QStringList{u"verify"_s, u"--from"_s, u"2024/02/30"_s, u"--to"_s, u"2024/05/31"_s};
         QTest::newRow("verify without range") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s};
+        QTest::newRow("hourly without dates") << QStringList{u"hourly"_s};
+        QTest::newRow("hourly with a half range") << QStringList{u"hourly"_s, u"--to"_s, u"2024/05/31"_s};
+        QTest::newRow("hourly with a date and a range")
+            << QStringList{u"hourly"_s, u"--date"_s, u"2024/05/31"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
+                           u"2024/05/31"_s};
+        QTest::newRow("hourly backwards")
+            << QStringList{u"hourly"_s, u"--from"_s, u"2024/05/31"_s, u"--to"_s, u"2024/05/01"_s};
+        QTest::newRow("compare of a date") << QStringList{u"compare"_s, u"--date"_s, u"2024/05/31"_s};
         QTest::newRow("verify backwards")
             << QStringList{u"verify"_s, u"--from"_s, u"2024/05/31"_s, u"--to"_s, u"2024/05/01"_s};
         QTest::newRow("verify to pdf") << QStringList{u"verify"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
