@@ -14,6 +14,8 @@
 #include "FormDesign.h"
 #include "CalendarDialog.h"
 #include "reports/DailyReport.h"
+#include "reports/HourlyReport.h"
+#include "reports/PeriodComparison.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ShiftReport.h"
 #include "base/AppState.h"
@@ -325,11 +327,14 @@ QWidget *MainWindow::buildDailyPage()
     m_dailyDateField = dateField(u"txtOPDate"_s, 12);
     m_dailyReportButton = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
     connect(m_dailyReportButton, &QPushButton::clicked, this, &MainWindow::runDailyReport);
+    m_dailyHourlyButton = reportButton(u"cmdPrintHourlyS"_s, u"時段銷售表"_s, false);
+    connect(m_dailyHourlyButton, &QPushButton::clicked, this, [this] { runHourlyReport(false); });
     layout->setRowStretch(0, 1);
     layout->addWidget(caption(u"Label3_0"_s, u"統計日期:"_s), 1, 1, Qt::AlignRight);
     layout->addWidget(m_dailyDateField, 1, 2);
     layout->addWidget(m_dailyReportButton, 2, 1, 1, 2);
-    layout->setRowStretch(3, 2);
+    layout->addWidget(m_dailyHourlyButton, 3, 1, 1, 2);
+    layout->setRowStretch(4, 2);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(3, 1);
     return page;
@@ -380,10 +385,21 @@ QWidget *MainWindow::buildMonthlyPage()
     buttons->addWidget(m_cashierMonthlyButton);
     buttons->addStretch(1);
 
+    m_rangeHourlyButton = reportButton(u"cmdPrintHourly"_s, u"時段銷售表"_s, false);
+    m_comparisonButton = reportButton(u"cmdPrintCompare"_s, u"期間比較"_s, false);
+    connect(m_rangeHourlyButton, &QPushButton::clicked, this, [this] { runHourlyReport(true); });
+    connect(m_comparisonButton, &QPushButton::clicked, this, &MainWindow::runPeriodComparison);
+    auto *analysis = new QHBoxLayout;
+    analysis->addStretch(1);
+    analysis->addWidget(m_rangeHourlyButton);
+    analysis->addWidget(m_comparisonButton);
+    analysis->addStretch(1);
+
     layout->addStretch(1);
     layout->addLayout(range);
     layout->addSpacing(twips(300, this));
     layout->addLayout(buttons);
+    layout->addLayout(analysis);
     layout->addStretch(2);
     return page;
 }
@@ -545,7 +561,8 @@ void MainWindow::chooseShiftRow()
 
 QList<QPushButton *> MainWindow::reportButtons() const
 {
-    return {m_shiftReportButton, m_dailyReportButton, m_monthlyHButton, m_monthlyFButton, m_cashierMonthlyButton};
+    return {m_shiftReportButton,    m_dailyReportButton, m_monthlyHButton,   m_monthlyFButton,
+            m_cashierMonthlyButton, m_dailyHourlyButton, m_rangeHourlyButton, m_comparisonButton};
 }
 
 void MainWindow::runDailyReport()
@@ -562,6 +579,42 @@ void MainWindow::runDailyReport()
             showModally(preview);
     } catch (...) {
         logError(u"fmZelmora_cmdPrintS_Click"_s);
+    }
+}
+
+void MainWindow::runHourlyReport(bool range)
+{
+    try {
+        clearProgressLine();
+        const reports::DateRange dates =
+            range ? reports::DateRange{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())}
+                  : reports::DateRange{fieldDate(m_dailyDateField->text()), fieldDate(m_dailyDateField->text())};
+        const ButtonsDisabled disabled(reportButtons());
+        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
+        const reports::HourlyOutcome outcome =
+            reports::runHourlyReport(startup::reportContext(), dates, preview.target());
+        if (outcome.status == reports::ReportOutcome::Status::Done)
+            showModally(preview);
+    } catch (...) {
+        logError(u"fmZelmora_cmdPrintHourly_Click"_s);
+    }
+}
+
+void MainWindow::runPeriodComparison()
+{
+    try {
+        clearProgressLine();
+        const reports::DateRange dates{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
+        const ButtonsDisabled disabled(reportButtons());
+        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
+        const reports::ComparisonOutcome outcome =
+            reports::runPeriodComparison(startup::reportContext(), dates, preview.target());
+        // A range without checks shows its page of zeros, as the monthly reports do.
+        if (outcome.status == reports::ReportOutcome::Status::Done
+            || outcome.status == reports::ReportOutcome::Status::NoData)
+            showModally(preview);
+    } catch (...) {
+        logError(u"fmZelmora_cmdPrintCompare_Click"_s);
     }
 }
 

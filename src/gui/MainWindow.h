@@ -51,6 +51,9 @@ public Q_SLOTS:
     void runDailyReport();
     void runShiftReport();
     void runMonthlyReport(reports::MonthlyKind kind);
+    /// Sales by the hour: of the daily tab's date, or (range) of the monthly tab's range.
+    void runHourlyReport(bool range);
+    void runPeriodComparison();
     /// A double-click on a date field: choose its date in the calendar picker.
     void pickDateFor(QLineEdit *field);
 
@@ -95,6 +98,7 @@ private:
 
     QLineEdit *m_dailyDateField = nullptr;
     QPushButton *m_dailyReportButton = nullptr;
+    QPushButton *m_dailyHourlyButton = nullptr;
 
     QLineEdit *m_rangeBeginField = nullptr;
     QLineEdit *m_rangeEndField = nullptr;
@@ -103,6 +107,8 @@ private:
     QPushButton *m_monthlyHButton = nullptr;
     QPushButton *m_monthlyFButton = nullptr;
     QPushButton *m_cashierMonthlyButton = nullptr;
+    QPushButton *m_rangeHourlyButton = nullptr;
+    QPushButton *m_comparisonButton = nullptr;
 
     QFrame *m_statusBar = nullptr;
     QLabel *m_modeLabel = nullptr;

@@ -33,8 +33,9 @@ using gui::MainWindow;
 
 namespace {
 
-const QStringList kReportButtons{u"cmdPrintS"_s, u"cmdPrintShiftRpt"_s, u"cmdPrintF"_s, u"cmdPrintH"_s,
-                                 u"cmdPrintTM88J"_s};
+const QStringList kReportButtons{u"cmdPrintS"_s,     u"cmdPrintShiftRpt"_s, u"cmdPrintF"_s,
+                                 u"cmdPrintH"_s,     u"cmdPrintTM88J"_s,    u"cmdPrintHourlyS"_s,
+                                 u"cmdPrintHourly"_s, u"cmdPrintCompare"_s};
 
 // Tells the test when a report run turns the busy cursor on.
 class BusyWatch : public RecordingUi
@@ -682,6 +683,38 @@ private Q_SLOTS:
         QTEST(firstRow, "title");
         // The work grid: the title row, 29 days and the total row.
         QCOMPARE(m_window->workGrid.rowCount(), 31);
+        QVERIFY(m_ui.boxes.isEmpty());
+    }
+
+    // The daily tab's hourly report reads its date, the monthly tab's buttons the range.
+    void salesAnalysisButtonsShowTheSharedPreview_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("hourly of the daily date") << u"cmdPrintHourlyS"_s << u"時段銷售表20240210"_s;
+        QTest::newRow("hourly of the range") << u"cmdPrintHourly"_s << u"時段銷售表20240201-20240229"_s;
+        QTest::newRow("comparison of the range") << u"cmdPrintCompare"_s << u"期間比較20240201-20240229"_s;
+    }
+    void salesAnalysisButtonsShowTheSharedPreview()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        app().conn.shared->executeUpdate(
+            u"INSERT INTO OCHECK (CheckNo, OPDate, BillTime, CustTotal, CheckAmt) "
+            u"VALUES ('C1', '2024/02/10 00:00:00', '2024/02/10 12:30:00', 2, 500)"_s);
+        m_window->load(); // range 2024/02/01 to 2024/02/29
+        child<QLineEdit>(u"txtOPDate"_s)->setText(u"2024/02/10"_s);
+        bool shownModal = false;
+        QString shownTitle;
+        QTimer::singleShot(0, this, [&] {
+            gui::PreviewWindow &preview = gui::PreviewWindow::shared();
+            shownModal = preview.isVisible() && QApplication::activeModalWidget() == &preview;
+            shownTitle = preview.target().title;
+            preview.closeWindow();
+        });
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(shownModal);
+        QCOMPARE(shownTitle, title);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
