@@ -150,7 +150,8 @@ def main():
     p99 = lat[min(total - 1, int(total * 0.99))] if total else 0
     print("clients %d, %.0f s, keep-reports %s s" % (args.clients, elapsed, args.keep_reports))
     print("requests %d: %.1f/s, daily pages %.1f/s" % (total, total / elapsed, results["daily"] / elapsed))
-    print("latency median %.1f ms, 99th percentile %.1f ms" % (statistics.median(lat) * 1000 if lat else 0, p99 * 1000))
+    print("latency median %.1f ms, 99th percentile %.1f ms, longest %.1f ms" % (
+        statistics.median(lat) * 1000 if lat else 0, p99 * 1000, (lat[-1] if lat else 0) * 1000))
     print("errors %d %s" % (results["errors"], results["kinds"] or ""))
     print("server memory (RSS) before %d KiB, after %d KiB" % (before, after))
     return 0 if results["errors"] == 0 else 1
