@@ -55,7 +55,6 @@ struct Exchange
     HttpRequest request;
     HttpResponse response;
     qsizetype headerBytes = 0;
-    bool tooLarge = false;
 };
 
 MHD_Result collectHeader(void *cls, MHD_ValueKind, const char *key, const char *value)
@@ -137,17 +136,16 @@ MHD_Result HttpServer::Private::answer(void *cls, MHD_Connection *connection, co
         exchange->headerBytes = request.method.size() + request.path.size() + 12;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, exchange);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectQuery, exchange);
-        const qsizetype declared = request.header("content-length").toLongLong();
-        if (declared > self->limits.bodyBytes)
-            exchange->tooLarge = true;
+        // Answered before the body is read; the library then closes the connection.
+        if (request.header("content-length").toLongLong() > self->limits.bodyBytes)
+            return self->send(connection, plainError(413, "Request body too large"));
         return MHD_YES;
     }
     if (*uploadSize) {
-        // A body past the limit is read and dropped, so that the answer can be sent.
+        // A body that did not say its length and runs past the limit ends the connection.
         if (exchange->request.body.size() + qsizetype(*uploadSize) > self->limits.bodyBytes)
-            exchange->tooLarge = true;
-        else
-            exchange->request.body.append(uploadData, qsizetype(*uploadSize));
+            return MHD_NO;
+        exchange->request.body.append(uploadData, qsizetype(*uploadSize));
         *uploadSize = 0;
         return MHD_YES;
     }
@@ -161,8 +159,6 @@ MHD_Result HttpServer::Private::answer(void *cls, MHD_Connection *connection, co
     }
     if (exchange->headerBytes > self->limits.headerBytes)
         return self->send(connection, plainError(431, "Request header fields too large"));
-    if (exchange->tooLarge)
-        return self->send(connection, plainError(413, "Request body too large"));
     if (!self->handler.takesLong(exchange->request))
         return self->send(connection, self->handler.handle(exchange->request));
 

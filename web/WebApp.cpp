@@ -223,7 +223,7 @@ HttpResponse WebApp::route(const HttpRequest &request)
         return redirect("/login");
     if (request.path == "/")
         return page(200, {u"報表"_s, session->user, session->formToken}, indexBody());
-    return report(request, *session, token);
+    return report(request, *session);
 }
 
 HttpResponse WebApp::signInPage(const HttpRequest &request, int status, const QString &user, const QString &message)
@@ -266,9 +266,9 @@ HttpResponse WebApp::signIn(const HttpRequest &request)
     bool match = false;
     {
         m_hashing.acquire();
+        const QSemaphoreReleaser release(m_hashing);
         // An unknown user costs a check of a stand-in hash: the same answer, in the same time.
         match = verifyPassword(found ? found->passwordHash : QByteArray(), password) && found;
-        m_hashing.release();
     }
     if (!match) {
         m_throttle.recordFailure(user, address);
@@ -304,7 +304,7 @@ HttpResponse WebApp::signOut(const HttpRequest &request)
     return response;
 }
 
-HttpResponse WebApp::report(const HttpRequest &request, const Session &session, const QByteArray &)
+HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
 {
     QString name = QString::fromUtf8(request.path.mid(int(qstrlen("/reports/"))));
     QString format;

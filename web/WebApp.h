@@ -48,7 +48,7 @@ private:
     HttpResponse signInPage(const HttpRequest &request, int status, const QString &user, const QString &message);
     HttpResponse signIn(const HttpRequest &request);
     HttpResponse signOut(const HttpRequest &request);
-    HttpResponse report(const HttpRequest &request, const Session &session, const QByteArray &token);
+    HttpResponse report(const HttpRequest &request, const Session &session);
     HttpResponse page(int status, const PageFrame &frame, const QString &body) const;
     QByteArray cookie(const QByteArray &name, const QByteArray &value, const QByteArray &path,
                       bool tls, bool expire = false) const;

@@ -242,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("day without checks says so") << get("/reports/daily?date=2024-01-01") << true << 404 << QByteArray() << QByteArray("沒有帳單資料");
         QTest::newRow("request line and headers over 16 KB") << QByteArray("GET /login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(17000, 'x') + "\r\nConnection: close\r\n\r\n") << false << 431 << QByteArray() << QByteArray();
         QTest::newRow("body over 4 KB") << post("/login", {}, "user=" + QByteArray(5000, 'x')) << false << 413 << QByteArray() << QByteArray();
+        QTest::newRow("body said to be over 4 KB is not waited for") << QByteArray("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\nuser=") << false << 413 << QByteArray() << QByteArray();
+        // No answer at all (status 0): the connection is closed.
+        QTest::newRow("chunked body over 4 KB ends the connection") << QByteArray("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n1400\r\n" + QByteArray(0x1400, 'x') + "\r\n0\r\n\r\n") << false << 0 << QByteArray() << QByteArray();
     }
     void requests()
     {
