@@ -16,6 +16,8 @@ const QList<ReportKind> &reportKinds()
         {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true},
         {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true},
         {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true},
+        {u"hourly"_s, u"時段銷售表"_s, true, false, true},
+        {u"compare"_s, u"期間比較"_s, true, false, true},
     };
     return kinds;
 }

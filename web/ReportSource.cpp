@@ -1,5 +1,7 @@
 #include "ReportSource.h"
 
+#include "Pages.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,7 +36,7 @@ QStringList BatchProgramReports::arguments(const ReportRequest &request, const Q
         args << u"--date"_s << dateArg(request.date);
     if (request.report == u"shift"_s)
         args << u"--shift"_s << request.shift;
-    if (request.report.startsWith(u"monthly-"_s))
+    if (const ReportKind *kind = findReportKind(request.report); kind && kind->ranged)
         args << u"--from"_s << dateArg(request.from) << u"--to"_s << dateArg(request.to);
     if (request.format == u"pdf"_s)
         args << u"--pdf"_s << pdfPath;

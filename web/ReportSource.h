@@ -16,10 +16,10 @@ namespace zelmora::web {
 /// One report as a request names it.
 struct ReportRequest
 {
-    QString report; ///< daily, shift, monthly-f, monthly-h or monthly-p
+    QString report; ///< a report kind's name: daily, shift, monthly-f, …, hourly, compare
     QDate date;     ///< daily and shift
     QString shift;  ///< shift
-    QDate from, to; ///< monthly
+    QDate from, to; ///< the ranged reports
     QString format; ///< csv, json, pdf or txt
 };
 
