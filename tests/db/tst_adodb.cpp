@@ -158,7 +158,9 @@ private Q_SLOTS:
         QVERIFY(!startup::openSharedConnection());
         QCOMPARE(app().conn.connectionString, stored + u";Password=S3cret!;"_s);
         QCOMPARE(m_ui.boxes.size(), 1);
-        QCOMPARE(m_ui.boxes.first().text, u"連線失敗!"_s + kCrLf + stored + u";Password=****;"_s + kCrLf);
+        // The driver's reason follows the string, as the batch program gives it.
+        QCOMPARE(m_ui.boxes.first().text, u"連線失敗!"_s + kCrLf + stored + u";Password=****;"_s + kCrLf +
+                                              u"database file not found: "_s + m_dir.filePath(u"no/such/dir/QN3.db"_s));
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
         QVERIFY(startup::endRequested());
         const QString log = errorLog();
@@ -268,8 +270,9 @@ private Q_SLOTS:
 
         QVERIFY(!startup::openSharedConnection());
         QCOMPARE(m_ui.boxes.size(), 1);
-        QCOMPARE(m_ui.boxes.first().text,
-                 u"連線失敗!"_s + kCrLf + u"Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=****"_s);
+        QCOMPARE(m_ui.boxes.first().text, u"連線失敗!"_s + kCrLf +
+                                              u"Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=****"_s +
+                                              kCrLf + u"database file not found: /nonexistent/dir/x.db"_s);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::None);
         QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::Ok);
         QVERIFY(startup::endRequested());
