@@ -188,7 +188,7 @@ int main(int argc, char *argv[])
             ++failures;
         {
             auto target = std::make_unique<output::ReportTarget>();
-            if (!reports::runShiftReport({kDay, u"1"_s, QString(), QString()}, *target, options).complete())
+            if (!reports::runShiftReport(startup::reportContext(), {kDay, u"1"_s, QString(), QString()}, *target, options).complete())
                 ++failures;
         }
         for (reports::MonthlyKind kind : {reports::MonthlyKind::F, reports::MonthlyKind::H, reports::MonthlyKind::P}) {

@@ -5,6 +5,7 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
+#include "startup/ReportContextSetup.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +40,7 @@ int runShift(const BatchArgs &args)
 
     output::ReportTarget target;
     const FailureWatch failures;
-    const reports::ShiftOutcome outcome = reports::runShiftReport(request, target, options);
+    const reports::ShiftOutcome outcome = reports::runShiftReport(startup::reportContext(), request, target, options);
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(

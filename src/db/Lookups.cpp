@@ -94,8 +94,18 @@ bool codeDescription(Connection &connection, const QString &codeType, const QStr
 bool getShiftName(const QString &shiftID, QString &shiftName)
 {
     try {
+        return getShiftName(shared(), shiftID, shiftName);
+    } catch (...) {
+        logError(u"getShiftName"_s);
+    }
+    return false;
+}
+
+bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName)
+{
+    try {
         const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
-        return readFirst(shared(), sql, u"ShiftName"_s, shiftName);
+        return readFirst(connection, sql, u"ShiftName"_s, shiftName);
     } catch (...) {
         logError(u"getShiftName"_s);
     }

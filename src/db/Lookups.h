@@ -21,6 +21,7 @@ bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QStrin
 /// The same lookups on the given connection.
 bool getParamValue(Connection &connection, const QString &paramID, QString &value);
 bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp);
+bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName);
 bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3,
                           QString *name4 = nullptr);
 

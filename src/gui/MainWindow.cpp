@@ -636,7 +636,7 @@ void MainWindow::runShiftReport()
         request.shownShiftName = m_shiftNameField->text();
         // Every run has a preview of its own; the shared one stays as it is.
         preview = new gui::PreviewWindow(this);
-        if (reports::runShiftReport(request, preview->target()).status == reports::ReportOutcome::Status::Done)
+        if (reports::runShiftReport(startup::reportContext(), request, preview->target()).status == reports::ReportOutcome::Status::Done)
             preview->exec();
         delete preview.data();
     } catch (...) {

@@ -77,7 +77,7 @@ QJsonObject jsonTable(const Table &table)
 MirrorGrid exportGrid(const ReportModel &model)
 {
     MirrorGrid grid;
-    grid.setColumnCount(model.exportColumns);
+    grid.setColumnCount(model.exportColumns.value_or(0));
     for (const Element &element : model.elements)
         std::visit(GridRows{grid}, element);
     return grid;

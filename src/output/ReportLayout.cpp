@@ -108,6 +108,11 @@ struct ElementWriter
         page.writeParagraph(signature.text);
     }
     void operator()(const ExportBreak &) const {}
+    void operator()(const PageBreakPastFirst &) const
+    {
+        if (page.pageCount() > 1)
+            page.newPage();
+    }
     void operator()(const Table &table) const { writeTable(page, table); }
 };
 

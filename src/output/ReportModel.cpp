@@ -16,6 +16,12 @@ void ModelBuilder::note(const QString &text)
     std::get<TextLine>(m_model.elements.last()).exported = false;
 }
 
+void ModelBuilder::plainLine(const QString &text)
+{
+    note(text);
+    std::get<TextLine>(m_model.elements.last()).plainLine = true;
+}
+
 void ModelBuilder::figure(const QString &label, const Decimal &amount, const QString &text)
 {
     TextLine line;
@@ -55,6 +61,11 @@ void ModelBuilder::signature(const QString &text)
 void ModelBuilder::exportBreak()
 {
     m_model.elements.append(ExportBreak{});
+}
+
+void ModelBuilder::pageBreakPastFirst()
+{
+    m_model.elements.append(PageBreakPastFirst{});
 }
 
 Table &ModelBuilder::table(const QString &name, const QList<Column> &columns, bool header)

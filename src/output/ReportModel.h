@@ -69,6 +69,11 @@ struct Signature
     TextStyle style;
 };
 
+/// A new page, when the report already runs over more than one.
+struct PageBreakPastFirst
+{
+};
+
 /// A break between sections that the table export shows as an empty row.
 struct ExportBreak
 {
@@ -107,7 +112,7 @@ struct Table
     TextStyle style;
 };
 
-using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportBreak, Table>;
+using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportBreak, PageBreakPastFirst, Table>;
 
 /// A report as data: what is on it, in order, with no page positions. The
 /// layout puts it on a report page; the CSV and JSON come from it.
@@ -119,8 +124,8 @@ struct ReportModel
     QString title;
     /// The dates the report covers, by role ("date", "from", "to").
     QList<std::pair<QString, QDate>> dates;
-    /// Columns of every row of the CSV.
-    int exportColumns = 100;
+    /// Columns of every row of the CSV; none: the report has no CSV.
+    std::optional<int> exportColumns = 100;
     QList<Element> elements;
 };
 
@@ -133,9 +138,12 @@ public:
 
     TextStyle style;
 
+    const ReportModel &model() const { return m_model; }
     void line(const QString &text);
     /// A line the table export leaves out.
     void note(const QString &text);
+    /// A line ended without a paragraph's closing space, left out of the export.
+    void plainLine(const QString &text);
     /// A line that shows one amount under a label.
     void figure(const QString &label, const Decimal &amount, const QString &text);
     /// As figure, a line the table export leaves out.
@@ -145,6 +153,7 @@ public:
     void margins(const Margins &margins);
     void signature(const QString &text);
     void exportBreak();
+    void pageBreakPastFirst();
     /// Adds the table with the current style; rows are added to the returned table.
     Table &table(const QString &name, const QList<Column> &columns, bool header);
 

@@ -90,8 +90,11 @@ void ReportTarget::resetPage(std::optional<int> columns)
 void ReportTarget::writeReport(ReportModel report)
 {
     layOut(report, page);
-    title = report.title;
-    mirror = exportGrid(report);
+    // A report without a CSV leaves the title and rows a save would use as they are.
+    if (report.exportColumns) {
+        title = report.title;
+        mirror = exportGrid(report);
+    }
     model = std::move(report);
 }
 

@@ -26,6 +26,12 @@ void ReportContext::tell(const QString &text) const
         progress(text);
 }
 
+void ReportContext::showNotice(const QString &text, int seconds) const
+{
+    if (notice)
+        notice(text, seconds);
+}
+
 Decimal ReportContext::scaled(const Decimal &x) const
 {
     return x.scaled(viewRatePercent, oneDecimal);

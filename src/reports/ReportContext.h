@@ -49,12 +49,15 @@ struct ReportContext
     std::function<QDateTime()> clock;
     /// Told of each progress text; nowhere when not set.
     std::function<void(const QString &)> progress;
+    /// Shows a notice for some seconds (the message window); nowhere when not set.
+    std::function<void(const QString &text, int seconds)> notice;
 
     /// The connection; throws db::DbError when there is none.
     db::Connection &db() const;
     QDateTime now() const;
     bool isBusinessDate(const QDate &date) const { return date.isValid() && date == businessDate; }
     void tell(const QString &text) const;
+    void showNotice(const QString &text, int seconds) const;
 
     /// View-rate scaling of an amount read from the database.
     Decimal scaled(const Decimal &x) const;

@@ -2,6 +2,7 @@
 
 #include "ReportRun.h"
 #include "db/Decimal.h"
+#include "output/ReportModel.h"
 
 #include <QDate>
 #include <QList>
@@ -23,12 +24,21 @@ struct ShiftTillRow
     Decimal amount;
 };
 
-/// What the shift summary computed and printed, all scaled.
+/// A department's sales of the shift, named as the summary shows it.
+struct ShiftDepartment
+{
+    QString name;
+    Decimal amount;
+};
+
+/// What the shift summary shows, all scaled.
 struct ShiftSummaryFigures
 {
-    bool complete = false; ///< the section ran to its last line
-    bool failed = false;   ///< a failure was logged under "ShiftSummary"
+    bool complete = false; ///< the shift has checks: the section is whole
+    bool failed = false;   ///< its statements failed ("ShiftSummary")
+    bool tillsRead = false;
     QList<ShiftTillRow> tills;
+    QList<ShiftDepartment> departments; ///< the departments with a code, in code order
     Decimal service;
     Decimal discount;
     Decimal overpayment;
@@ -42,10 +52,6 @@ struct ShiftSummaryFigures
     Decimal expenses;
 };
 
-/// The shift's till table, department breakdown and reconciled totals;
-/// checkTotal is already scaled.
-ShiftSummaryFigures writeShiftSummary(output::ReportTarget &target, const QDate &businessDate, const QString &shiftID,
-                                      const QString &cashier, const Decimal &checkTotal);
 
 /// Totals of the shift list, scaled but for the count and the customers.
 struct ShiftListTotals
@@ -59,12 +65,16 @@ struct ShiftListTotals
     Decimal cash; ///< derived: the check total less every other payment
 };
 
-/// Everything a run of the shift handover report computed, for callers that
-/// check the figures (tests, the batch program).
+/// Everything the shift handover report shows.
 struct ShiftReportFigures
 {
     ShiftListTotals list;
     ShiftSummaryFigures summary;
+    QString shiftName;
+    /// The configured names of payment types 1 to 4.
+    std::array<QString, 4> paymentNames;
+    /// The signature line ("Sign0213"), trimmed.
+    QString signature;
 };
 
 struct ShiftOutcome : ReportOutcome
@@ -81,9 +91,24 @@ struct ShiftRequest
     QString shownShiftName; ///< the name the window shows: "SR" makes it the whole day's report
 };
 
+struct ReportContext;
+
+/// The shift's till table, department breakdown and reconciled totals;
+/// checkTotal is already scaled. The till rows alone when the shift has no
+/// checks. Throws on a database failure, leaving in out what was read before.
+void readShiftSummary(const ReportContext &context, const ShiftRequest &request, const Decimal &checkTotal,
+                      ShiftSummaryFigures &out);
+/// The summary's elements, from the print time on.
+void buildShiftSummary(output::ModelBuilder &builder, const ReportContext &context, const ShiftRequest &request,
+                       const ShiftSummaryFigures &summary, const Decimal &checkTotal);
+/// The summary section as the report runs it: read, a shift without checks
+/// told in the message window, built; a failure is added to failures.
+ShiftSummaryFigures addShiftSummary(output::ModelBuilder &builder, const ReportContext &context,
+                                    const ShiftRequest &request, const Decimal &checkTotal, QList<Failure> &failures);
+
 /// The shift handover report. Refused, after a word on the progress line,
 /// without a shift id; no data when the shift has no checks.
-ShiftOutcome runShiftReport(const ShiftRequest &request, output::ReportTarget &target,
+ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &request, output::ReportTarget &target,
                             const ReportOptions &options = {});
 
 } // namespace zelmora::reports

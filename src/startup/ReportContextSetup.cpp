@@ -38,6 +38,7 @@ reports::ReportContext reportContext()
     context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
     context.dayStartHour = reports::readDayStartHour(settings::get(u"Zelmora"_s, u"Report"_s, u"DayStartHour"_s));
     context.progress = [](const QString &text) { output::showProgressMessage(ui().progressLine(), text); };
+    context.notice = [](const QString &text, int seconds) { ui().showMessageWindow(text, seconds); };
     return context;
 }
 

@@ -108,7 +108,7 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
         break;
     case Report::Shift:
         // The window shows a shift without checks no preview.
-        return reports::runShiftReport({businessDate, u"1"_s, QString(), QString()}, target, options).status
+        return reports::runShiftReport(startup::reportContext(), {businessDate, u"1"_s, QString(), QString()}, target, options).status
                == Status::Done;
     case Report::F:
         outcome = reports::runMonthlyReport(reports::MonthlyKind::F, range, workGrid, target, options);

@@ -256,7 +256,7 @@ private Q_SLOTS:
             const QString hostilePos = app().suite.posId;
             app().suite.posId = till.field(0).text();
             output::ReportTarget control;
-            QCOMPARE(reports::runShiftReport({db::readDate(kBusinessDate), u"1"_s, QString(), QString()}, control,
+            QCOMPARE(reports::runShiftReport(startup::reportContext(), {db::readDate(kBusinessDate), u"1"_s, QString(), QString()}, control,
                                              {u"PDF"_s, {}})
                          .status,
                      reports::ReportOutcome::Status::Done);
@@ -265,7 +265,7 @@ private Q_SLOTS:
 
         m_ui.progress.captions.clear();
         output::ReportTarget target;
-        QCOMPARE(reports::runShiftReport({db::readDate(kBusinessDate), shiftID, cashier, QString()}, target,
+        QCOMPARE(reports::runShiftReport(startup::reportContext(), {db::readDate(kBusinessDate), shiftID, cashier, QString()}, target,
                                          {u"PDF"_s, {}})
                      .status,
                  reports::ReportOutcome::Status::NoData);

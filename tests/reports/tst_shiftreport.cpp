@@ -10,6 +10,7 @@
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
+#include "startup/ReportContextSetup.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/CodePage.h"
@@ -125,6 +126,21 @@ QStringList lines(const output::ReportTarget &window)
     return out;
 }
 
+// The summary section of shift 1 of kToday alone, written where the page stands.
+reports::ShiftSummaryFigures writeSummary(output::ReportTarget &window, const Decimal &checkTotal)
+{
+    reports::ShiftRequest request;
+    request.businessDate = db::readDate(kToday);
+    request.shiftID = u"1"_s;
+    output::ReportModel model;
+    output::ModelBuilder builder(model);
+    QList<Failure> failures;
+    const reports::ShiftSummaryFigures summary =
+        reports::addShiftSummary(builder, startup::reportContext(), request, checkTotal, failures);
+    window.writeReport(model);
+    return summary;
+}
+
 Decimal sumOfTills(const reports::ShiftSummaryFigures &summary)
 {
     Decimal sum;
@@ -152,7 +168,7 @@ private:
                const QString &shiftNameField = u"早班"_s, const QString &date = kToday)
     {
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport({db::readDate(date), u"1"_s, QString(), shiftNameField}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(date), u"1"_s, QString(), shiftNameField}, window, kPdf);
         if (figures)
             *figures = outcome.figures;
         return outcome.status == reports::ReportOutcome::Status::Done;
@@ -224,7 +240,7 @@ private Q_SLOTS:
 
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport({db::readDate(field), u" 1 "_s, QString(), u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(field), u" 1 "_s, QString(), u"早班"_s}, window, kPdf);
         QVERIFY(outcome.complete());
         const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.count, count);
@@ -293,7 +309,7 @@ private Q_SLOTS:
         window.page.startDocument();
         window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(1234));
+            writeSummary(window, Decimal(1234));
         window.page.endDocument();
         QCOMPARE(summary.tills.size(), 1);
         QCOMPARE(summary.tills.at(0).amount, Decimal(1234));
@@ -307,7 +323,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"D3"_s, .pos = u"WS02"_s, .user = u"bob"_s, .checkAmt = u"400"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport({db::readDate(kToday), u"1"_s, u"amy"_s, u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"1"_s, u"amy"_s, u"早班"_s}, window, kPdf);
         QVERIFY(outcome.complete());
         const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.checkTotal, Decimal(300));
@@ -472,7 +488,7 @@ private Q_SLOTS:
         while (page.pageCount() < 2)
             page.writeParagraph(u"前文"_s);
         page.writeParagraph(u"最後一行"_s);
-        reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(100));
+        writeSummary(window, Decimal(100));
         page.endDocument();
         QCOMPARE(page.pageCount(), 3);
         for (const output::ReceiptLine &line : output::receiptLines(page)) {
@@ -497,7 +513,7 @@ private Q_SLOTS:
         window.page.startDocument();
         window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
-            reports::writeShiftSummary(window, db::readDate(kToday), u"1"_s, QString(), Decimal(0));
+            writeSummary(window, Decimal(0));
         window.page.endDocument();
         QVERIFY(!summary.complete);
         QVERIFY(!summary.failed);
@@ -679,7 +695,7 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"U1"_s, .shift = u"9"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(reports::runShiftReport({db::readDate(kToday), u"9"_s, QString(), QString()}, window, kPdf).complete());
+        QVERIFY(reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"9"_s, QString(), QString()}, window, kPdf).complete());
         QCOMPARE(lines(window).value(0), u"交 班 表 - 9"_s);
     }
 
@@ -699,7 +715,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"S1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport({db::readDate(kToday), shiftField, QString(), u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), shiftField, QString(), u"早班"_s}, window, kPdf);
         if (refused) {
             QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
             QCOMPARE(outcome.message, u"請選擇班別"_s);
@@ -726,7 +742,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"V1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport({db::readDate(kToday), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未設定:"_s + printer);
@@ -877,7 +893,7 @@ private Q_SLOTS:
                 output::ReportTarget window;
                 const QString what = date + u" shift "_s + shift;
                 const reports::ShiftOutcome outcome =
-                    reports::runShiftReport({day, shift, QString(), name}, window, kPdf);
+                    reports::runShiftReport(startup::reportContext(), {day, shift, QString(), name}, window, kPdf);
                 const reports::ShiftReportFigures &figures = outcome.figures;
                 if (outcome.status == reports::ReportOutcome::Status::NoData) {
                     QCOMPARE(m_ui.progress.caption(), u"沒有找到該班次資料.."_s);
