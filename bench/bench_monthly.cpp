@@ -21,6 +21,7 @@
 #include "output/ReportTarget.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ReportCommon.h"
+#include "startup/ReportContextSetup.h"
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "base/UiServices.h"
@@ -205,7 +206,7 @@ double reportMs(const QDate &first, Totals *totals)
     QElapsedTimer timer;
     timer.start();
     const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(reports::MonthlyKind::H, {first, kLastDay}, grid, target);
+        reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, grid, target);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!outcome.complete() || grid.rowCount() != first.daysTo(kLastDay) + 3)
         throw Error(u"report H failed: "_s + outcome.failedSections().join(u", "_s));
@@ -256,9 +257,9 @@ double perDayStatementsMs()
             sums.field(u"DiscountAmt"_s).number();
         }
         sums.close();
-        reports::readSum(reports::sqlDepartmentTotal(date), u"SumAmt"_s);
-        reports::readSum(reports::sqlMarkdownTotal(date), u"SumAmt"_s);
-        reports::readSum(reports::sqlExpenses(date), u"SumAmt"_s);
+        startup::reportContext().readSum(reports::sqlDepartmentTotal(date), u"SumAmt"_s);
+        startup::reportContext().readSum(reports::sqlMarkdownTotal(date), u"SumAmt"_s);
+        startup::reportContext().readSum(reports::sqlExpenses(date), u"SumAmt"_s);
     }
     return timer.nsecsElapsed() / 1e6;
 }

@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "DemoData.h"
 #include "db/Lookups.h"
-#include "reports/ReportSettings.h"
+#include "startup/ReportSettings.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "startup/ReportContextSetup.h"
@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         db::setDialect();
-        reports::loadReportSettings();
+        startup::loadReportSettings();
         SuiteParams &suite = app().suite;
         suite.opDate = kDay.toString(u"yyyy/MM/dd"_s);
         suite.posId = u"WS01"_s;
@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
                 ++failures;
         }
         for (reports::MonthlyKind kind : {reports::MonthlyKind::F, reports::MonthlyKind::H, reports::MonthlyKind::P}) {
-            if (!reports::runMonthlyReport(kind, month, workGrid, shared, options).complete())
+            if (!reports::runMonthlyReport(startup::reportContext(), kind, month, workGrid, shared, options).complete())
                 ++failures;
         }
     };

@@ -10,7 +10,7 @@
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "reports/ReportRun.h"
-#include "reports/ReportSettings.h"
+#include "startup/ReportSettings.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
@@ -134,7 +134,7 @@ int BatchSession::start(const BatchArgs &args)
         printError(u"the suite's business date (parameter OPDATE) is no date: today, %1, stands in for this run"_s
                        .arg(app().suite.opDate));
     try {
-        reports::loadReportSettings();
+        startup::loadReportSettings();
     } catch (...) {
         printError(u"cannot read the report settings: "_s + currentErrorInfo().text);
         return 1;

@@ -4,6 +4,7 @@
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/MonthlyReport.h"
+#include "startup/ReportContextSetup.h"
 
 #include <cstdio>
 
@@ -79,7 +80,7 @@ int runMonthly(const BatchArgs &args)
     reports::WorkGrid workGrid;
     const FailureWatch failures;
     const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(kind, {*from, *to}, workGrid, target, options);
+        reports::runMonthlyReport(startup::reportContext(), kind, {*from, *to}, workGrid, target, options);
     terminal.finish();
 
     if (const std::optional<int> status = exitBeforeWriting(

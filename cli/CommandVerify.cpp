@@ -7,7 +7,7 @@
 #include "db/Dates.h"
 #include "output/OutputFile.h"
 #include "output/ReportTarget.h"
-#include "reports/ReportCommon.h"
+#include "startup/ReportContextSetup.h"
 #include "base/Error.h"
 
 
@@ -20,7 +20,7 @@ namespace {
 // Amounts leave the program under the view rate, as every report shows them.
 QString amountText(const audit::Finding &finding)
 {
-    return finding.isAmount ? reports::Format(reports::scaled(finding.amount)) : u"-"_s;
+    return finding.isAmount ? startup::reportContext().amount(startup::reportContext().scaled(finding.amount)) : u"-"_s;
 }
 
 QStringList cells(const audit::Finding &finding)
@@ -35,7 +35,7 @@ QString summaryLine(const QDate &from, const QDate &to, const QList<audit::Findi
     Decimal amount;
     for (const audit::Finding &f : findings) {
         if (f.isAmount) {
-            const Decimal shown = reports::scaled(f.amount);
+            const Decimal shown = startup::reportContext().scaled(f.amount);
             amount += shown < Decimal() ? -shown : shown;
         }
     }
@@ -47,7 +47,7 @@ QString summaryLine(const QDate &from, const QDate &to, const QList<audit::Findi
         totals.findings == 0 ? u"no findings"_s
                              : totals.findings == 1 ? u"1 finding"_s : u"%1 findings"_s.arg(totals.findings),
         perRule.join(u", "_s), QString::number(totals.checks), QString::number(totals.items),
-        reports::Format(amount));
+        startup::reportContext().amount(amount));
 }
 
 QString textOf(const QList<audit::Finding> &findings, const QString &summary)

@@ -38,6 +38,8 @@ struct Failure
 {
     QString section;
     ErrorInfo error;
+    /// Recorded in the error log without a box.
+    bool quiet = false;
 };
 
 /// Runs step; a failure it throws comes back as a value naming section.

@@ -91,7 +91,10 @@ void logError(const QString &name)
 void logError(const Failure &failure)
 {
     try {
-        writeAndShow(failure.section, failure.error);
+        if (failure.quiet)
+            writeRecord(failure.section, failure.error);
+        else
+            writeAndShow(failure.section, failure.error);
     } catch (...) {
     }
 }

@@ -14,7 +14,7 @@ namespace zelmora {
 void writeErrorLog(const QString &name);
 /// Beeps, records, shows the record in a warning box, restores the pointer.
 void logError(const QString &name);
-/// As logError, for a failure caught earlier.
+/// As logError, for a failure caught earlier (a quiet one is only recorded).
 void logError(const Failure &failure);
 /// As logError; returns the button chosen (always OK).
 MsgResult logErrorAndAsk(const QString &name);

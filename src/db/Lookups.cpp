@@ -41,15 +41,10 @@ bool getParamValue(const QString &paramID, QString &value)
 
 bool getParamValue(Connection &connection, const QString &paramID, QString &value)
 {
-    try {
-        const QString sql = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
-        if (!readFirst(connection, sql, u"ParamValue"_s, value))
-            return false;
-        return !value.isEmpty();
-    } catch (...) {
-        writeErrorLog(u"getParamValue"_s);
-    }
-    return false;
+    const QString sql = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
+    if (!readFirst(connection, sql, u"ParamValue"_s, value))
+        return false;
+    return !value.isEmpty();
 }
 
 bool setParamValue(const QString &paramID, const QString &value)
@@ -81,14 +76,9 @@ bool codeDescription(const QString &codeType, const QString &code, QString &dscp
 
 bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp)
 {
-    try {
-        const QString sql = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
-                            u"   AND Code = "_s + sqlString(code);
-        return readFirst(connection, sql, u"Dscp"_s, dscp);
-    } catch (...) {
-        logError(u"getCodeDscp"_s);
-    }
-    return false;
+    const QString sql = u"Select * "_s + u" from xxCODE "_s + u" WHERE CodeType = "_s + sqlString(codeType) +
+                        u"   AND Code = "_s + sqlString(code);
+    return readFirst(connection, sql, u"Dscp"_s, dscp);
 }
 
 bool getShiftName(const QString &shiftID, QString &shiftName)
@@ -103,13 +93,8 @@ bool getShiftName(const QString &shiftID, QString &shiftName)
 
 bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName)
 {
-    try {
-        const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
-        return readFirst(connection, sql, u"ShiftName"_s, shiftName);
-    } catch (...) {
-        logError(u"getShiftName"_s);
-    }
-    return false;
+    const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
+    return readFirst(connection, sql, u"ShiftName"_s, shiftName);
 }
 
 bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4)
@@ -124,35 +109,30 @@ bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QStrin
 
 bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3, QString *name4)
 {
-    try {
-        name1.clear();
-        name2.clear();
-        name3.clear();
-        QString local4;
-        const QString sql = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
-                 u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
-        Result result = connection.execute(sql);
-        while (!result.eof()) {
-            const QString code = result.field(u"Code"_s).text();
-            const QString dscp = result.field(u"Dscp"_s).text();
-            if (code == u"1"_s)
-                name1 = dscp;
-            else if (code == u"2"_s)
-                name2 = dscp;
-            else if (code == u"3"_s)
-                name3 = dscp;
-            else if (code == u"4"_s)
-                local4 = dscp;
-            result.next();
-        }
-        result.close();
-        if (name4)
-            *name4 = local4;
-        return true;
-    } catch (...) {
-        logError(u"fdQN3_getMainPayType"_s);
+    name1.clear();
+    name2.clear();
+    name3.clear();
+    QString local4;
+    const QString sql = u"SELECT Code, Dscp"_s + u" From XXCODE"_s + u" WHERE CodeType = 'PayType'"_s +
+             u"   AND Code in ('1', '2', '3', '4')"_s + u" ORDER BY Code"_s;
+    Result result = connection.execute(sql);
+    while (!result.eof()) {
+        const QString code = result.field(u"Code"_s).text();
+        const QString dscp = result.field(u"Dscp"_s).text();
+        if (code == u"1"_s)
+            name1 = dscp;
+        else if (code == u"2"_s)
+            name2 = dscp;
+        else if (code == u"3"_s)
+            name3 = dscp;
+        else if (code == u"4"_s)
+            local4 = dscp;
+        result.next();
     }
-    return false;
+    result.close();
+    if (name4)
+        *name4 = local4;
+    return true;
 }
 
 bool loadGrid(GridSink &grid, const QString &sql)

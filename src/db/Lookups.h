@@ -18,7 +18,8 @@ bool getShiftName(const QString &shiftID, QString &shiftName);
 /// The names of payment types 1 to 4 (empty when not configured).
 bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4 = nullptr);
 
-/// The same lookups on the given connection.
+/// The same lookups on the given connection; these throw on a database
+/// failure and leave the logging to the caller.
 bool getParamValue(Connection &connection, const QString &paramID, QString &value);
 bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp);
 bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName);

@@ -3,7 +3,7 @@
 
 #include "reports/ReportDates.h"
 #include "ProgressPanel.h"
-#include "reports/ReportSettings.h"
+#include "startup/ReportSettings.h"
 #include "TableGridSink.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -474,7 +474,7 @@ void MainWindow::loadForm()
 void MainWindow::buildForm()
 {
     try {
-        reports::loadReportSettings();
+        startup::loadReportSettings();
 
         const QDate business = db::readDate(app().suite.opDate);
         if (!business.isValid())
@@ -657,7 +657,7 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
         const reports::DateRange range{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::ReportOutcome outcome = reports::runMonthlyReport(kind, range, workGrid, preview.target());
+        const reports::ReportOutcome outcome = reports::runMonthlyReport(startup::reportContext(), kind, range, workGrid, preview.target());
         if (ui().progressLine().caption() == reports::countingMessage())
             clearProgressLine();
         // A range without checks shows its page of zeros.

@@ -22,7 +22,7 @@ struct GridRows
         if (line.exported)
             grid.appendRow(line.text.isEmpty() ? QStringList() : QStringList{line.text});
     }
-    void operator()(const ExportBreak &) const { grid.appendRow({}); }
+    void operator()(const ExportRow &row) const { grid.appendRow(row.cells); }
     void operator()(const Table &table) const
     {
         if (table.header) {
@@ -31,11 +31,13 @@ struct GridRows
                 names.append(c.name);
             grid.appendRow(names);
         }
-        for (const QList<Cell> &row : table.rows) {
-            QStringList cells;
-            for (const Cell &cell : row)
-                cells.append(cell.shown);
-            grid.appendRow(cells);
+        for (const QList<QList<Cell>> *rows : {&table.rows, &table.totals}) {
+            for (const QList<Cell> &row : *rows) {
+                QStringList cells;
+                for (const Cell &cell : row)
+                    cells.append(cell.shown);
+                grid.appendRow(cells);
+            }
         }
     }
     void operator()(const auto &) const {}
@@ -62,14 +64,20 @@ QJsonObject jsonTable(const Table &table)
     QJsonArray columns;
     for (const Column &c : table.columns)
         columns.append(c.name);
-    QJsonArray rows;
-    for (const QList<Cell> &row : table.rows) {
-        QJsonArray cells;
-        for (const Cell &cell : row)
-            cells.append(jsonCell(cell));
-        rows.append(cells);
-    }
-    return {{u"name"_s, table.name}, {u"columns"_s, columns}, {u"rows"_s, rows}};
+    const auto jsonRows = [](const QList<QList<Cell>> &rows) {
+        QJsonArray array;
+        for (const QList<Cell> &row : rows) {
+            QJsonArray cells;
+            for (const Cell &cell : row)
+                cells.append(jsonCell(cell));
+            array.append(cells);
+        }
+        return array;
+    };
+    return {{u"name"_s, table.name},
+            {u"columns"_s, columns},
+            {u"rows"_s, jsonRows(table.rows)},
+            {u"totals"_s, jsonRows(table.totals)}};
 }
 
 } // namespace

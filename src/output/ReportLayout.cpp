@@ -23,11 +23,12 @@ void applyStyle(ReportPage &page, const TextStyle &style)
     page.setSpacing(style.spaceBefore, style.spaceAfter);
 }
 
-QString tableFormat(const QList<Column> &columns)
+QString tableFormat(const QList<Column> &columns, bool titles = false)
 {
     QStringList parts;
     for (const Column &c : columns) {
-        const QChar mark = c.align == Align::Right ? u'>' : c.align == Align::Center ? u'^' : u'<';
+        const Align align = titles && c.headerAlign ? *c.headerAlign : c.align;
+        const QChar mark = align == Align::Right ? u'>' : align == Align::Center ? u'^' : u'<';
         parts.append(mark + QString::number(c.width));
     }
     return parts.join(kColumnSeparator) + kRowSeparator;
@@ -63,10 +64,16 @@ void writeTable(ReportPage &page, const Table &table)
     QString header;
     if (table.header) {
         header = tableRow(columnNames(table.columns));
-        page.addTable(format, QString(), header);
+        page.addTable(tableFormat(table.columns, true), QString(), header, std::nullopt, table.headerColor);
+        page.setCurrentY(page.currentY() + table.headerGap);
     }
-    for (const QList<Cell> &row : table.rows)
-        page.addTable(format, header, tableRow(shownCells(row)), std::nullopt, std::nullopt, table.header);
+    for (const QList<Cell> &row : table.rows) {
+        page.setCurrentY(page.currentY() + table.rowGap);
+        page.addTable(format, header, tableRow(shownCells(row)), table.repeatedHeaderColor, std::nullopt,
+                      table.header);
+    }
+    for (const QList<Cell> &row : table.totals)
+        page.addTable(format, QString(), tableRow(shownCells(row)), std::nullopt, table.totalsColor);
 }
 
 void setMargins(ReportPage &page, const Margins &m)
@@ -107,7 +114,7 @@ struct ElementWriter
         page.writeParagraph(QString());
         page.writeParagraph(signature.text);
     }
-    void operator()(const ExportBreak &) const {}
+    void operator()(const ExportRow &) const {}
     void operator()(const PageBreakPastFirst &) const
     {
         if (page.pageCount() > 1)

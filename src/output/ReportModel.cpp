@@ -60,7 +60,12 @@ void ModelBuilder::signature(const QString &text)
 
 void ModelBuilder::exportBreak()
 {
-    m_model.elements.append(ExportBreak{});
+    m_model.elements.append(ExportRow{});
+}
+
+void ModelBuilder::exportRow(const QStringList &cells)
+{
+    m_model.elements.append(ExportRow{cells});
 }
 
 void ModelBuilder::pageBreakPastFirst()
@@ -70,7 +75,12 @@ void ModelBuilder::pageBreakPastFirst()
 
 Table &ModelBuilder::table(const QString &name, const QList<Column> &columns, bool header)
 {
-    m_model.elements.append(Table{name, columns, header, {}, style});
+    Table table;
+    table.name = name;
+    table.columns = columns;
+    table.header = header;
+    table.style = style;
+    m_model.elements.append(table);
     return std::get<Table>(m_model.elements.last());
 }
 

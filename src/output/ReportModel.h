@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -74,9 +75,11 @@ struct PageBreakPastFirst
 {
 };
 
-/// A break between sections that the table export shows as an empty row.
-struct ExportBreak
+/// A row that only the table export shows: a break between sections when
+/// empty, or a line the page shows in another form.
+struct ExportRow
 {
+    QStringList cells;
 };
 
 /// A table cell: its text as shown and, for a figure, the figure.
@@ -99,6 +102,8 @@ struct Column
     QString name;
     Align align = Align::Left;
     int width = 0; ///< twips
+    /// The column title's own alignment, where it differs.
+    std::optional<Align> headerAlign;
 };
 
 /// A table with named columns. With a header, the column names are drawn
@@ -110,9 +115,20 @@ struct Table
     bool header = false;
     QList<QList<Cell>> rows;
     TextStyle style;
+    /// Fill of the column titles above the first row, and where they are
+    /// drawn again on a continuation page.
+    std::optional<QColor> headerColor;
+    std::optional<QColor> repeatedHeaderColor;
+    /// Space under the column titles and above each row.
+    int headerGap = 0;
+    int rowGap = 0;
+    /// Closing rows (totals, averages) under the rows, filled with
+    /// totalsColor and never under repeated column titles.
+    QList<QList<Cell>> totals;
+    std::optional<QColor> totalsColor;
 };
 
-using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportBreak, PageBreakPastFirst, Table>;
+using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportRow, PageBreakPastFirst, Table>;
 
 /// A report as data: what is on it, in order, with no page positions. The
 /// layout puts it on a report page; the CSV and JSON come from it.
@@ -153,6 +169,7 @@ public:
     void margins(const Margins &margins);
     void signature(const QString &text);
     void exportBreak();
+    void exportRow(const QStringList &cells);
     void pageBreakPastFirst();
     /// Adds the table with the current style; rows are added to the returned table.
     Table &table(const QString &name, const QList<Column> &columns, bool header);

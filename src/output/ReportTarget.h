@@ -69,6 +69,10 @@ public:
     /// Page set-up before a report writes. A failure is recorded in the error
     /// log only and the remaining steps are skipped.
     void resetPage(std::optional<int> columns = std::nullopt);
+    /// A report is writing on the target (the window runs its events meanwhile).
+    bool inUse() const { return m_inUse; }
+    void setInUse(bool inUse) { m_inUse = inUse; }
+
     /// Lays the report out on the page at its current position and takes
     /// its title and table rows.
     void writeReport(ReportModel report);
@@ -79,6 +83,7 @@ public:
 
 private:
     bool m_saveVisible = false;
+    bool m_inUse = false;
     int m_displayMode = kUserZoom;
 };
 

@@ -58,13 +58,13 @@ DailyReportFigures readDailyReport(const ReportContext &context, const QDate &op
                 + u"   and delmark <> 'X'  "_s,
             u"sumCheckAmt"_s));
         if (const auto f = attempt(u"fmQN0301_DailySummary"_s,
-                                   [&] { out.summary = readDailySummary(context, opDate, out.checkTotal); })) {
+                                   [&] { out.summary = readDailySummary(context, opDate, out.checkTotal, failures); })) {
             out.summary.failed = true;
             failures.append(*f);
         }
         readCounts(context, date, out);
         if (const auto f = attempt(u"fmQN0301_PrintPayTypeSum"_s,
-                                   [&] { out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal); })) {
+                                   [&] { out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures); })) {
             out.payTypes.failed = true;
             failures.append(*f);
         }
@@ -126,7 +126,7 @@ DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, o
                             const ReportOptions &options)
 {
     DailyOutcome outcome;
-    ReportRun run(target, options);
+    ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotInstalled))
         return outcome;
     const auto failure = attempt(u"fmZelmora_cmdPrintS_Click"_s, [&] {

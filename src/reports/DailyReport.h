@@ -88,8 +88,11 @@ QString salesShare(const Decimal &part, const Decimal &whole);
 
 /// The statements of the summary and of the payment types for one date;
 /// each throws on a database failure.
-DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal);
-PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal);
+/// A lookup that fails is added to failures and the section goes on without it.
+DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal,
+                                     QList<Failure> &failures);
+PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal,
+                                    QList<Failure> &failures);
 
 /// Every figure of the daily report; a failing section is named in failures
 /// (its logged procedure name) and left out.

@@ -53,7 +53,7 @@ QString sqlAdvanceReceipts(const QString &date)
 }
 
 // The departments with a code, named by their description where there is one.
-QList<DepartmentAmount> readDepartments(const ReportContext &context, const QString &date)
+QList<DepartmentAmount> readDepartments(const ReportContext &context, const QString &date, QList<Failure> &failures)
 {
     struct Row
     {
@@ -73,7 +73,9 @@ QList<DepartmentAmount> readDepartments(const ReportContext &context, const QStr
         if (row.code.isEmpty())
             continue;
         QString dscp;
-        const bool described = db::codeDescription(context.db(), u"KPTYPE"_s, row.code, dscp);
+        const bool described = lookUp(failures, u"getCodeDscp"_s, [&] {
+            return db::codeDescription(context.db(), u"KPTYPE"_s, row.code, dscp);
+        });
         departments.append({described ? row.code + u"-"_s + dscp : row.code + u"部門"_s, row.amount});
     }
     return departments;
@@ -93,7 +95,8 @@ void reconcile(DailySummaryAmounts &out, const Decimal &checkTotal)
 
 } // namespace
 
-DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal)
+DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal,
+                                     QList<Failure> &failures)
 {
     DailySummaryAmounts out;
     const QString date = context.sqlDate(opDate);
@@ -108,7 +111,7 @@ DailySummaryAmounts readDailySummary(const ReportContext &context, const QDate &
     }
     out.hasSums = true;
     out.departmentTotal = context.scaled(context.readSum(sqlDepartmentTotal(date), u"SumAmt"_s));
-    out.departments = readDepartments(context, date);
+    out.departments = readDepartments(context, date, failures);
     for (const DepartmentAmount &d : std::as_const(out.departments))
         out.listedDepartments += d.amount;
     out.gross = out.departmentTotal + out.service;

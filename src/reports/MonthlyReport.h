@@ -2,6 +2,8 @@
 
 #include "ReportDates.h"
 #include "ReportRun.h"
+#include "db/Dates.h"
+#include "db/Decimal.h"
 
 #include <QDate>
 #include <QList>
@@ -42,7 +44,7 @@ constexpr int kDaysPerStatement = 1000;
 
 /// The SQL list "(literal, literal, …)" of the date literals of the days from
 /// first to last, both included.
-QString sqlDayList(const QDate &first, const QDate &last);
+QString sqlDayList(const QDate &first, const QDate &last, const db::DateStyle &style = {});
 /// As sqlDayList, with the context's date literals.
 QString sqlDayList(const ReportContext &context, const QDate &first, const QDate &last);
 
@@ -64,12 +66,38 @@ QString sqlMonthMarkdownTotals(const QString &days);
 /// The payment sums of report P.
 QString sqlCashierDays(const QString &days);
 
+struct ReportContext;
+
+/// One day of the sales reports F and H, scaled.
+struct MonthDay
+{
+    QDate date;
+    Decimal net;
+    Decimal customers;
+    Decimal average; ///< net per customer to the cent, half up; 0 without customers
+    Decimal expenses;
+};
+
+/// The days of a range for the sales reports.
+struct SalesMonth
+{
+    QList<MonthDay> days;
+    bool anyChecks = false;
+    /// Every day was read.
+    bool complete = false;
+};
+
+/// Reads the sales figures of every day of the range, telling progress after
+/// each day. Throws on a database failure, leaving in out the days read before.
+void readSalesMonth(const ReportContext &context, const DateRange &range, const DayProgress &progress,
+                    SalesMonth &out);
+
 /// Refills the work grid with one row per day of the range and a total row;
 /// anyChecks, when given, learns whether the range holds a check at all. A
-/// failure is logged under "QryMonthRPT"; the rows written so far stay and the
+/// failure is logged under "QryMonthRPT"; the rows read so far stay and the
 /// result is false.
-bool fillMonthGrid(const DateRange &range, WorkGrid &workGrid, const DayProgress &progress = {},
-                   bool *anyChecks = nullptr);
+bool fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
+                   const DayProgress &progress = {}, bool *anyChecks = nullptr);
 
 /// The monthly reports: F (net sales, customers and expenses a day), H (net
 /// sales, customers and the average check a day, with an average row) and P
@@ -83,7 +111,7 @@ QString countingMessage();
 /// A monthly report of the range. F and H build their rows in the work grid
 /// first; P has none. A range without a single check is written all the same
 /// (zeros) and comes back as no data; F and H refuse an end before the begin.
-ReportOutcome runMonthlyReport(MonthlyKind kind, const DateRange &range, WorkGrid &workGrid,
-                               output::ReportTarget &target, const ReportOptions &options = {});
+ReportOutcome runMonthlyReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
+                               WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options = {});
 
 } // namespace zelmora::reports

@@ -1,5 +1,6 @@
 #include "DailyReport.h"
 
+#include "ReportCommon.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -46,7 +47,8 @@ void countCheck(PayTypeTotals &out, const db::Result &check)
 
 } // namespace
 
-PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal)
+PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &opDate, const Decimal &checkTotal,
+                                    QList<Failure> &failures)
 {
     PayTypeTotals out;
     db::Result checks = context.db().execute(sqlSettledChecks(context.sqlDate(opDate)));
@@ -66,8 +68,12 @@ PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &o
     cash -= out.otherAmount;
     out.cashAmount = cash;
 
-    db::mainPaymentTypeNames(context.db(), out.names[0], out.names[1], out.names[2], &out.names[3]);
-    db::getParamValue(context.db(), u"Sign0301"_s, out.signature);
+    std::array<QString, 4> &n = out.names;
+    lookUp(failures, u"fdQN3_getMainPayType"_s,
+           [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
+    lookUp(
+        failures, u"getParamValue"_s, [&] { return db::getParamValue(context.db(), u"Sign0301"_s, out.signature); },
+        true);
     out.signature = out.signature.trimmed();
     out.written = true;
     return out;

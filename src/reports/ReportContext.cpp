@@ -2,6 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/CodePage.h"
+#include "base/UiServices.h"
+#include "output/ProgressMessages.h"
 #include "db/Connection.h"
 
 using namespace Qt::StringLiterals;
@@ -22,14 +24,22 @@ QDateTime ReportContext::now() const
 
 void ReportContext::tell(const QString &text) const
 {
-    if (progress)
-        progress(text);
+    if (ui)
+        output::showProgressMessage(ui->progressLine(), text);
 }
 
 void ReportContext::showNotice(const QString &text, int seconds) const
 {
-    if (notice)
-        notice(text, seconds);
+    if (ui)
+        ui->showMessageWindow(text, seconds);
+}
+
+void ReportContext::showFlood(int percent) const
+{
+    if (!ui)
+        return;
+    ui->progressLine().setFlood(percent);
+    ui->processEvents();
 }
 
 Decimal ReportContext::scaled(const Decimal &x) const

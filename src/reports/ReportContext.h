@@ -10,7 +10,7 @@
 #include <functional>
 
 namespace zelmora {
-class ProgressLine;
+class UiServices;
 namespace db {
 class Connection;
 }
@@ -47,17 +47,22 @@ struct ReportContext
     int dayStartHour = 6;
     /// The current time; the system clock when not set.
     std::function<QDateTime()> clock;
-    /// Told of each progress text; nowhere when not set.
-    std::function<void(const QString &)> progress;
-    /// Shows a notice for some seconds (the message window); nowhere when not set.
-    std::function<void(const QString &text, int seconds)> notice;
+    /// The caption of the reports' message boxes.
+    QString programTitle;
+    /// Where progress, notices and the busy pointer go; none for a report
+    /// that runs without a user interface (on a worker thread).
+    UiServices *ui = nullptr;
 
     /// The connection; throws db::DbError when there is none.
     db::Connection &db() const;
     QDateTime now() const;
     bool isBusinessDate(const QDate &date) const { return date.isValid() && date == businessDate; }
+    /// A progress text on the progress line.
     void tell(const QString &text) const;
+    /// A notice in the message window for some seconds.
     void showNotice(const QString &text, int seconds) const;
+    /// The flood bar at percent, the window kept painted.
+    void showFlood(int percent) const;
 
     /// View-rate scaling of an amount read from the database.
     Decimal scaled(const Decimal &x) const;

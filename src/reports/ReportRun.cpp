@@ -1,24 +1,13 @@
 #include "ReportRun.h"
 
-#include "ReportCommon.h"
-#include "db/Dates.h"
+#include "ReportContext.h"
 #include "output/Devices.h"
-#include "output/ProgressMessages.h"
 #include "output/ReportTarget.h"
-#include "base/AppState.h"
 #include "base/UiServices.h"
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
-
-namespace {
-
-// A monthly report lets the window run its events after each day; a report
-// asked for meanwhile would write into the page the first one is writing.
-bool g_running = false;
-
-} // namespace
 
 QStringList ReportOutcome::failedSections() const
 {
@@ -28,13 +17,8 @@ QStringList ReportOutcome::failedSections() const
     return names;
 }
 
-bool isCurrentBusinessDate(const QDate &date)
-{
-    return date.isValid() && date == db::readDate(app().suite.opDate);
-}
-
-ReportRun::ReportRun(output::ReportTarget &target, const ReportOptions &options)
-    : m_target(target), m_options(options),
+ReportRun::ReportRun(const ReportContext &context, output::ReportTarget &target, const ReportOptions &options)
+    : m_context(context), m_target(target), m_options(options),
       m_device(options.printerName ? *options.printerName : output::receiptPrinterName())
 {
 }
@@ -49,16 +33,18 @@ ReportRun::~ReportRun()
     } catch (...) {
         // The report has logged its own failure; the page stays as it is.
     }
-    ui().setBusy(false);
-    ProgressLine &line = ui().progressLine();
-    if (line.flood() != 0)
-        line.setFlood(0);
-    g_running = false;
+    if (UiServices *ui = m_context.ui) {
+        ui->setBusy(false);
+        ProgressLine &line = ui->progressLine();
+        if (line.flood() != 0)
+            line.setFlood(0);
+    }
+    m_target.setInUse(false);
 }
 
 bool ReportRun::admit(ReportOutcome &outcome, MissingPrinter missing)
 {
-    if (g_running) {
+    if (m_target.inUse()) {
         outcome.status = ReportOutcome::Status::Refused;
         outcome.message = u"另一份報表執行中"_s;
         return false;
@@ -67,17 +53,17 @@ bool ReportRun::admit(ReportOutcome &outcome, MissingPrinter missing)
     if (!m_printerThere && missing != MissingPrinter::Warn) {
         const bool notSet = missing == MissingPrinter::RefuseNotSet;
         const QString text = (notSet ? u"帳單印表機未設定:"_s : u"帳單印表機未安裝:"_s) + missingPrinterText();
-        if (!notSet)
-            app().start.message = text;
-        ui().messageBox(text, MsgIcon::Information, MsgButtons::Ok, programTitle());
+        if (m_context.ui)
+            m_context.ui->messageBox(text, MsgIcon::Information, MsgButtons::Ok, m_context.programTitle);
         outcome.status = ReportOutcome::Status::Refused;
         outcome.message = text;
         outcome.toldInBox = true;
         return false;
     }
-    g_running = true;
+    m_target.setInUse(true);
     m_admitted = true;
-    ui().setBusy(true);
+    if (m_context.ui)
+        m_context.ui->setBusy(true);
     return true;
 }
 
@@ -92,8 +78,7 @@ void ReportRun::startPage(std::optional<int> columns, const QString &separators)
     if (m_printerThere) {
         page.setDeviceName(m_device);
     } else {
-        app().start.message = u"帳單印表機未安裝:"_s + missingPrinterText();
-        output::showProgressMessage(ui().progressLine(), app().start.message);
+        m_context.tell(u"帳單印表機未安裝:"_s + missingPrinterText());
     }
     if (columns)
         m_target.resetPage(*columns);

@@ -51,11 +51,10 @@ struct ReportOutcome
     bool complete() const { return status == Status::Done && failures.isEmpty(); }
 };
 
-/// The suite's current business date (app().suite.opDate, stored "YYYY/MM/DD").
-bool isCurrentBusinessDate(const QDate &date);
+struct ReportContext;
 
 /// What every report does around its own lines: refuses a second report
-/// while one runs, checks the receipt printer, turns the busy cursor on,
+/// on a target while one writes on it, checks the receipt printer, turns the busy cursor on,
 /// resets and starts the page, and on leaving ends the document, turns the
 /// busy cursor off and empties the flood bar, after a failure too.
 class ReportRun
@@ -66,7 +65,7 @@ public:
     /// on after a word on the progress line without writing to that device.
     enum class MissingPrinter { RefuseNotInstalled, RefuseNotSet, Warn };
 
-    ReportRun(output::ReportTarget &target, const ReportOptions &options);
+    ReportRun(const ReportContext &context, output::ReportTarget &target, const ReportOptions &options);
     ~ReportRun();
     ReportRun(const ReportRun &) = delete;
     ReportRun &operator=(const ReportRun &) = delete;
@@ -90,6 +89,7 @@ private:
     /// The device's name, with the reason it cannot be reached when one is known.
     QString missingPrinterText() const;
 
+    const ReportContext &m_context;
     output::ReportTarget &m_target;
     const ReportOptions &m_options;
     QString m_device;

@@ -1,5 +1,6 @@
 #include "ShiftReport.h"
 
+#include "ReportCommon.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -70,12 +71,14 @@ bool readShiftList(const ReportContext &context, const ShiftRequest &request, Sh
 }
 
 // The shift's name and the payment-type names, then its checks; false when it has none.
-bool readShift(const ReportContext &context, const ShiftRequest &request, ShiftReportFigures &f)
+bool readShift(const ReportContext &context, const ShiftRequest &request, ShiftReportFigures &f,
+               QList<Failure> &failures)
 {
     f.shiftName = request.shiftID;
-    db::getShiftName(context.db(), request.shiftID, f.shiftName);
+    lookUp(failures, u"getShiftName"_s, [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
     std::array<QString, 4> &n = f.paymentNames;
-    db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]);
+    lookUp(failures, u"fdQN3_getMainPayType"_s,
+           [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
     return readShiftList(context, request, f.list);
 }
 
@@ -157,7 +160,9 @@ void writeShift(const ReportContext &context, const ShiftRequest &request, Shift
     buildHeading(b, context, request);
     f.summary = addShiftSummary(b, context, request, f.list.checkTotal, outcome.failures);
     buildPayments(b, context, f);
-    db::getParamValue(context.db(), u"Sign0213"_s, f.signature);
+    lookUp(
+        outcome.failures, u"getParamValue"_s,
+        [&] { return db::getParamValue(context.db(), u"Sign0213"_s, f.signature); }, true);
     f.signature = f.signature.trimmed();
     buildClosing(b, context, request, f);
     target.writeReport(std::move(model));
@@ -178,11 +183,11 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
         context.tell(outcome.message);
         return outcome;
     }
-    ReportRun run(target, options);
+    ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotSet))
         return outcome;
     const auto failure = attempt(u"fmQN0213_PrintShiftRptS"_s, [&] {
-        if (!readShift(context, shift, outcome.figures)) {
+        if (!readShift(context, shift, outcome.figures, outcome.failures)) {
             outcome.status = ReportOutcome::Status::NoData;
             outcome.message = u"沒有找到該班次資料.."_s;
             context.tell(outcome.message);

@@ -97,7 +97,7 @@ struct ReportContext;
 /// checkTotal is already scaled. The till rows alone when the shift has no
 /// checks. Throws on a database failure, leaving in out what was read before.
 void readShiftSummary(const ReportContext &context, const ShiftRequest &request, const Decimal &checkTotal,
-                      ShiftSummaryFigures &out);
+                      ShiftSummaryFigures &out, QList<Failure> &failures);
 /// The summary's elements, from the print time on.
 void buildShiftSummary(output::ModelBuilder &builder, const ReportContext &context, const ShiftRequest &request,
                        const ShiftSummaryFigures &summary, const Decimal &checkTotal);

@@ -1,5 +1,6 @@
 #include "ShiftReport.h"
 
+#include "ReportCommon.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -68,7 +69,7 @@ QList<ShiftTillRow> readTills(const ReportContext &context, const QString &k, co
     return rows;
 }
 
-QList<ShiftDepartment> readDepartments(const ReportContext &context, const QString &k)
+QList<ShiftDepartment> readDepartments(const ReportContext &context, const QString &k, QList<Failure> &failures)
 {
     QList<std::pair<QString, Decimal>> rows;
     {
@@ -87,7 +88,9 @@ QList<ShiftDepartment> readDepartments(const ReportContext &context, const QStri
         if (code.isEmpty())
             continue;
         QString description;
-        const bool described = db::codeDescription(context.db(), u"KPType"_s, code, description);
+        const bool described = lookUp(failures, u"getCodeDscp"_s, [&] {
+            return db::codeDescription(context.db(), u"KPType"_s, code, description);
+        });
         named.append({described ? code + u"-"_s + description : code + u"部門"_s, amount});
     }
     return named;
@@ -111,14 +114,14 @@ bool readCheckSums(const ReportContext &context, const QString &k, ShiftSummaryF
     return true;
 }
 
-void readItemSums(const ReportContext &context, const QString &k, ShiftSummaryFigures &f)
+void readItemSums(const ReportContext &context, const QString &k, ShiftSummaryFigures &f, QList<Failure> &failures)
 {
     f.departmentTotal = context.scaled(context.readSum(
         u"SELECT Sum(i.Amt) as SumAmt "_s + u"  FROM ORDERI i Left Join Ocheck c "_s + u"    on i.RefCheckNo = c.CheckNo"_s
             + k + u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s + u"   AND i.ItemType <> 'NI' "_s
             + u"   AND i.Price >= 0 "_s,
         u"SumAmt"_s));
-    f.departments = readDepartments(context, k);
+    f.departments = readDepartments(context, k, failures);
     const QString throughCheck = u"  FROM ORDERI i LEFT JOIN OCHECK c "_s + u"    ON i.RefCheckNo = c.CheckNo "_s;
     f.markdown = context.scaled(context.readSum(u"SELECT Sum(i.Qty) as SumQty"_s + u"   , Sum(i.Amt) as SumAmt"_s
                                                     + throughCheck + k + u"   AND i.Price < 0 "_s
@@ -135,7 +138,7 @@ void readItemSums(const ReportContext &context, const QString &k, ShiftSummaryFi
 } // namespace
 
 void readShiftSummary(const ReportContext &context, const ShiftRequest &request, const Decimal &checkTotal,
-                      ShiftSummaryFigures &f)
+                      ShiftSummaryFigures &f, QList<Failure> &failures)
 {
     f = {};
     const QString k = shiftClause(context, request);
@@ -143,7 +146,7 @@ void readShiftSummary(const ReportContext &context, const ShiftRequest &request,
     f.tillsRead = true;
     if (!readCheckSums(context, k, f))
         return;
-    readItemSums(context, k, f);
+    readItemSums(context, k, f, failures);
     f.gross = f.service + f.departmentTotal;
     f.net = f.markdown + f.gross - f.discount;
     f.deduction = f.markdown - f.checkDeduction;
@@ -285,7 +288,7 @@ ShiftSummaryFigures addShiftSummary(output::ModelBuilder &builder, const ReportC
 {
     ShiftSummaryFigures summary;
     if (const auto failure =
-            attempt(u"ShiftSummary"_s, [&] { readShiftSummary(context, request, checkTotal, summary); })) {
+            attempt(u"ShiftSummary"_s, [&] { readShiftSummary(context, request, checkTotal, summary, failures); })) {
         summary.complete = false;
         summary.failed = true;
         failures.append(*failure);

@@ -1,11 +1,12 @@
 #include "ReportContextSetup.h"
 
 #include "db/Dates.h"
-#include "output/ProgressMessages.h"
 #include "reports/HourlyReport.h"
 #include "base/SettingsStore.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
+
+#include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -37,8 +38,9 @@ reports::ReportContext reportContext()
     context.custApp = state.suite.custApp;
     context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
     context.dayStartHour = reports::readDayStartHour(settings::get(u"Zelmora"_s, u"Report"_s, u"DayStartHour"_s));
-    context.progress = [](const QString &text) { output::showProgressMessage(ui().progressLine(), text); };
-    context.notice = [](const QString &text, int seconds) { ui().showMessageWindow(text, seconds); };
+    context.programTitle =
+        state.start.exeName.isEmpty() ? QCoreApplication::applicationName() : state.start.exeName;
+    context.ui = &ui();
     return context;
 }
 

@@ -111,13 +111,13 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
         return reports::runShiftReport(startup::reportContext(), {businessDate, u"1"_s, QString(), QString()}, target, options).status
                == Status::Done;
     case Report::F:
-        outcome = reports::runMonthlyReport(reports::MonthlyKind::F, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, workGrid, target, options);
         break;
     case Report::H:
-        outcome = reports::runMonthlyReport(reports::MonthlyKind::H, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, range, workGrid, target, options);
         break;
     case Report::P:
-        outcome = reports::runMonthlyReport(reports::MonthlyKind::P, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, workGrid, target, options);
         break;
     }
     return outcome.status == Status::Done || outcome.status == Status::NoData;

@@ -8,7 +8,6 @@
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "startup/ReportContextSetup.h"
-#include "reports/ReportCommon.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/CodePage.h"
@@ -145,7 +144,9 @@ private:
                              reports::DailySummaryAmounts *amounts = nullptr)
     {
         const reports::ReportContext context = startup::reportContext();
-        const reports::DailySummaryAmounts summary = reports::readDailySummary(context, db::readDate(kDay), checkTotal);
+        QList<Failure> failures;
+        const reports::DailySummaryAmounts summary =
+            reports::readDailySummary(context, db::readDate(kDay), checkTotal, failures);
         if (amounts)
             *amounts = summary;
         output::ReportModel model;
@@ -157,7 +158,9 @@ private:
     static void writePaymentTypes(output::ReportTarget &target, const Decimal &checkTotal)
     {
         const reports::ReportContext context = startup::reportContext();
-        const reports::PayTypeTotals totals = reports::readPaymentTypeTotals(context, db::readDate(kDay), checkTotal);
+        QList<Failure> failures;
+        const reports::PayTypeTotals totals =
+            reports::readPaymentTypeTotals(context, db::readDate(kDay), checkTotal, failures);
         output::ReportModel model;
         output::ModelBuilder builder(model);
         reports::buildPaymentTypeTotals(builder, context, totals, checkTotal);
@@ -486,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(lineStartingWith(lines, u"    折扣合計: "_s), u"    折扣合計: "_s + Decimal(-discount).format(u"#,##0"_s));
         const Decimal pos = Decimal(checkTotal) - Decimal::fromText(expenses);
         QCOMPARE(amounts.posTotal, pos);
-        QCOMPARE(lineStartingWith(lines, u" POS結帳總額: "_s), u" POS結帳總額: "_s + reports::pad(pos, 11));
+        QCOMPARE(lineStartingWith(lines, u" POS結帳總額: "_s), u" POS結帳總額: "_s + startup::reportContext().padded(pos, 11));
 
         // Advance receipts and expenses are on the page only; advance
         // receipts leave one more empty row behind the deductions.
@@ -498,7 +501,7 @@ private Q_SLOTS:
         if (!advance.isEmpty())
             QVERIFY(text.contains(u"預收代收: "_s + advance));
         const qsizetype deductionRow = lines.indexOf(u"    扣抵合計: "_s + deduction);
-        const qsizetype posRow = lines.indexOf(u" POS結帳總額: "_s + reports::pad(pos, 11));
+        const qsizetype posRow = lines.indexOf(u" POS結帳總額: "_s + startup::reportContext().padded(pos, 11));
         QCOMPARE(posRow - deductionRow, qsizetype(advance.isEmpty() ? 2 : 3));
         QCOMPARE(lines.last(), QString());
         QCOMPARE(target.page.fontSize(), 11.0);

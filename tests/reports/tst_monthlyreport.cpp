@@ -192,7 +192,7 @@ private:
         const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
                                           : report == u"H"_s ? reports::MonthlyKind::H
                                                              : reports::MonthlyKind::P;
-        return reports::runMonthlyReport(kind, range(from, to), grid, target, options);
+        return reports::runMonthlyReport(startup::reportContext(), kind, range(from, to), grid, target, options);
     }
 
     static reports::ReportOutcome runCashier(const QString &from, const QString &to, output::ReportTarget &target)
@@ -287,7 +287,7 @@ private Q_SLOTS:
 
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(reports::fillMonthGrid(range(from, to), grid));
+        QVERIFY(reports::fillMonthGrid(startup::reportContext(), range(from, to), grid));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), rows);
     }
@@ -752,7 +752,7 @@ private Q_SLOTS:
         fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
 
         reports::WorkGrid grid;
-        QVERIFY(reports::fillMonthGrid(range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
+        QVERIFY(reports::fillMonthGrid(startup::reportContext(), range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
         QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"30(四)|0|0|0|0#D"_s,
                                               u"31(五)|185|2|92.5|-30#D"_s, u" 1(六)|0|0|0|0#D"_s,
                                               u"總合計|185|2|92|-30#Total"_s}));

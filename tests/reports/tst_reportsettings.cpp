@@ -1,4 +1,4 @@
-#include "reports/ReportSettings.h"
+#include "startup/ReportSettings.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
         if (!stored.isNull())
             setParam(u"StoreViewRate"_s, stored);
         app().report.viewRatePercent = 12345;
-        reports::loadReportSettings();
+        startup::loadReportSettings();
         QTEST(app().report.viewRatePercent, "percent");
     }
 
@@ -77,18 +77,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, amountFormat);
         app().start.amountFormat = amountFormat;
-        reports::loadReportSettings();
+        startup::loadReportSettings();
         QTEST(app().report.oneDecimal, "oneDecimal");
     }
 
     void shiftReportByPosId()
     {
         app().report.ShiftReportByPOSID = u"?"_s;
-        reports::loadReportSettings();
+        startup::loadReportSettings();
         QCOMPARE(app().report.ShiftReportByPOSID, u"N"_s);
 
         setParam(u"ShiftReportByPOSID"_s, u"y"_s);
-        reports::loadReportSettings();
+        startup::loadReportSettings();
         QCOMPARE(app().report.ShiftReportByPOSID, u"Y"_s);
     }
 };

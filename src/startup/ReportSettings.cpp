@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zelmora::reports {
+namespace zelmora::startup {
 
 namespace {
 
@@ -42,4 +42,4 @@ void loadReportSettings()
     report.oneDecimal = app().start.amountFormat.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
 }
 
-} // namespace zelmora::reports
+} // namespace zelmora::startup

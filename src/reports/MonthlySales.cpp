@@ -1,0 +1,165 @@
+#include "MonthlyParts.h"
+
+#include "ReportContext.h"
+#include "db/Dates.h"
+#include "output/ReportTarget.h"
+#include "base/Logs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+namespace {
+
+const QColor kYellow = output::vbColor(65535);
+
+// The two sales reports differ only in these.
+struct SalesLayout
+{
+    QString kind;
+    QString title;
+    QString fourthTitle;
+    int fourthWidth;
+    bool averageRow;
+    bool doneMessage;
+    QString logName;
+};
+
+const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 700, false, true,
+                           u"fmZelmora_cmdPrintF_Click"_s};
+const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true, false,
+                           u"fmZelmora_cmdPrintH_Click"_s};
+
+void buildHeading(output::ModelBuilder &b, const ReportContext &context, const SalesLayout &layout,
+                  const DateRange &range)
+{
+    output::Margins margins;
+    margins.top = 700;
+    b.margins(margins);
+    b.style = {};
+    b.style.size = 12;
+    b.style.bold = true;
+    b.line(layout.title);
+    b.line(u"店名: "_s + context.storeName);
+    const QString shownBegin = context.displayDate(range.begin);
+    const QString shownEnd = context.displayDate(range.end);
+    b.note(u"期間: "_s + shownBegin);
+    b.note(u"    - "_s + shownEnd);
+    b.exportRow({u"期間: "_s + shownBegin + u"-"_s + shownEnd});
+    b.space(200);
+    b.style.bold = false;
+    b.style.size = 10;
+    margins = {};
+    margins.left = 350;
+    b.margins(margins);
+}
+
+// The days with a net, their net and customers averaged, and the net per average customer.
+QList<output::Cell> averageRow(const ReportContext &context, const SalesMonth &month)
+{
+    int days = 0;
+    Decimal netSum;
+    Decimal customerSum;
+    for (const MonthDay &day : month.days) {
+        netSum += day.net;
+        customerSum += day.customers;
+        if (!day.net.isZero())
+            ++days;
+    }
+    Decimal averageNet;
+    Decimal averageCustomers;
+    if (days > 0) {
+        averageNet = netSum.divRoundHalfUp(Decimal(days));
+        averageCustomers = customerSum.divRoundHalfUp(Decimal(days));
+    }
+    const Decimal perCustomer = averageCustomers.isZero() ? Decimal() : averageNet.divRoundHalfUp(averageCustomers);
+    using output::Cell;
+    return {Cell::text(u"平均"_s), Cell::amount(averageNet, context.amount(averageNet)),
+            Cell::amount(averageCustomers, averageCustomers.toPlainString()),
+            Cell::amount(perCustomer, perCustomer.toPlainString())};
+}
+
+void buildDays(output::ModelBuilder &b, const ReportContext &context, const SalesLayout &layout,
+               const SalesMonth &month)
+{
+    using output::Align;
+    using output::Cell;
+    output::Table &table = b.table(u"days"_s,
+                                   {{u"日期"_s, Align::Left, 900, Align::Center},
+                                    {u"營業淨額"_s, Align::Right, 1100},
+                                    {u"客數"_s, Align::Right, 600},
+                                    {layout.fourthTitle, Align::Right, layout.fourthWidth}},
+                                   true);
+    table.headerColor = kYellow;
+    table.repeatedHeaderColor = kYellow;
+    table.totalsColor = kYellow;
+    table.headerGap = 10;
+    table.rowGap = 20;
+    const auto row = [&](const QString &label, const MonthDay &day, const QString &fourth) {
+        return QList<Cell>{Cell::text(label), Cell::amount(day.net, context.amount(day.net)),
+                           Cell::amount(day.customers, day.customers.toPlainString()),
+                           fourth.isEmpty() ? Cell::text(fourth) : Cell::amount(Decimal::fromText(fourth), fourth)};
+    };
+    const auto fourthOf = [&](const MonthDay &day) {
+        return (layout.averageRow ? day.average : day.expenses).toPlainString();
+    };
+    for (const MonthDay &day : month.days)
+        table.rows.append(row(dayLabel(day.date), day, fourthOf(day)));
+    if (month.complete) {
+        const MonthDay total = monthTotal(month);
+        const QString fourth = !layout.averageRow ? total.expenses.toPlainString()
+                               : total.customers <= Decimal(0) ? QString()
+                                                               : total.average.toPlainString();
+        table.totals.append(row(u"總合計"_s, total, fourth));
+    }
+    if (layout.averageRow)
+        table.totals.append(averageRow(context, month));
+}
+
+} // namespace
+
+ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
+                             WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options)
+{
+    const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
+    ReportOutcome outcome;
+    ReportRun run(context, target, options);
+    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
+        return outcome;
+    const auto failure = attempt(layout.logName, [&] {
+        if (range.end < range.begin) {
+            outcome.status = ReportOutcome::Status::Refused;
+            outcome.message = u"結束日期比開始日期小, 請檢查"_s;
+            context.tell(outcome.message);
+            return;
+        }
+        context.tell(countingMessage());
+        SalesMonth month;
+        if (const auto f = attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, options.progress, month); }))
+            outcome.failures.append(*f);
+        fillWorkGrid(range, month, workGrid);
+
+        run.startPage(4, u"|;"_s);
+        output::ReportModel model;
+        model.kind = layout.kind;
+        model.title = layout.title;
+        model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
+        model.exportColumns = 4;
+        output::ModelBuilder b(model);
+        buildHeading(b, context, layout, range);
+        buildDays(b, context, layout, month);
+        target.writeReport(std::move(model));
+        if (layout.doneMessage)
+            context.tell(u"資料統計完成"_s);
+        outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+    });
+    if (failure) {
+        outcome.status = ReportOutcome::Status::Failed;
+        outcome.failures.append(*failure);
+    }
+    for (const Failure &f : std::as_const(outcome.failures))
+        logError(f);
+    return outcome;
+}
+
+} // namespace zelmora::reports
