@@ -167,6 +167,10 @@ const QList<OptionSpec> &optionSpecs()
         {u"csv"_s, u"FILE"_s, kTableReports,
          u"the table rows as the preview's save writes them: UTF-8 with a byte-order mark, CR LF line ends"_s,
          [](BatchArgs &a, const QString &v) { a.csv = v; }, notEmpty},
+        {u"json"_s, u"FILE"_s, kReports,
+         u"the report as JSON: title, dates, figures and tables with their column names, amounts as exact "
+         u"decimal texts; - for standard output"_s,
+         [](BatchArgs &a, const QString &v) { a.json = v; }, notEmpty},
         {u"pdf"_s, u"FILE"_s, kReports, u"the report as PDF"_s, [](BatchArgs &a, const QString &v) { a.pdf = v; },
          notEmpty},
         {u"text"_s, u"FILE"_s, kReports, u"the report as receipt text"_s,
@@ -434,7 +438,7 @@ Commands:
     }
     text += uR"(  -h, --help          show this help, or a command's with COMMAND --help
       --version       show the version
-Reports without --csv, --pdf, --text or --print write their receipt text to
+Reports without --csv, --json, --pdf, --text or --print write their receipt text to
 standard output; verify writes its findings there.
 
 )"_s + kDates + u"\n"_s + kSettings + u"\n"_s + exitStatusSection({});

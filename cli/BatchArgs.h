@@ -15,7 +15,7 @@ struct BatchArgs
     QString db;           ///< --db: an SQLite file or a connection string
     QString ini;          ///< --ini: the installation's settings file IDPARAM.INI
     QString date, shift, from, to;
-    QString csv, pdf, text;
+    QString csv, pdf, text, json;
     QStringList print;    ///< --print, may be given more than once
     std::optional<qint64> seed;
     std::optional<int> days, checksPerDay;

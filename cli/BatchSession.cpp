@@ -14,6 +14,7 @@
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
+#include "output/ReportExport.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
 #include "base/Error.h"
@@ -187,6 +188,12 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
         const QString csv = outputFile(args.csv, proposed, u".csv"_s);
         outputs.append({u"--csv"_s, csv, csv, u"cannot write "_s + csv,
                         [&target, csv](QString *error) { return output::saveCsv(target.mirror, csv, error); }});
+    }
+    if (!args.json.isEmpty()) {
+        const QString json = outputFile(args.json, proposed, u".json"_s);
+        outputs.append({u"--json"_s, json, json, u"cannot write "_s + json, [&target, json](QString *error) {
+                            return output::writeOutputFile(json, output::toJson(target.model), error);
+                        }});
     }
     if (!args.pdf.isEmpty()) {
         const QString pdf = outputFile(args.pdf, proposed, u".pdf"_s);

@@ -178,7 +178,7 @@ HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &ran
                               const ReportOptions &options)
 {
     HourlyOutcome outcome;
-    ReportRun run(target, options);
+    ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
         return outcome;
     if (range.end < range.begin) {

@@ -193,7 +193,7 @@ ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRa
                                       output::ReportTarget &target, const ReportOptions &options)
 {
     ComparisonOutcome outcome;
-    ReportRun run(target, options);
+    ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
         return outcome;
     if (range.end < range.begin) {
