@@ -438,8 +438,8 @@ Commands:
     }
     text += uR"(  -h, --help          show this help, or a command's with COMMAND --help
       --version       show the version
-Reports without --csv, --json, --pdf, --text or --print write their receipt text to
-standard output; verify writes its findings there.
+Reports without --csv, --json, --pdf, --text or --print write their receipt
+text to standard output; verify writes its findings there.
 
 )"_s + kDates + u"\n"_s + kSettings + u"\n"_s + exitStatusSection({});
     return text;

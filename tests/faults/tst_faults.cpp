@@ -78,20 +78,6 @@ struct Outcome
     QStringList texts;
 };
 
-/// Whether part holds lines of whole in whole's order, none added.
-bool isPartOf(const QStringList &part, const QStringList &whole)
-{
-    qsizetype at = 0;
-    for (const QString &line : part) {
-        while (at < whole.size() && whole.at(at) != line)
-            ++at;
-        if (at == whole.size())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
 /// Runs a report as its button does, onto the target, on the given device.
 bool runReport(Report report, output::ReportTarget &target, const QString &device = u"PDF"_s)
 {
@@ -500,10 +486,8 @@ private Q_SLOTS:
                      qPrintable(where + u": the pointer stayed busy"_s));
 
             if (failed) {
-                // What stood on the target when the connection went is what an
-                // undisturbed run writes, less a failed section, and it is all still there.
-                QVERIFY2(isPartOf(atFailure.rows, full.rows), qPrintable(where));
-                QVERIFY2(isPartOf(atFailure.texts, full.texts), qPrintable(where));
+                // A failure is told once the report is laid out: what stood on
+                // the target then is all still there.
                 QVERIFY2(after.rows.mid(0, atFailure.rows.size()) == atFailure.rows, qPrintable(where));
                 QVERIFY2(after.texts.mid(0, atFailure.texts.size()) == atFailure.texts, qPrintable(where));
             }

@@ -81,7 +81,7 @@ class TestConcurrentReports : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Each report reads only its own context and connection, so two on two
     // threads write what they write one after the other.
     void dailyAndMonthlyOnTwoThreadsMatchTheSequentialRun()

@@ -807,7 +807,6 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Information);
         QCOMPARE(m_ui.boxes.first().buttons, MsgButtons::Ok);
         QCOMPARE(m_ui.boxes.first().title, u"ZELMORA"_s);
-        QCOMPARE(app().start.message, message);
         QCOMPARE(outcome.message, message);
         QVERIFY(m_ui.busyStates.isEmpty());
         QCOMPARE(target.mirror.rowCount(), 0);

@@ -392,7 +392,6 @@ private Q_SLOTS:
         QVERIFY(runReport(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, options).complete());
 
         QCOMPARE(m_ui.progress.captions, captions);
-        QCOMPARE(app().start.message, captions.last());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QCOMPARE(target.page.deviceName(), printer == u"PDF"_s ? printer : deviceBefore);

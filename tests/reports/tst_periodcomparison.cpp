@@ -8,6 +8,7 @@
 #include "reports/MonthlyReport.h"
 #include "reports/PeriodComparison.h"
 #include "reports/ReportContext.h"
+#include "startup/ReportContextSetup.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
 
@@ -217,7 +218,7 @@ private Q_SLOTS:
 
         const reports::DateRange month = range(u"2024/05/01"_s, u"2024/05/31"_s);
         reports::WorkGrid grid;
-        QVERIFY(reports::fillMonthGrid(month, grid));
+        QVERIFY(reports::fillMonthGrid(startup::reportContext(), month, grid));
         const QStringList total = grid.row(grid.rowCount() - 1).cells;
         const reports::PeriodFigures figures = reports::readPeriodFigures(context, month);
         QCOMPARE(figures.net.toPlainString(), total.at(1));
