@@ -1,20 +1,25 @@
-// The daily report of one day with 200,000 checks on SQLite, against the time
-// its statements take alone (each run and every row fetched, nothing else).
+// The daily report of one day with 200,000 checks on SQLite (figures, model,
+// layout and CSV), against the time its statements take alone (each run and every row fetched, nothing else).
+// The day is written once into the build folder and read from there after.
 //
 //   build/bench/bench_daily [checks]
 
 #include "DemoData.h"
 
 #include "db/Connection.h"
+#include "db/Schema.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "reports/ReportContext.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -54,6 +59,23 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// Names the embedded schema, so that a day written under another schema is
+// written again.
+QString schemaTag()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(db::schemaStatements().join(u'\n').toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8));
+}
+
+// The machine is shared: its load says how far to trust the seconds.
+QByteArray loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+}
+
 double median(QList<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -66,21 +88,26 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const int checks = argc > 1 ? std::atoi(argv[1]) : 200000;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"day.db"_s);
     cli::DemoOptions options;
     options.days = 1;
     options.checksPerDay = checks;
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(u"daily-%1-%2.db"_s.arg(checks).arg(schemaTag()));
     QElapsedTimer clock;
     clock.start();
-    const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
-    std::printf("database: %lld checks, %lld items on %s (%.1f s to write)\n", qlonglong(demo.checks),
-                qlonglong(demo.items), qPrintable(demo.lastDay.toString(u"yyyy/MM/dd"_s)), clock.elapsed() / 1000.0);
+    if (QFileInfo(path).isFile() && cli::isDemoDatabase(path)) {
+        std::printf("database: %s (cached)\n", qPrintable(path));
+    } else {
+        const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
+        std::printf("database: %lld checks, %lld items into %s (%.1f s to write)\n", qlonglong(demo.checks),
+                    qlonglong(demo.items), qPrintable(path), clock.elapsed() / 1000.0);
+    }
+    const QDate day = options.lastDay;
 
     const auto connection = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
     reports::ReportContext context;
     context.connection = connection.get();
-    context.businessDate = demo.lastDay.addDays(1);
+    context.businessDate = day.addDays(1);
 
     QStringList statements;
     QList<double> reportTimes;
@@ -89,9 +116,10 @@ int main(int argc, char **argv)
         output::ReportTarget target;
         StatementLog log(connection->database());
         clock.restart();
-        const auto outcome = reports::runDailyReport(context, demo.lastDay, target, {u"PDF"_s, {}});
+        const auto outcome = reports::runDailyReport(context, day, target, {u"PDF"_s, {}});
+        const QByteArray csv = target.mirror.toCsv();
         reportTimes.append(clock.nsecsElapsed() / 1e9);
-        if (!outcome.complete()) {
+        if (!outcome.complete() || csv.isEmpty()) {
             std::fprintf(stderr, "bench_daily: the report did not complete\n");
             return 1;
         }
@@ -111,5 +139,6 @@ int main(int argc, char **argv)
     const double alone = median(statementTimes);
     std::printf("daily report: %.3f s (median of 3); its %lld statements alone: %.3f s; ratio %.2f (target 1.5 or less)\n",
                 report, qlonglong(statements.size()), alone, report / alone);
+    std::printf("load average: %s\n", loadAverage().constData());
     return 0;
 }
