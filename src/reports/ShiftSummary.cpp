@@ -76,8 +76,8 @@ QList<ShiftDepartment> readDepartments(const ReportContext &context, const QStri
         db::Result departments = context.db().execute(
             u"SELECT i.RefKPType as KPType, Sum(i.Qty) as SumQty, Sum(i.Amt) as SumAmt "_s
             + u"  FROM ORDERI i Left Join Ocheck c "_s + u"    on i.RefCheckNo = c.CheckNo"_s + k
-            + u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s + u"   AND i.Price >= 0 "_s
-            + u" GROUP BY i.RefKPType"_s + u" Order By i.RefKPType "_s);
+            + u"   AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' )"_s + u"   AND i.ItemType <> 'NI' "_s
+            + u"   AND i.Price >= 0 "_s + u" GROUP BY i.RefKPType"_s + u" Order By i.RefKPType "_s);
         for (; !departments.eof(); departments.next())
             rows.append({departments.field(u"KPType"_s).text(),
                          context.scaled(departments.field(u"SumAmt"_s).number())});

@@ -398,6 +398,24 @@ private Q_SLOTS:
         QVERIFY2(lines(window).contains(otherRow), qPrintable(lines(window).join(u'\n')));
     }
 
+    // Items the department total leaves out (advance receipts typed "NI") are
+    // left out of the department rows too, so the shares never pass 100 %.
+    void departmentRowsCountWhatTheTotalCounts()
+    {
+        m_db->add(Check{.checkNo = u"G1"_s, .checkAmt = u"500"_s});
+        m_db->add(Item{.checkNo = u"G1"_s, .kpType = u"1"_s, .amt = u"300"_s});
+        m_db->add(Item{.checkNo = u"G1"_s, .kpType = u"1"_s, .amt = u"200"_s, .itemType = u"NI"_s});
+        output::ReportTarget window;
+        reports::ShiftReportFigures figures;
+        QVERIFY(print(window, &figures));
+        QCOMPARE(figures.summary.departmentTotal, Decimal(300));
+        Decimal listed;
+        for (const auto &row : std::as_const(figures.summary.departments))
+            listed += row.amount;
+        QCOMPARE(listed, Decimal(300));
+        QVERIFY2(lines(window).contains(u"1部門 300 100%"_s), qPrintable(lines(window).join(u'\n')));
+    }
+
     // The overpayment line and the deduction label's line come only with check deductions.
     void deductionLines_data()
     {
