@@ -44,6 +44,20 @@ QString countLine(const DailyReportFigures &f)
     return line + u", 客數:"_s + f.customers.format(u"#,##0"_s);
 }
 
+// A date without checks says so on its page, which the preview would otherwise show blank.
+void writeNoChecksPage(const ReportContext &context, output::ReportTarget &target)
+{
+    const QString noChecks = u"沒有當日交易資料"_s;
+    context.tell(noChecks);
+    output::ReportModel model;
+    model.kind = u"daily"_s;
+    model.exportColumns = 0;
+    output::ModelBuilder b(model);
+    b.style = {.size = 12, .bold = true};
+    b.note(noChecks);
+    target.writeReport(std::move(model));
+}
+
 } // namespace
 
 DailyReportFigures readDailyReport(const ReportContext &context, const QDate &opDate, QList<Failure> &failures)
@@ -136,6 +150,8 @@ DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, o
             context.tell(u"沒有當日交易資料"_s);
         if (outcome.figures.written)
             target.writeReport(buildDailyReport(context, opDate, outcome.figures));
+        else if (outcome.failures.isEmpty())
+            writeNoChecksPage(context, target);
         outcome.status = outcome.figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
     if (failure) {

@@ -338,7 +338,8 @@ private Q_SLOTS:
         QVERIFY(!outcome.figures.written);
         QCOMPARE(target.mirror.rowCount(), 0);
         QVERIFY(target.title.isEmpty());
-        QVERIFY(output::receiptText(target.page).trimmed().isEmpty());
+        // The page says why it is empty, rather than showing blank.
+        QCOMPARE(output::receiptText(target.page).trimmed(), u"沒有當日交易資料"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
