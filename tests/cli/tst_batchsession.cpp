@@ -1,6 +1,7 @@
 #include "BatchSession.h"
 
 #include "db/Connection.h"
+#include "startup/ConnectionSetup.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
@@ -224,6 +225,20 @@ private Q_SLOTS:
         const QString errors = err.finish();
         QCOMPARE(status, 1);
         QCOMPARE(errors, u"zelmora-report: cannot open the database: no connection string is set (give --db)\n"_s);
+    }
+
+    // The Access provider only reads, also when the file it names is an
+    // SQLite database that could be written.
+    void accessProviderOpensReadOnly()
+    {
+        QVERIFY(makeSalesDb(path(u"sales.db"_s)));
+        QVERIFY(startup::connectShared(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + path(u"sales.db"_s),
+                                       m_dir.path()));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::shared().executeUpdate(
+                                                  u"UPDATE xxPARAM SET ParamValue = 'x' WHERE ParamID = 'OPDATE'"_s));
+        QVERIFY(startup::connectShared(u"Provider=SQLite;Data Source="_s + path(u"sales.db"_s), m_dir.path()));
+        QCOMPARE(db::shared().executeUpdate(u"UPDATE xxPARAM SET ParamValue = ParamValue WHERE ParamID = 'OPDATE'"_s),
+                 1);
     }
 
     // The error log goes into the installation's LOG folder when the user can
