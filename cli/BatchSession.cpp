@@ -243,11 +243,13 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 }
 
 std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
-                                     const QString &command, const QString &noData)
+                                     const QString &command, const QString &noData, const QString &printer)
 {
     using Status = reports::ReportOutcome::Status;
     if (outcome.status == Status::Refused) {
-        printError(outcome.message);
+        // A receipt printer's refusal gives the system's reason already; a system printer's says what is there.
+        const QString reason = output::missingPrinterReason(printer);
+        printError(reason.isEmpty() ? outcome.message : outcome.message + u" ("_s + reason + u")"_s);
         return 1;
     }
     QString failed = failures.failedParts();

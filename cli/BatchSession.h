@@ -83,8 +83,9 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 /// is to be written) or exit with the status returned, after one line on
 /// standard error. Refused and failed runs exit 1, as does a run any part of
 /// which failed (the line names the parts and the error log); a run without
-/// data exits kExitNoData with the noData line.
+/// data exits kExitNoData with the noData line. A refusal for the printer the
+/// report checked says why that printer is not there.
 std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
-                                     const QString &command, const QString &noData);
+                                     const QString &command, const QString &noData, const QString &printer);
 
 } // namespace zelmora::cli

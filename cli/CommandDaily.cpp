@@ -30,7 +30,8 @@ int runDaily(const BatchArgs &args)
     const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), *date, target, options);
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, failures, u"daily"_s,
-            u"daily: no checks on %1: nothing written"_s.arg(date->toString(u"yyyy/MM/dd"_s))))
+            u"daily: no checks on %1: nothing written"_s.arg(date->toString(u"yyyy/MM/dd"_s)),
+            *options.printerName))
         return *status;
     return writeOutputs(target, args);
 }

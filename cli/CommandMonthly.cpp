@@ -86,7 +86,8 @@ int runMonthly(const BatchArgs &args)
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, failures, args.command,
             u"%1: no checks from %2 to %3: nothing written"_s.arg(args.command, from->toString(u"yyyy/MM/dd"_s),
-                                                                 to->toString(u"yyyy/MM/dd"_s))))
+                                                                 to->toString(u"yyyy/MM/dd"_s)),
+            *options.printerName))
         return *status;
     return writeOutputs(target, args);
 }

@@ -13,13 +13,6 @@ namespace zelmora::cli {
 
 int runShift(const BatchArgs &args)
 {
-    // The shift report mirrors nothing into the export grid and its preview
-    // offers no "存檔"; an empty CSV would only look like a failed export.
-    if (!args.csv.isEmpty()) {
-        printError(u"shift: --csv is not available: the shift report has no table rows to export"_s);
-        return 2;
-    }
-
     BatchSession session;
     if (const int status = session.start(args))
         return status;
@@ -44,7 +37,8 @@ int runShift(const BatchArgs &args)
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(
-                                  request.shiftID, date->toString(u"yyyy/MM/dd"_s), outcome.message)))
+                                  request.shiftID, date->toString(u"yyyy/MM/dd"_s), outcome.message),
+                              *options.printerName))
         return *status;
     return writeOutputs(target, args);
 }

@@ -101,8 +101,7 @@ bool isPrinterInstalled(const QString &pvPrinter, QString *reason)
                 break;
             }
         }
-        if (!installed && reason)
-            *reason = missingSystemPrinter(names);
+
     } catch (...) {
         logError(u"IsPrinterInstalled"_s);
         return false;
@@ -123,6 +122,14 @@ void setSystemPrinters(const SystemPrinters *printers)
 QString receiptPrinterName()
 {
     return settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s);
+}
+
+QString missingPrinterReason(const QString &device)
+{
+    if (device.isEmpty() || device == kPdfDevice || escpos::isEscPosDevice(device))
+        return {};
+    const QStringList names = systemPrinterNames();
+    return names.contains(device) ? QString() : missingSystemPrinter(names);
 }
 
 QString currentDevice()

@@ -13,10 +13,15 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 
 /// True when a device of that name is installed: a system printer, the
 /// built-in "PDF" device, or a receipt-printer device ("escpos:…") that is
-/// reachable. For one that is not, reason (when given) says why, for the
-/// message after the printer's name: the system's words for a receipt
-/// printer, the printers the system has for a system printer.
+/// reachable. For a receipt-printer device that is not, reason (when given)
+/// says why, for the message after the printer's name; it stays empty for
+/// a system printer, which is simply not there (see missingPrinterReason).
 bool isPrinterInstalled(const QString &pvPrinter, QString *reason = nullptr);
+
+/// Why a system printer of that name is not there: the printers the system
+/// has, or that it has none; empty for one that is there, "PDF" and receipt
+/// printers.
+QString missingPrinterReason(const QString &device);
 
 /// The receipt printer this workstation is set up with (settings store "QN3",
 /// "KP", "CPrinter").

@@ -93,9 +93,8 @@ private Q_SLOTS:
         QTest::newRow("file in a missing folder")
             << u"escpos:file:"_s + m_dir.filePath(u"no-such-folder/receipt.bin"_s) << u"No such file or directory"_s;
         QTest::newRow("no receipt-printer address") << u"escpos:lp0"_s << u"not a receipt-printer address"_s;
-        // A system printer that is not there: what the system has instead.
-        QTest::newRow("unknown system printer, no print support")
-            << u"櫃台印表機-不存在"_s << u"this build prints on no system printer"_s;
+        // A system printer that is not there is simply not installed.
+        QTest::newRow("unknown system printer") << u"櫃台印表機-不存在"_s << QString();
     }
 
     void unreachableReceiptPrinterSaysWhy()
@@ -115,6 +114,7 @@ private Q_SLOTS:
     void systemPrintersAreInstalledWhenTheBuildHasThem()
     {
         QVERIFY(!isPrinterInstalled(u"Office-Laser"_s));
+        QCOMPARE(missingPrinterReason(u"Office-Laser"_s), u"this build prints on no system printer"_s);
         FakeSystemPrinters printers;
         setSystemPrinters(&printers);
         const auto restore = qScopeGuard([] { setSystemPrinters(nullptr); });
@@ -131,9 +131,9 @@ private Q_SLOTS:
         QCOMPARE(printers.printed, QStringList{u"Office-Laser:2-2:2"_s});
         QVERIFY(!printDocument(page, u"Office-Inkjet"_s, 0, 0, &error));
         QCOMPARE(error, u"印表機未安裝: Office-Inkjet (the system's printers are Office-Laser, 櫃台)"_s);
-        QString why;
-        QVERIFY(!isPrinterInstalled(u"Office-Inkjet"_s, &why));
-        QCOMPARE(why, u"the system's printers are Office-Laser, 櫃台"_s);
+        QCOMPARE(missingPrinterReason(u"Office-Inkjet"_s), u"the system's printers are Office-Laser, 櫃台"_s);
+        QCOMPARE(missingPrinterReason(u"Office-Laser"_s), QString());
+        QCOMPARE(missingPrinterReason(u"escpos:/dev/usb/lp9"_s), QString());
     }
 
     // A page that names no device (no receipt printer set up) prints on the

@@ -889,11 +889,9 @@ private Q_SLOTS:
         // Dates that are no dates are refused with the usage.
         QCOMPARE(monthly(u"monthly-h"_s, u"2024/02/30"_s, u"2024/06/02"_s), -1);
         QCOMPARE(monthly(u"monthly-h"_s, u"2024/05/30"_s, u"yesterday"_s), -1);
-        QCOMPARE(monthly(u"monthly-f"_s, u"2024/06/02"_s, u"2024/05/30"_s), 1);
-        QVERIFY(!QFile::exists(csv));
-        // The cashier report does not check the order of the dates: a range
-        // without a day holds no checks.
-        QCOMPARE(monthly(u"monthly-p"_s, u"2024/06/02"_s, u"2024/05/30"_s), cli::kExitNoData);
+        // A range that ends before it starts is a usage error of every monthly report.
+        QCOMPARE(monthly(u"monthly-f"_s, u"2024/06/02"_s, u"2024/05/30"_s), -1);
+        QCOMPARE(monthly(u"monthly-p"_s, u"2024/06/02"_s, u"2024/05/30"_s), -1);
         QVERIFY(!QFile::exists(csv));
     }
 };

@@ -973,7 +973,8 @@ private Q_SLOTS:
         written.close();
 
         QVERIFY(QFile::remove(text));
-        QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--csv"_s, m_dir->filePath(u"x.csv"_s)}), 2);
+        // The shift report has no table rows: --csv is a usage error of the parser.
+        QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--csv"_s, m_dir->filePath(u"x.csv"_s)}), -1);
         QCOMPARE(run(common + QStringList{u"--shift"_s, u"8"_s, u"--text"_s, text}), 3); // no checks
         QCOMPARE(run(common + QStringList{u"--shift"_s, u"1"_s, u"--print"_s, u"TM88-不存在"_s, u"--text"_s, text}), 1);
         QVERIFY(!QFile::exists(text));
