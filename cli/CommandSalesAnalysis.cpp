@@ -68,7 +68,8 @@ int runHourly(const BatchArgs &args)
     const reports::HourlyOutcome outcome =
         reports::runHourlyReport(startup::reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range)))
+            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
+                              *optionsFor(args).printerName))
         return *status;
     return writeOutputs(target, args);
 }
@@ -86,7 +87,8 @@ int runCompare(const BatchArgs &args)
     const reports::ComparisonOutcome outcome =
         reports::runPeriodComparison(startup::reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range)))
+            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
+                              *optionsFor(args).printerName))
         return *status;
     return writeOutputs(target, args);
 }
