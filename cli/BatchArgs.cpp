@@ -19,6 +19,7 @@ const QString kDateOrRange = u"hourly"_s;
 // The shift report has no table rows (its preview offers no 存檔): it takes no --csv.
 const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s, u"hourly"_s,
                                    u"compare"_s};
+const QStringList kChartReports = {u"daily"_s, u"hourly"_s, u"compare"_s};
 const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s};
 
 constexpr qsizetype kHelpColumn = 22;
@@ -47,6 +48,14 @@ QString notEmpty(const QString &name, const QString &value)
     return value.isEmpty() ? u"--%1 needs %2, not an empty text"_s.arg(name, name == u"print"_s ? u"a printer"_s
                                                                                                  : u"a file name"_s)
                            : QString();
+}
+
+QString aChartFile(const QString &name, const QString &value)
+{
+    return value == u"-"_s || value.endsWith(u".svg"_s, Qt::CaseInsensitive)
+                   || value.endsWith(u".png"_s, Qt::CaseInsensitive)
+               ? QString()
+               : u"--%1 needs a file ending in .svg or .png, or - for SVG on standard output"_s.arg(name);
 }
 
 QString aDate(const QString &name, const QString &value)
@@ -176,6 +185,8 @@ const QList<OptionSpec> &optionSpecs()
          notEmpty},
         {u"text"_s, u"FILE"_s, kReports, u"the report as receipt text"_s,
          [](BatchArgs &a, const QString &v) { a.text = v; }, notEmpty},
+        {u"chart"_s, u"FILE"_s, kChartReports, u"the report's chart alone, as SVG (FILE.svg, or -) or PNG (FILE.png)"_s,
+         [](BatchArgs &a, const QString &v) { a.chart = v; }, aChartFile},
         {u"print"_s, u"PRINTER"_s, kReports,
          u"print on a system printer, on \"PDF\" (a new file in the documents folder, named on standard error) "
          u"or on a receipt printer \"escpos:/dev/usb/lp0\", \"escpos:tcp://HOST[:PORT]\" or "

@@ -16,6 +16,7 @@ struct BatchArgs
     QString ini;          ///< --ini: the installation's settings file IDPARAM.INI
     QString date, shift, from, to;
     QString csv, pdf, text, json;
+    QString chart;        ///< --chart: FILE.svg, FILE.png or - (SVG)
     QStringList print;    ///< --print, may be given more than once
     std::optional<qint64> seed;
     std::optional<int> days, checksPerDay;

@@ -11,6 +11,7 @@
 #include "db/Lookups.h"
 #include "reports/ReportRun.h"
 #include "startup/ReportSettings.h"
+#include "output/ChartPainter.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
@@ -204,6 +205,19 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
         const QString text = outputFile(args.text, proposed, u".txt"_s);
         outputs.append({u"--text"_s, text, text, u"cannot write "_s + text, [&target, text](QString *error) {
                             return output::writeOutputFile(text, output::receiptText(target.page).toUtf8(), error);
+                        }});
+    }
+    if (!args.chart.isEmpty()) {
+        const QString chart = args.chart;
+        outputs.append({u"--chart"_s, chart, chart == u"-"_s ? u"standard output"_s : chart, u"cannot write "_s + chart,
+                        [&target, chart](QString *error) {
+                            const output::Chart *found = output::reportChart(target.model);
+                            if (!found) {
+                                if (error)
+                                    *error = u"the report has no chart (a section of it failed)"_s;
+                                return false;
+                            }
+                            return output::writeChartFile(*found, chart, error);
                         }});
     }
     for (const QString &printer : args.print)

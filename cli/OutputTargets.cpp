@@ -77,7 +77,7 @@ bool namesFolder(const QString &path)
 QList<NamedOutput> namedOutputs(const BatchArgs &args)
 {
     QList<NamedOutput> outputs;
-    for (const auto &[option, path] : {NamedOutput{u"--csv"_s, args.csv}, {u"--pdf"_s, args.pdf}, {u"--text"_s, args.text}, {u"--json"_s, args.json}})
+    for (const auto &[option, path] : {NamedOutput{u"--csv"_s, args.csv}, {u"--pdf"_s, args.pdf}, {u"--text"_s, args.text}, {u"--json"_s, args.json}, {u"--chart"_s, args.chart}})
         if (!path.isEmpty() && !namesFolder(path))
             outputs.append({option, path});
     for (const QString &printer : args.print) {

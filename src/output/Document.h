@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 
 namespace zelmora::output {
+
+struct Chart;
 
 /// A font as the report named it; PageFonts maps the name to an installed family.
 struct PageFont
@@ -29,6 +32,7 @@ enum class ItemOrigin {
     TableHeader, ///< a header row of a table (also a header repeated on a continuation page)
     TableBody,   ///< a body row of a table
     Line,        ///< a line drawn with drawLine
+    Chart,       ///< a chart drawn with drawChart
 };
 
 /// What an item draws.
@@ -36,6 +40,7 @@ enum class ItemKind {
     Text, ///< one laid-out line of text
     Fill, ///< a coloured background (of a table row)
     Rule, ///< a straight line
+    Chart, ///< a chart filling the box
 };
 
 /// One laid-out item of a page. All lengths in twips from the page's top-left corner.
@@ -61,6 +66,7 @@ struct PageItem
     int block = 0;
     int row = -1;    ///< table: row within the call's body, or within its header
     int column = -1; ///< table: column, from 0
+    std::shared_ptr<const Chart> chart; ///< Chart: what is drawn
 };
 
 struct DocPage

@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 
+#include "ChartPainter.h"
 #include "Document.h"
 #include "Renderers.h"
 #include "ReportPage.h"
@@ -45,6 +46,9 @@ constexpr int kStallTimeoutMs = 15000;
 // A raw port stays open until the sender closes it; a printer that drops the
 // connection right after taking the bytes has most likely not printed them.
 constexpr int kSettleMs = 300;
+
+// Rows of one raster command: small enough for any printer's buffer.
+constexpr int kRasterBand = 128;
 
 const QString kPrefix = QStringLiteral("escpos:");
 
@@ -318,7 +322,45 @@ int receiptColumns()
     return ok && columns >= 2 ? columns : kDefaultColumns;
 }
 
-QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPage)
+bool receiptCharts()
+{
+    return settings::get(u"Zelmora"_s, u"Receipt"_s, u"Charts"_s).trimmed().compare(u"Y"_s, Qt::CaseInsensitive) == 0;
+}
+
+int dotWidth(int columns)
+{
+    return columns >= 48 ? 576 : 512;
+}
+
+QByteArray rasterImage(const QImage &image)
+{
+    const QImage dots = image.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::OrderedDither);
+    const int widthBytes = (dots.width() + 7) / 8;
+    QByteArray out;
+    for (int top = 0; top < dots.height(); top += kRasterBand) {
+        const int rows = std::min(kRasterBand, dots.height() - top);
+        out += command(kGs, 'v', '0');
+        out += char(0);
+        out += char(widthBytes & 0xff);
+        out += char(widthBytes >> 8);
+        out += char(rows & 0xff);
+        out += char(rows >> 8);
+        for (int y = top; y < top + rows; ++y) {
+            for (int byte = 0; byte < widthBytes; ++byte) {
+                char bits = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = byte * 8 + bit;
+                    if (x < dots.width() && qGray(dots.pixel(x, y)) < 128)
+                        bits = char(bits | (0x80 >> bit));
+                }
+                out += bits;
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPage, bool charts)
 {
     int first = firstPage;
     int last = lastPage;
@@ -346,7 +388,20 @@ QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPa
         centred = wantCentred;
     };
 
+    const auto printCharts = [&](int pageNumber) {
+        if (!charts)
+            return;
+        for (const PageItem &item : page.document().pages.at(pageNumber - 1).items) {
+            if (item.kind != ItemKind::Chart)
+                continue;
+            setModes(false, false, false);
+            out += rasterImage(chartImage(*item.chart, dotWidth(columns)));
+        }
+    };
+    int linePage = first;
     for (const ReceiptLine &line : lines) {
+        for (; linePage < line.page; ++linePage)
+            printCharts(linePage);
         if (line.rule) {
             setModes(false, false, false);
             out += ruleLine(std::clamp(line.ruleFrom, 0, columns), std::clamp(line.ruleTo, 0, columns), box);
@@ -357,6 +412,8 @@ QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPa
         }
         out += kLf;
     }
+    for (; linePage <= last; ++linePage)
+        printCharts(linePage);
     setModes(false, false, false);
     out += command(kFs, '.');
     // Feed to the cutter and cut partially.
@@ -430,7 +487,7 @@ bool print(const ReportPage &page, const QString &device, int firstPage, int las
         return fail(error, u"無法辨識的收據印表機: "_s + device);
     // The whole stream is built before anything goes out, so that a failure
     // while building never leaves half a report on the printer.
-    const QByteArray bytes = render(page, receiptColumns(), firstPage, lastPage);
+    const QByteArray bytes = render(page, receiptColumns(), firstPage, lastPage, receiptCharts());
     if (bytes.isEmpty())
         return fail(error, u"沒有可列印的頁面"_s);
     return send(bytes, device, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace zelmora::output {
@@ -38,12 +39,25 @@ Address parseDevice(const QString &device);
 /// the setting is absent or not a number of at least 2.
 int receiptColumns();
 
+/// Whether charts are printed: settings store "Zelmora", "Receipt",
+/// "Charts" = "Y". Off by default, since an image takes long on a slow printer.
+bool receiptCharts();
+
+/// Dots of a printed line: 576 for 48 columns or more, else 512.
+int dotWidth(int columns);
+
 /// The pages first to last (1-based; 0 and 0 for all) as one ESC/POS stream:
 /// initialise, Chinese mode, the receipt lines of the page in the code page
 /// (bold, double size and centring where the page has them, rules as a line
-/// of box-drawing characters), Chinese mode off, feed and partial cut. No
-/// line passes the column count. Empty when the range holds no page.
-QByteArray render(const ReportPage &page, int columns, int firstPage = 0, int lastPage = 0);
+/// of box-drawing characters), with charts each page's charts after its
+/// lines as raster images the printer's dot width wide, Chinese mode off,
+/// feed and partial cut. No line passes the column count. Empty when the
+/// range holds no page.
+QByteArray render(const ReportPage &page, int columns, int firstPage = 0, int lastPage = 0, bool charts = false);
+
+/// The image in the raster command (GS v 0), black where it is dark, in
+/// bands the printer's buffer takes.
+QByteArray rasterImage(const QImage &image);
 
 /// Whether the device can take a document now: a device file that exists and
 /// is writable, a network printer that accepts a connection within

@@ -1,5 +1,6 @@
 #include "Renderers.h"
 
+#include "ChartPainter.h"
 #include "Document.h"
 #include "OutputFile.h"
 #include "PageFonts.h"
@@ -56,6 +57,9 @@ void paintPage(QPainter &painter, const ReportPage &page, int pageIndex, double 
         case ItemKind::Rule:
             painter.setPen(rulePen);
             painter.drawLine(item.line);
+            break;
+        case ItemKind::Chart:
+            paintChart(painter, *item.chart, item.box, chartPageFont());
             break;
         case ItemKind::Text: {
             const QString key = fontKey(item.font);
@@ -268,7 +272,8 @@ public:
 
     void add(const PageItem &item, int page, int order, QList<Fragment> &out) const
     {
-        if (item.kind == ItemKind::Fill)
+        // A chart is no text; a receipt printer prints it as an image of its own.
+        if (item.kind == ItemKind::Fill || item.kind == ItemKind::Chart)
             return;
         if (item.kind == ItemKind::Rule) {
             if (item.line.y1() != item.line.y2())
@@ -386,6 +391,25 @@ private:
 
 } // namespace
 
+namespace {
+
+// A chart that starts a page of its own adds a page to the drawing but none
+// to the text, which stays as it was before reports had charts.
+int textPageCount(const Document &doc)
+{
+    qsizetype count = doc.pages.size();
+    const auto chartOnly = [](const DocPage &page) {
+        return !page.items.isEmpty() && std::all_of(page.items.begin(), page.items.end(), [](const PageItem &item) {
+            return item.kind == ItemKind::Chart;
+        });
+    };
+    while (count > 1 && chartOnly(doc.pages.at(count - 1)))
+        --count;
+    return int(count);
+}
+
+} // namespace
+
 QList<ReceiptLine> receiptLines(const ReportPage &page, int columns, int firstPage, int lastPage)
 {
     QList<ReceiptLine> lines;
@@ -427,7 +451,7 @@ QString receiptText(const ReportPage &page, int columns, int firstPage, int last
     const Document &doc = page.document();
     int first = firstPage;
     int last = lastPage;
-    if (columns < 2 || !resolvePageRange(int(doc.pages.size()), first, last))
+    if (columns < 2 || !resolvePageRange(textPageCount(doc), first, last))
         return {};
     const QList<ReceiptLine> lines = receiptLines(page, columns, first, last);
     QString text;

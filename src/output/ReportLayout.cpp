@@ -1,8 +1,13 @@
 #include "ReportLayout.h"
 
+#include "ChartPainter.h"
 #include "ReportModel.h"
 
+#include <QFontMetricsF>
+
 #include <QStringList>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +126,12 @@ struct ElementWriter
             page.newPage();
     }
     void operator()(const Table &table) const { writeTable(page, table); }
+    void operator()(const Chart &chart) const
+    {
+        const double width = page.pageWidth() - page.marginLeft() - page.marginRight();
+        const double textHeight = QFontMetricsF(chartPageFont()).height();
+        page.drawChart(chart, int(std::ceil(chartHeight(chart, width, textHeight))));
+    }
 };
 
 } // namespace

@@ -73,6 +73,11 @@ void ModelBuilder::pageBreakPastFirst()
     m_model.elements.append(PageBreakPastFirst{});
 }
 
+void ModelBuilder::chart(Chart chart)
+{
+    m_model.elements.append(std::move(chart));
+}
+
 Table &ModelBuilder::table(const QString &name, const QList<Column> &columns, bool header)
 {
     Table table;

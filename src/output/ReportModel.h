@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chart.h"
 #include "ReportPage.h"
 #include "db/Decimal.h"
 
@@ -128,7 +129,7 @@ struct Table
     std::optional<QColor> totalsColor;
 };
 
-using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportRow, PageBreakPastFirst, Table>;
+using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportRow, PageBreakPastFirst, Table, Chart>;
 
 /// A report as data: what is on it, in order, with no page positions. The
 /// layout puts it on a report page; the CSV and JSON come from it.
@@ -171,6 +172,8 @@ public:
     void exportBreak();
     void exportRow(const QStringList &cells);
     void pageBreakPastFirst();
+    /// A chart, after the tables; the table export leaves it out.
+    void chart(Chart chart);
     /// Adds the table with the current style; rows are added to the returned table.
     Table &table(const QString &name, const QList<Column> &columns, bool header);
 

@@ -1,5 +1,6 @@
 #include "ReportPage.h"
 
+#include "Chart.h"
 #include "Document.h"
 #include "PageFonts.h"
 #include "base/Error.h"
@@ -801,6 +802,24 @@ void ReportPage::drawLine(int x1, int y1, int x2, int y2)
     item.font = d->font;
     item.block = blk;
     d->doc.pages.last().items.append(item);
+    d->pageFresh = false;
+}
+
+void ReportPage::drawChart(const Chart &chart, int height)
+{
+    d->ensureOpen();
+    d->closeOpenLine();
+    if (d->needsBreak(height))
+        d->newPage();
+    PageItem item;
+    item.kind = ItemKind::Chart;
+    item.origin = ItemOrigin::Chart;
+    item.box = QRect(d->left(), d->y, d->right() - d->left(), height);
+    item.font = d->font;
+    item.block = d->block++;
+    item.chart = std::make_shared<const Chart>(chart);
+    d->doc.pages.last().items.append(item);
+    d->y += height;
     d->pageFresh = false;
 }
 

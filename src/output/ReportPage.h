@@ -36,6 +36,7 @@ QList<QStringList> splitTableBody(const QString &body, QChar columnSeparator, QC
 QColor vbColor(int bgr);
 
 struct Document;
+struct Chart;
 
 /// The report page: a document of pages in twips (1/1440 inch) on an 80 mm
 /// receipt roll, written through the operations the reports use. Text is laid
@@ -133,6 +134,10 @@ public:
     /// below the bottom margin moves to the top of a new page, with the
     /// writing position, as the text that follows it would.
     void drawLine(int x1, int y1, int x2, int y2);
+    /// Draws the chart at the writing position between the margins, height
+    /// twips high, on a new page when it would pass the bottom margin, and
+    /// moves below it.
+    void drawChart(const Chart &chart, int height);
     /// Ends the current page and starts the next.
     void newPage();
     int pageCount() const;

@@ -1,5 +1,6 @@
 #include "DailyReport.h"
 
+#include "ReportCharts.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -133,6 +134,8 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
     b.note(u"列印時間: "_s + context.now().toString(u"HH:mm"_s));
     b.space(300);
     b.line(dateLine);
+    if (figures.payTypes.written)
+        b.chart(paymentShareChart(context, figures.payTypes, figures.checkTotal));
     return model;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DailyReport.h"
 #include "MonthlyReport.h"
+#include "ReportCharts.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -171,6 +172,7 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
     b.line(u"營業日自 "_s + QString::number(figures.firstHour).rightJustified(2, u'0') + u":00 起"_s);
     b.space(100);
     b.note(u"列印時間: "_s + context.now().toString(u"HH:mm"_s));
+    b.chart(hourlyChart(context, figures));
     return model;
 }
 

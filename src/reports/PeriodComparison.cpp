@@ -1,6 +1,7 @@
 #include "PeriodComparison.h"
 
 #include "MonthlyReport.h"
+#include "ReportCharts.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
@@ -186,6 +187,7 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
     }
     b.space(100);
     b.note(u"列印時間: "_s + context.now().toString(u"HH:mm"_s));
+    b.chart(comparisonChart(context, periods));
     return model;
 }
 

@@ -1,0 +1,111 @@
+#include "ReportCharts.h"
+
+#include "DailyReport.h"
+#include "HourlyReport.h"
+#include "ReportContext.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::reports {
+
+namespace {
+
+const QString kNoChecks = u"此期間無交易資料"_s;
+
+output::Chart chartFor(const ReportContext &context, const QString &title)
+{
+    output::Chart chart;
+    chart.title = title;
+    chart.amountFormat = context.amountFormat;
+    chart.emptyText = kNoChecks;
+    return chart;
+}
+
+QString shareText(const Decimal &part, const Decimal &whole)
+{
+    if (whole <= Decimal(0))
+        return {};
+    return u"  "_s + (part * Decimal(100)).divFloor(whole).format(u"0"_s) + u"%"_s;
+}
+
+} // namespace
+
+output::Chart paymentShareChart(const ReportContext &context, const PayTypeTotals &t, const Decimal &checkTotal)
+{
+    output::Chart chart = chartFor(context, u"付款方式比例"_s);
+    chart.shape = output::Chart::Shape::HorizontalBars;
+    chart.emptyText = u"本日無交易資料"_s;
+    const auto add = [&](const QString &name, const Decimal &amount) {
+        chart.bars.append({name.trimmed(), {amount}, false, context.amount(amount) + shareText(amount, checkTotal), {}});
+    };
+    add(u"收銀現金"_s, t.cashAmount);
+    for (std::size_t i = 0; i < t.names.size(); ++i) {
+        if (!t.amounts[i].isZero())
+            add(t.names[i].trimmed().isEmpty() ? u"付款%1"_s.arg(i + 1) : t.names[i], t.amounts[i]);
+    }
+    if (!t.otherAmount.isZero())
+        add(u"其他"_s, t.otherAmount);
+    return chart;
+}
+
+output::Chart hourlyChart(const ReportContext &context, const HourlySales &sales)
+{
+    output::Chart chart = chartFor(context, u"各時段銷售額"_s);
+    chart.series = {u"銷售額"_s};
+    chart.lineName = u"客數"_s;
+    for (const HourSales &hour : sales.openSpan())
+        chart.bars.append({QString::number(hour.hour), {context.scaled(hour.sales)}, false, {}, hour.customers});
+    return chart;
+}
+
+output::Chart rangeChart(const ReportContext &context, const QDate &from, const QDate &to, const QString &title,
+                         const QStringList &series, const QList<DayValues> &days, const QString &lineName)
+{
+    output::Chart chart = chartFor(context, title);
+    chart.series = series;
+    chart.stacked = series.size() > 1;
+    chart.lineName = lineName;
+    const QList<output::ChartPeriod> periods = output::chartPeriods(from, to);
+    for (const output::ChartPeriod &period : periods) {
+        output::ChartBar bar{period.label, QList<Decimal>(series.size()), period.weekend, {}, {}};
+        if (!lineName.isEmpty())
+            bar.line = Decimal();
+        chart.bars.append(bar);
+    }
+    for (const DayValues &day : days) {
+        const qsizetype i = output::periodOf(periods, day.date);
+        if (i < 0)
+            continue;
+        output::ChartBar &bar = chart.bars[i];
+        for (qsizetype s = 0; s < bar.values.size() && s < day.values.size(); ++s)
+            bar.values[s] += day.values.at(s);
+        if (bar.line && day.line)
+            *bar.line += *day.line;
+    }
+    if (series.size() == 1 && !chart.bars.isEmpty()) {
+        Decimal total;
+        for (const output::ChartBar &bar : std::as_const(chart.bars))
+            total += bar.values.first();
+        chart.average = total.divFloor(Decimal(int(chart.bars.size())));
+    }
+    return chart;
+}
+
+output::Chart comparisonChart(const ReportContext &context, const ComparedPeriods &periods)
+{
+    const PeriodFigures &current = periods[std::size_t(Period::Current)];
+    QList<DayValues> days;
+    const QDate from = current.range.begin;
+    for (qsizetype i = 0; i < current.dailyNet.size(); ++i) {
+        DayValues day{from.addDays(i), {}, {}};
+        for (const PeriodFigures &period : periods)
+            day.values.append(i < period.dailyNet.size() ? period.dailyNet.at(i) : Decimal());
+        days.append(day);
+    }
+    output::Chart chart = rangeChart(context, from, current.range.end, u"營業淨額比較"_s,
+                                     {u"本期"_s, u"前期"_s, u"去年同期"_s}, days);
+    chart.stacked = false;
+    return chart;
+}
+
+} // namespace zelmora::reports
