@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -46,6 +47,20 @@ private:
     }
 
     // A receipt line of dashes is a rule, which a page draws as a line.
+    // The texts a chart draws, as its SVG holds them; empty without a chart.
+    static QString chartText(const QString &svgPath)
+    {
+        QFile file(svgPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QString text;
+        const QString svg = QString::fromUtf8(file.readAll());
+        static const QRegularExpression drawnText(u"<text[^>]*>([^<]*)</text>"_s);
+        for (const QRegularExpressionMatch &m : drawnText.globalMatch(svg))
+            text += m.captured(1);
+        return text;
+    }
+
     static QString withoutRules(const QString &receipt)
     {
         QStringList lines;
@@ -87,29 +102,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<QString>("title");
-        QTest::newRow("daily") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/30"_s} << u"營業日報表"_s;
+        QTest::addColumn<bool>("charted");
+        QTest::newRow("daily") << QStringList{u"daily"_s, u"--date"_s, u"2024/05/30"_s} << u"營業日報表"_s << true;
         QTest::newRow("shift") << QStringList{u"shift"_s, u"--date"_s, u"2024/05/30"_s, u"--shift"_s, u"1"_s}
-                               << u"交班表 - 全日班"_s;
+                               << u"交班表 - 全日班"_s << false;
         QTest::newRow("monthly F") << QStringList{u"monthly-f"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88月報表 (F)"_s;
+                                   << u"TM88月報表 (F)"_s << false;
         QTest::newRow("monthly H") << QStringList{u"monthly-h"_s, u"--from"_s, u"2024/04/25"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88月報表 (H)"_s;
+                                   << u"TM88月報表 (H)"_s << false;
         QTest::newRow("monthly P") << QStringList{u"monthly-p"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88收銀月報表(P)"_s;
+                                   << u"TM88收銀月報表(P)"_s << false;
     }
 
     void readsBackAsDrawn()
     {
         QFETCH(QStringList, command);
         QFETCH(QString, title);
+        QFETCH(bool, charted);
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         const QString pdf = path(name + u".pdf"_s);
         const QString text = path(name + u".txt"_s);
         QStringList arguments = {u"--db"_s, path(u"demo.db"_s), u"--ini"_s, path(u"IDPARAM.INI"_s)};
         arguments << command << u"--pdf"_s << pdf << u"--text"_s << text;
+        const QString svg = path(name + u".svg"_s);
+        if (charted)
+            arguments << u"--chart"_s << svg;
         QVERIFY(!output(QStringLiteral(ZELMORA_REPORT_PATH), arguments).contains(u"<failed>"_s));
 
         QFile receiptFile(text);
@@ -126,7 +146,7 @@ private Q_SLOTS:
         // The page holds the receipt's own characters: the heading's, the
         // departments' and the figures'.
         QVERIFY(receipt.contains(u"表"_s));
-        const QList<char32_t> drawn = characters(withoutRules(receipt));
+        const QList<char32_t> drawn = characters(withoutRules(receipt) + chartText(svg));
         const QList<char32_t> read = characters(extracted);
         if (drawn != read) {
             QList<char32_t> missing, extra;
