@@ -11,13 +11,13 @@ namespace zelmora::web {
 const QList<ReportKind> &reportKinds()
 {
     static const QList<ReportKind> kinds = {
-        {u"daily"_s, u"營業日報表"_s, false, false, true},
+        {u"daily"_s, u"營業日報表"_s, false, false, true, true},
         {u"shift"_s, u"交班報表"_s, false, true, false},
         {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true},
         {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true},
         {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true},
-        {u"hourly"_s, u"時段銷售表"_s, true, false, true},
-        {u"compare"_s, u"期間比較"_s, true, false, true},
+        {u"hourly"_s, u"時段銷售表"_s, true, false, true, true},
+        {u"compare"_s, u"期間比較"_s, true, false, true, true},
     };
     return kinds;
 }
@@ -215,6 +215,14 @@ QString textAsHtml(const QByteArray &text)
     return u"<pre>"_s + htmlEscape(QString::fromUtf8(text)) + u"</pre>"_s;
 }
 
+QString chartAsHtml(const QByteArray &svg)
+{
+    const qsizetype start = svg.indexOf("<svg");
+    if (start < 0)
+        return {};
+    return u"<figure class=\"chart\">"_s + QString::fromUtf8(svg.mid(start)) + u"</figure>"_s;
+}
+
 QByteArray styleSheet()
 {
     return R"(*{box-sizing:border-box}
@@ -243,6 +251,8 @@ button{font:inherit;padding:.45rem 1rem;border:0;border-radius:4px;background:#2
 table{border-collapse:collapse;width:100%;max-width:36rem;margin:.5rem 0}
 td{padding:.2rem .4rem;border-bottom:1px solid #e3e6ea;overflow-wrap:anywhere}
 td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+.chart{margin:.75rem 0 0}
+.chart svg{display:block;width:100%;max-width:36rem;height:auto}
 pre{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;font-family:"Noto Sans Mono CJK TC",monospace;font-size:min(3.2vw,.95rem)}
 ul.reports{list-style:none;padding:0;display:grid;gap:.5rem}
 ul.reports a{display:block;background:#fff;padding:.75rem 1rem;border-radius:6px;text-decoration:none;color:#22313f;box-shadow:0 1px 2px rgba(0,0,0,.08)}

@@ -17,6 +17,7 @@ struct ReportKind
     bool ranged = false;    ///< from and to instead of one date
     bool hasShift = false;
     bool hasCsv = true;     ///< the shift report has no table rows
+    bool hasChart = false;  ///< shown under the tables as inline SVG
 };
 const QList<ReportKind> &reportKinds();
 const ReportKind *findReportKind(const QString &name);
@@ -49,6 +50,9 @@ QString reportBody(const ReportKind &kind, const ReportForm &form, const QString
 QString csvAsHtml(const QByteArray &csv);
 /// Receipt text as preformatted text.
 QString textAsHtml(const QByteArray &text);
+/// The batch program's chart SVG inline, without its XML prolog: drawn by the
+/// browser, no script and no inline style, so the page's policy still holds.
+QString chartAsHtml(const QByteArray &svg);
 /// The query of a report's address: date, shift or from and to, ISO dates.
 QString reportQuery(const ReportKind &kind, const ReportForm &form);
 

@@ -42,6 +42,8 @@ QStringList BatchProgramReports::arguments(const ReportRequest &request, const Q
         args << u"--pdf"_s << pdfPath;
     else if (request.format == u"txt"_s)
         args << u"--text"_s << u"-"_s;
+    else if (request.format == u"svg"_s)
+        args << u"--chart"_s << u"-"_s;
     else
         args << u"--"_s + request.format << u"-"_s;
     return args;

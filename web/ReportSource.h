@@ -20,7 +20,7 @@ struct ReportRequest
     QDate date;     ///< daily and shift
     QString shift;  ///< shift
     QDate from, to; ///< the ranged reports
-    QString format; ///< csv, json, pdf or txt
+    QString format; ///< csv, json, pdf, txt, or svg for the chart alone
 };
 
 struct ReportResult

@@ -355,7 +355,14 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         return {200, contentTypeOf(format), result.bytes,
                 {{"Content-Disposition", "attachment; filename=\"" + fileName.toLatin1() + '"'}}};
     }
-    const QString shown = kind->hasCsv ? csvAsHtml(result.bytes) : textAsHtml(result.bytes);
+    QString shown = kind->hasCsv ? csvAsHtml(result.bytes) : textAsHtml(result.bytes);
+    if (kind->hasChart) {
+        // A page without its chart still shows the report's figures.
+        const ReportResult chart =
+            m_reports.build({kind->name, form.readDate, form.shift, form.readFrom, form.readTo, u"svg"_s});
+        if (chart.status == Status::Written)
+            shown += chartAsHtml(chart.bytes);
+    }
     return page(200, frame, reportBody(*kind, form, {}, shown, formats));
 }
 
