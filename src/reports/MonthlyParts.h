@@ -25,8 +25,11 @@ void forEachRun(const QDate &begin, int days, Body body)
         body(begin.addDays(done), std::min(kDaysPerStatement, days - done), done);
 }
 
-/// A day as the sales reports list it: " 5(三)".
-QString dayLabel(const QDate &date);
+/// A day as the sales reports list it: " 5(三)", or "05/29(一)" with its month
+/// where the rows of a range span months and days alone would look alike.
+QString dayLabel(const QDate &date, bool withMonth);
+/// Whether the month's days reach into more than one calendar month.
+bool spansMonths(const SalesMonth &month);
 
 /// The raw sums of a grouped statement's columns for each of n days from first.
 QList<QList<Decimal>> sumsByDay(const ReportContext &context, const QString &sql, const QStringList &columns,

@@ -70,9 +70,19 @@ QList<MonthDay> queryMonthDays(const ReportContext &context, const QString &days
 
 } // namespace
 
-QString dayLabel(const QDate &t)
+QString dayLabel(const QDate &t, bool withMonth)
 {
-    return QString::number(t.day()).rightJustified(2, u' ') + u"("_s + db::chineseWeekday(t) + u")"_s;
+    const QString day = withMonth ? t.toString(u"MM/dd"_s) : QString::number(t.day()).rightJustified(2, u' ');
+    return day + u"("_s + db::chineseWeekday(t) + u")"_s;
+}
+
+bool spansMonths(const SalesMonth &month)
+{
+    if (month.days.isEmpty())
+        return false;
+    const QDate first = month.days.first().date;
+    const QDate last = month.days.last().date;
+    return first.year() != last.year() || first.month() != last.month();
 }
 
 int daysOf(const DateRange &range)
@@ -175,8 +185,9 @@ void fillWorkGrid(const DateRange &range, const SalesMonth &month, WorkGrid &wor
     workGrid.clear();
     workGrid.addRow(
         {QString::number(range.begin.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s, u"支出"_s});
+    const bool withMonth = spansMonths(month);
     for (const MonthDay &day : month.days)
-        workGrid.addRow({dayLabel(day.date), day.net.toPlainString(), day.customers.toPlainString(),
+        workGrid.addRow({dayLabel(day.date, withMonth), day.net.toPlainString(), day.customers.toPlainString(),
                          day.average.toPlainString(), day.expenses.toPlainString()},
                         kDayTag);
     if (!month.complete)

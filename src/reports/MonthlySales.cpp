@@ -103,8 +103,9 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
     const auto fourthOf = [&](const MonthDay &day) {
         return (layout.averageRow ? day.average : day.expenses).toPlainString();
     };
+    const bool withMonth = spansMonths(month);
     for (const MonthDay &day : month.days)
-        table.rows.append(row(dayLabel(day.date), day, fourthOf(day)));
+        table.rows.append(row(dayLabel(day.date, withMonth), day, fourthOf(day)));
     if (month.complete) {
         const MonthDay total = monthTotal(month);
         const QString fourth = !layout.averageRow ? total.expenses.toPlainString()

@@ -255,10 +255,10 @@ private Q_SLOTS:
         const QString head5 = u"5月  |營業淨額|客數|客單價|支出#"_s;
         QTest::newRow("four days across the month end") << u"2024/05/30"_s << u"2024/06/02"_s << 100
                                                         << QStringList{head5,
-                                                                       u"30(四)|590|3|196.67|-35#D"_s,
-                                                                       u"31(五)|0|0|0|0#D"_s,
-                                                                       u" 1(六)|1334|5|266.8|0#D"_s,
-                                                                       u" 2(日)|500|0|0|0#D"_s,
+                                                                       u"05/30(四)|590|3|196.67|-35#D"_s,
+                                                                       u"05/31(五)|0|0|0|0#D"_s,
+                                                                       u"06/01(六)|1334|5|266.8|0#D"_s,
+                                                                       u"06/02(日)|500|0|0|0#D"_s,
                                                                        u"總合計|2424|8|303|-35#Total"_s};
         QTest::newRow("begin equal to end: the total's average has no decimals")
             << u"2024/05/30"_s << u"2024/05/30"_s << 100
@@ -327,8 +327,8 @@ private Q_SLOTS:
         // Three days with sales: 2424 / 3 = 808, 8 / 3 rounds to 3, 808 / 3 to 269.
         QCOMPARE(mirror(target),
                  QStringList({u"TM88月報表 (H)"_s, u"店名: 測試店"_s, u"期間: 2024/05/30-2024/06/02"_s,
-                              u"日期|營業淨額|客數|客單價"_s, u"30(四)|590|3|196.67"_s, u"31(五)|0|0|0"_s,
-                              u" 1(六)|1,334|5|266.8"_s, u" 2(日)|500|0|0"_s, u"總合計|2,424|8|303"_s,
+                              u"日期|營業淨額|客數|客單價"_s, u"05/30(四)|590|3|196.67"_s, u"05/31(五)|0|0|0"_s,
+                              u"06/01(六)|1,334|5|266.8"_s, u"06/02(日)|500|0|0"_s, u"總合計|2,424|8|303"_s,
                               u"平均|808|3|269"_s}));
     }
 
@@ -439,7 +439,8 @@ private Q_SLOTS:
         const QStringList rows = mirror(target);
         const QString total = report == u"P"_s ? u"合計|"_s : u"總合計|"_s;
         QCOMPARE(rows.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(total))).size(), 1);
-        const QRegularExpression day(report == u"P"_s ? u"^\\d\\d/\\d\\d\\("_s : u"^[ \\d]\\d\\("_s);
+        // The range crosses a month, so every report names the month with the day.
+        const QRegularExpression day(u"^\\d\\d/\\d\\d\\("_s);
         QCOMPARE(rows.filter(day).size(), 4);
 
         output::ReportTarget alone;
@@ -752,8 +753,9 @@ private Q_SLOTS:
 
         reports::WorkGrid grid;
         QVERIFY(reports::fillMonthGrid(startup::reportContext(), range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
-        QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"30(四)|0|0|0|0#D"_s,
-                                              u"31(五)|185|2|92.5|-30#D"_s, u" 1(六)|0|0|0|0#D"_s,
+        // A range across a month names the month with each day, so that days of two months never look alike.
+        QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"05/30(四)|0|0|0|0#D"_s,
+                                              u"05/31(五)|185|2|92.5|-30#D"_s, u"06/01(六)|0|0|0|0#D"_s,
                                               u"總合計|185|2|92|-30#Total"_s}));
 
         output::ReportTarget target;
