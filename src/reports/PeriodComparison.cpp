@@ -1,6 +1,6 @@
 #include "PeriodComparison.h"
 
-#include "MonthlyReport.h"
+#include "MonthlyParts.h"
 #include "ReportCharts.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
@@ -18,25 +18,6 @@ namespace {
 
 const QString kQueryName = u"QryCompareRPT"_s;
 const QString kRunName = u"fmZelmora_cmdPrintCompare_Click"_s;
-
-// One column sum of a grouped monthly statement for each day from first,
-// 0 for a day without a row.
-QList<QList<Decimal>> sumsByDay(const ReportContext &context, const QString &sql, const QStringList &columns,
-                                const QDate &first, int n)
-{
-    QList<QList<Decimal>> sums(n, QList<Decimal>(columns.size()));
-    db::Result rows = context.db().execute(sql);
-    for (; !rows.eof(); rows.next()) {
-        const QDate date = db::readDate(rows.field(u"OPDate"_s).text());
-        const qint64 day = date.isValid() ? first.daysTo(date) : -1;
-        if (day < 0 || day >= n)
-            continue;
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            sums[day][c] += rows.field(columns.at(c)).number();
-    }
-    rows.close();
-    return sums;
-}
 
 // Up to kDaysPerStatement days from first, added to the period: each day's
 // amounts scaled on their own, as reports F and H scale them.
