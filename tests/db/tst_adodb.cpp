@@ -233,7 +233,12 @@ private Q_SLOTS:
         QVERIFY(log.contains(u"****"_s));
         QVERIFY(!log.contains(password));
         QCOMPARE(m_ui.boxes.size(), 1);
-        QVERIFY(m_ui.boxes.first().text.endsWith(u";Password=****;"_s + kCrLf));
+        // The box gives the driver's reason after the masked string, with the echoed password masked too.
+        const QString box = m_ui.boxes.first().text;
+        const qsizetype reasonAt = box.indexOf(u";Password=****;"_s + kCrLf);
+        QVERIFY2(reasonAt > 0, qPrintable(box));
+        const QString reason = box.mid(reasonAt + 17);
+        QVERIFY2(reason.contains(u"****"_s) && !reason.contains(password), qPrintable(box));
     }
 
     void developmentMode()
