@@ -69,12 +69,15 @@ head -n 12 "$work/daily.txt"
 [[ -f /etc/opt/zelmora/IDMSG.db ]] || fail "the message catalogue is not installed"
 dpkg-query -W -f='${Conffiles}\n' zelmora | grep -q ' /etc/opt/zelmora/IDMSG.db ' \
     || fail "IDMSG.db is not a conffile"
+# A settings store of its own, so that the steps below still meet a store
+# without a connection string.
 sales="Provider=SQLite;Data Source=$work/demo.db"
-as_user zelmora-report settings set SYS ID APID QN
-as_user zelmora-report settings set MX_TOR ADOCntStr QN "$sales"
-as_user zelmora-report settings set QN3 KP CPrinter PDF
-as_user zelmora-report handover --user DEMO --group ADMIN --menu-db "$sales"
-as_user env ZELMORA_AUTOANSWER=1 ZELMORA_SCREENSHOT="$work/shots" xvfb-run -a zelmora 2>"$work/window.err" \
+as_window() { as_user env ZELMORA_SETTINGS="$work/window-settings.ini" "$@"; }
+as_window zelmora-report settings set SYS ID APID QN
+as_window zelmora-report settings set MX_TOR ADOCntStr QN "$sales"
+as_window zelmora-report settings set QN3 KP CPrinter PDF
+as_window zelmora-report handover --user DEMO --group ADMIN --menu-db "$sales"
+as_window env ZELMORA_AUTOANSWER=1 ZELMORA_SCREENSHOT="$work/shots" xvfb-run -a zelmora 2>"$work/window.err" \
     || fail "the window program did not reach its main window: $(cat "$work/window.err")"
 if grep -q 'message box' "$work/window.err"; then
     fail "the window program showed a box on its way to the main window: $(grep 'message box' "$work/window.err")"
