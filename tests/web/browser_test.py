@@ -18,9 +18,9 @@ import urllib.parse
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
@@ -103,7 +103,21 @@ def submit(driver, button):
     """Clicks the form's button and waits for the page the form leads to."""
     element = driver.find_element(By.CSS_SELECTOR, button)
     element.click()
-    WebDriverWait(driver, 30).until(expected_conditions.staleness_of(element))
+    WebDriverWait(driver, 30).until(lambda _: gone(element))
+
+
+def gone(element):
+    """Whether the element left the document. Chromium may answer a node that
+    is being torn down with a plain inspector error instead of a stale one."""
+    try:
+        element.is_enabled()
+        return False
+    except StaleElementReferenceException:
+        return True
+    except WebDriverException as error:
+        if "does not belong to the document" in str(error) or "No node with given id" in str(error):
+            return True
+        raise
 
 
 def csv_cells(data):
