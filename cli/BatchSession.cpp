@@ -1,167 +1,36 @@
 #include "BatchSession.h"
-#include "base/GlobalSettings.h"
 
 #include "Commands.h"
 #include "OutputTargets.h"
 
-#include "startup/ConnectionSetup.h"
-#include "db/Dialect.h"
-#include "db/Connection.h"
+#include "base/AppState.h"
+#include "base/Logs.h"
 #include "db/Dates.h"
-#include "db/Lookups.h"
-#include "reports/ReportRun.h"
-#include "startup/ReportSettings.h"
 #include "output/ChartPainter.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
-#include "output/ReportExport.h"
 #include "output/ReportTarget.h"
-#include "base/AppState.h"
-#include "base/Error.h"
-#include "base/Logs.h"
-#include "db/MessageCatalogue.h"
-#include "startup/Startup.h"
-#include "startup/SuiteParams.h"
+#include "output/ReportExport.h"
+#include "reports/ReportRun.h"
 
 #include <QDir>
-#include <QFileInfo>
-
-#include <cstdio>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::cli {
 
-namespace {
-
-bool looksLikeConnectionString(const QString &db)
-{
-    return db.contains(QLatin1Char('=')) && !QFileInfo(db).isFile();
-}
-
-// The driver's reason, masked, after the string that could not be opened.
-QString reasonOf(const QString &reason)
-{
-    return reason.isEmpty() ? QString() : u" ("_s + db::maskPassword(reason).simplified() + u")"_s;
-}
-
-int openDatabase(const QString &db)
-{
-    ConnectionGlobals &conn = app().conn;
-    if (db.isEmpty()) {
-        // As the window program: the connection string of the settings store.
-        startup::openSharedConnection();
-        if (startup::endRequested() || !conn.shared || !conn.shared->isOpen()) {
-            printError(u"cannot open the database: "_s +
-                       (conn.connectionString.isEmpty()
-                            ? u"no connection string is set (give --db)"_s
-                            : db::maskPassword(conn.connectionString) + reasonOf(conn.openFailure)));
-            return 1;
-        }
-        return 0;
-    }
-    QString connectionString = db;
-    if (!looksLikeConnectionString(db)) {
-        const QFileInfo file(db);
-        if (!file.isFile()) {
-            printError(u"cannot open the database: "_s + db + u" (no such file)"_s);
-            return 1;
-        }
-        // A path typed on the command line is the caller's, not the program's.
-        // Quoted, so that a path holding ";" or blanks names exactly that file.
-        connectionString =
-            u"Provider=SQLite;Data Source="_s + db::quoteConnectionValue(file.absoluteFilePath());
-    }
-    // A connection string typed on the command line names its files from the caller's folder.
-    if (!startup::connectShared(connectionString, QDir::currentPath())) {
-        printError(u"cannot open the database: "_s + db::maskPassword(connectionString) + reasonOf(conn.openFailure));
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
-
-BatchSession::BatchSession()
-{
-    setUi(&m_ui);
-}
-
-BatchSession::~BatchSession()
-{
-    setUi(nullptr);
-    // The connections close while Qt's database registry still exists.
-    app().conn.shared.reset();
-    db::closeMessageCatalogue();
-}
-
 int BatchSession::start(const BatchArgs &args)
 {
-    startup::clearEndRequest();
-    if (!args.ini.isEmpty()) {
-        const QFileInfo ini(args.ini);
-        // Start-up reads a settings file it cannot open as an empty one; say why instead.
-        const QString why = !ini.exists()       ? u"no such file"_s
-                            : ini.isDir()       ? u"is a folder"_s
-                            : !ini.isReadable() ? u"cannot be read"_s
-                                                : QString();
-        if (!why.isEmpty()) {
-            printError(u"--ini %1: %2"_s.arg(args.ini, why));
-            return 1;
-        }
-    }
-    // The current folder stays the caller's: the command line's paths are relative to it.
-    startup::loadInstallationSettings(args.ini);
-    chooseLogFolder();
-    const QString problem = startup::dateSettingsProblem();
+    QStringList notices;
+    const QString problem = m_session.start(args.db, args.ini, &notices);
+    for (const QString &notice : std::as_const(notices))
+        printError(notice);
     if (!problem.isEmpty()) {
         printError(problem);
         return 1;
     }
-
-    // Most installations run reports without a catalogue: the box is recorded only.
-    db::openMessageCatalogue();
-
-    if (const int status = openDatabase(args.db))
-        return status;
-    try {
-        db::shared().makeReadOnly();
-    } catch (...) {
-        printError(u"cannot open the database read-only: "_s + currentErrorInfo().text);
-        return 1;
-    }
-    if (!startup::loadSuiteParams(startup::SuiteRepair::ReadOnly))
-        printError(u"the suite's business date (parameter OPDATE) is no date: today, %1, stands in for this run"_s
-                       .arg(app().suite.opDate));
-    try {
-        startup::loadReportSettings();
-    } catch (...) {
-        printError(u"cannot read the report settings: "_s + currentErrorInfo().text);
-        return 1;
-    }
     return 0;
-}
-
-QString chooseLogFolder()
-{
-    StartupGlobals &g = app().start;
-    const QFileInfo installed(g.programDir + u"/../LOG"_s);
-    QString folder = installed.isDir() && installed.isWritable() ? installed.absoluteFilePath() : QString();
-    if (folder.isEmpty()) {
-        QString state = qEnvironmentVariable("XDG_STATE_HOME");
-        if (state.isEmpty())
-            state = QDir::homePath() + u"/.local/state"_s;
-        folder = state + u"/zelmora"_s;
-        QDir().mkpath(folder);
-    }
-    const QDir dir(QDir::cleanPath(folder));
-    g.errorFile = dir.filePath(g.exeName + u".ERR"_s);
-    g.logFile = dir.filePath(g.exeName + u".LOG"_s);
-    trimLog(g.logFile);
-    trimLog(g.errorFile);
-    return g.errorFile;
 }
 
 FailureWatch::FailureWatch()
@@ -174,11 +43,6 @@ QString FailureWatch::failedParts() const
     QStringList names = recordedFailures().mid(m_mark);
     names.removeDuplicates();
     return names.join(u", "_s);
-}
-
-QDate BatchSession::businessDate() const
-{
-    return db::readDate(app().suite.opDate);
 }
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)

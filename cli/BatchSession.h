@@ -2,7 +2,7 @@
 
 #include "BatchArgs.h"
 
-#include "base/UiServices.h"
+#include "startup/ReadOnlySession.h"
 
 #include <QDate>
 #include <QString>
@@ -19,41 +19,28 @@ struct ReportOutcome;
 
 namespace zelmora::cli {
 
-/// What zelmora-report does before a command that reads the database, with
-/// the window program's start-up steps: the installation's settings file,
-/// the message catalogue, the connection, the suite parameters and the report
-/// settings. The connection only reads: the batch program writes nothing to
-/// the database. Boxes the steps would show are recorded, not printed; each
-/// command says in one line what failed, and the detail goes to the error log.
+/// What zelmora-report does before a command that reads the database: the
+/// read-only start-up, each failure said in one line on standard error; the
+/// detail goes to the error log.
 class BatchSession
 {
 public:
-    BatchSession();
-    /// Closes the shared connection and the message catalogue.
-    ~BatchSession();
-    BatchSession(const BatchSession &) = delete;
-    BatchSession &operator=(const BatchSession &) = delete;
-
     /// Runs the start-up steps for --ini and --db. Returns 0 when a report can
     /// be built, or 1 after a one-line error on standard error. A stored
     /// business date that is no date is today for this run, said on standard error.
     int start(const BatchArgs &args);
 
     /// The suite's current business date as the session found it.
-    QDate businessDate() const;
+    QDate businessDate() const { return m_session.businessDate(); }
 
     /// Everything the steps asked of the user interface.
-    RecordingUi &recorder() { return m_ui; }
+    RecordingUi &recorder() { return m_session.recorder(); }
 
 private:
-    RecordingUi m_ui;
+    startup::ReadOnlySession m_session;
 };
 
-/// The batch program's error log: zelmora-report.ERR (and its activity log
-/// .LOG) in the LOG folder beside the program's folder when the user can
-/// write there, else in $XDG_STATE_HOME/zelmora (~/.local/state/zelmora).
-/// Sets the log paths of the start-up settings and returns the error log's.
-QString chooseLogFolder();
+using startup::chooseLogFolder;
 
 /// Marks where a report run starts in the failures the error log recorded.
 class FailureWatch

@@ -1,6 +1,9 @@
 #include "Pages.h"
 
 #include "db/Dates.h"
+#include "output/ChartPainter.h"
+#include "output/Renderers.h"
+#include "output/ReportTarget.h"
 
 #include <QUrl>
 
@@ -11,13 +14,13 @@ namespace zelmora::web {
 const QList<ReportKind> &reportKinds()
 {
     static const QList<ReportKind> kinds = {
-        {u"daily"_s, u"營業日報表"_s, false, false, true, true},
+        {u"daily"_s, u"營業日報表"_s, false, false, true},
         {u"shift"_s, u"交班報表"_s, false, true, false},
         {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true},
         {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true},
         {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true},
-        {u"hourly"_s, u"時段銷售表"_s, true, false, true, true},
-        {u"compare"_s, u"期間比較"_s, true, false, true, true},
+        {u"hourly"_s, u"時段銷售表"_s, true, false, true},
+        {u"compare"_s, u"期間比較"_s, true, false, true},
     };
     return kinds;
 }
@@ -88,19 +91,6 @@ QString dateField(const QString &name, const QString &label, const QDate &date, 
                htmlEscape(date.isValid() ? db::displayDate(date) : typed));
 }
 
-bool looksNumeric(const QString &cell)
-{
-    static const QString numeric = u"0123456789.,-%()"_s;
-    const QString trimmed = cell.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    for (const QChar c : trimmed) {
-        if (!numeric.contains(c))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString reportQuery(const ReportKind &kind, const ReportForm &form)
@@ -139,88 +129,88 @@ QString reportBody(const ReportKind &kind, const ReportForm &form, const QString
     return html;
 }
 
-QList<QStringList> parseCsv(const QByteArray &csv)
+namespace {
+
+QString cellHtml(const QString &tag, const output::Cell &cell, output::Align align)
 {
-    QString text = QString::fromUtf8(csv);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QList<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
-                cell += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row.append(cell);
-            cell.clear();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            row.append(cell);
-            rows.append(row);
-            row.clear();
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    if (!cell.isEmpty() || !row.isEmpty()) {
-        row.append(cell);
-        rows.append(row);
-    }
-    return rows;
+    const bool figure = cell.kind == output::Cell::Kind::Amount || cell.kind == output::Cell::Kind::Count
+                        || cell.kind == output::Cell::Kind::Share;
+    const QString open = figure || align == output::Align::Right ? u"<%1 class=\"n\">"_s.arg(tag) : u"<%1>"_s.arg(tag);
+    return open + htmlEscape(cell.shown.trimmed()) + u"</"_s + tag + u'>';
 }
 
-QString csvAsHtml(const QByteArray &csv)
+QString rowsHtml(const QList<QList<output::Cell>> &rows, const QList<output::Column> &columns)
 {
     QString html;
-    bool inTable = false;
-    for (QStringList row : parseCsv(csv)) {
-        while (!row.isEmpty() && row.last().trimmed().isEmpty())
-            row.removeLast();
-        if (row.size() <= 1) {
-            if (inTable)
-                html += u"</tbody></table>"_s;
-            inTable = false;
-            if (!row.isEmpty())
-                html += u"<p class=\"line\">"_s + htmlEscape(row.first().trimmed()) + u"</p>"_s;
-            continue;
-        }
-        if (!inTable)
-            html += u"<table><tbody>"_s;
-        inTable = true;
+    for (const QList<output::Cell> &row : rows) {
         html += u"<tr>"_s;
-        for (const QString &cell : std::as_const(row))
-            html += (looksNumeric(cell) ? u"<td class=\"n\">"_s : u"<td>"_s) + htmlEscape(cell.trimmed()) + u"</td>"_s;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            html += cellHtml(u"td"_s, row.at(i), i < columns.size() ? columns.at(i).align : output::Align::Left);
         html += u"</tr>"_s;
     }
-    if (inTable)
-        html += u"</tbody></table>"_s;
     return html;
 }
 
-QString textAsHtml(const QByteArray &text)
+struct ElementHtml
 {
-    return u"<pre>"_s + htmlEscape(QString::fromUtf8(text)) + u"</pre>"_s;
-}
+    QString &html;
 
-QString chartAsHtml(const QByteArray &svg)
+    void operator()(const output::TextLine &line) const
+    {
+        // The page shows what the CSV holds: a print time or a note is not part of it.
+        if (!line.exported || line.text.trimmed().isEmpty())
+            return;
+        html += (line.style.bold ? u"<p class=\"line b\">"_s : u"<p class=\"line\">"_s) + htmlEscape(line.text.trimmed())
+                + u"</p>"_s;
+    }
+    void operator()(const output::ExportRow &row) const
+    {
+        QStringList cells = row.cells;
+        while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+            cells.removeLast();
+        if (cells.size() == 1) {
+            html += u"<p class=\"line\">"_s + htmlEscape(cells.first().trimmed()) + u"</p>"_s;
+        } else if (!cells.isEmpty()) {
+            html += u"<table><tbody><tr>"_s;
+            for (const QString &cell : std::as_const(cells))
+                html += u"<td>"_s + htmlEscape(cell.trimmed()) + u"</td>"_s;
+            html += u"</tr></tbody></table>"_s;
+        }
+    }
+    void operator()(const output::Table &table) const
+    {
+        html += u"<table>"_s;
+        if (table.header) {
+            html += u"<thead><tr>"_s;
+            for (const output::Column &column : table.columns)
+                html += cellHtml(u"th"_s, output::Cell::text(column.name), column.headerAlign.value_or(column.align));
+            html += u"</tr></thead>"_s;
+        }
+        html += u"<tbody>"_s + rowsHtml(table.rows, table.columns) + u"</tbody>"_s;
+        if (!table.totals.isEmpty())
+            html += u"<tfoot>"_s + rowsHtml(table.totals, table.columns) + u"</tfoot>"_s;
+        html += u"</table>"_s;
+    }
+    void operator()(const output::Chart &chart) const
+    {
+        const QByteArray svg = output::chartSvg(chart);
+        // Without its XML prolog, inline in the page.
+        if (const qsizetype start = svg.indexOf("<svg"); start >= 0)
+            html += u"<figure class=\"chart\">"_s + QString::fromUtf8(svg.mid(start)) + u"</figure>"_s;
+    }
+    void operator()(const auto &) const {}
+};
+
+} // namespace
+
+QString reportAsHtml(const output::ReportTarget &target)
 {
-    const qsizetype start = svg.indexOf("<svg");
-    if (start < 0)
-        return {};
-    return u"<figure class=\"chart\">"_s + QString::fromUtf8(svg.mid(start)) + u"</figure>"_s;
+    if (!target.model.exportColumns)
+        return u"<pre>"_s + htmlEscape(output::receiptText(target.page)) + u"</pre>"_s;
+    QString html;
+    for (const output::Element &element : target.model.elements)
+        std::visit(ElementHtml{html}, element);
+    return html;
 }
 
 QByteArray styleSheet()
@@ -249,8 +239,11 @@ button{font:inherit;padding:.45rem 1rem;border:0;border-radius:4px;background:#2
 .report{background:#fff;padding:.75rem;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08);overflow-wrap:anywhere}
 .report .line{margin:.2rem 0;white-space:pre-wrap}
 table{border-collapse:collapse;width:100%;max-width:36rem;margin:.5rem 0}
-td{padding:.2rem .4rem;border-bottom:1px solid #e3e6ea;overflow-wrap:anywhere}
-td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+td,th{padding:.2rem .4rem;border-bottom:1px solid #e3e6ea;overflow-wrap:anywhere;text-align:left}
+th{font-weight:normal;color:#4a5561;border-bottom-color:#b7bec6}
+tfoot td{font-weight:bold;background:#f4f5f7}
+.report .line.b{font-weight:bold}
+td.n,th.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 .chart{margin:.75rem 0 0}
 .chart svg{display:block;width:100%;max-width:36rem;height:auto}
 pre{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;font-family:"Noto Sans Mono CJK TC",monospace;font-size:min(3.2vw,.95rem)}

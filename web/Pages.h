@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace zelmora::output {
+class ReportTarget;
+}
+
 namespace zelmora::web {
 
 /// A report the server offers: its address under /reports/, its title and
@@ -17,7 +21,6 @@ struct ReportKind
     bool ranged = false;    ///< from and to instead of one date
     bool hasShift = false;
     bool hasCsv = true;     ///< the shift report has no table rows
-    bool hasChart = false;  ///< shown under the tables as inline SVG
 };
 const QList<ReportKind> &reportKinds();
 const ReportKind *findReportKind(const QString &name);
@@ -46,20 +49,16 @@ QString indexBody();
 /// The report's form, an error or notice above it, and the report below it.
 QString reportBody(const ReportKind &kind, const ReportForm &form, const QString &message,
                    const QString &report, const QStringList &formats);
-/// The report's tables as the CSV holds them: lines of one cell as text, rows of several as table rows.
-QString csvAsHtml(const QByteArray &csv);
-/// Receipt text as preformatted text.
-QString textAsHtml(const QByteArray &text);
-/// The batch program's chart SVG inline, without its XML prolog: drawn by the
-/// browser, no script and no inline style, so the page's policy still holds.
-QString chartAsHtml(const QByteArray &svg);
+/// A built report as a page shows it: what its CSV holds (the exported lines,
+/// the tables with their column names, typed cells) and its chart as inline
+/// SVG, which needs no script and no inline style; a report without a CSV
+/// as its receipt text.
+QString reportAsHtml(const output::ReportTarget &target);
 /// The query of a report's address: date, shift or from and to, ISO dates.
 QString reportQuery(const ReportKind &kind, const ReportForm &form);
 
 /// The style sheet, served at /style.css.
 QByteArray styleSheet();
 
-/// Splits CSV text (a byte-order mark, quotes doubled inside quoted fields, CR LF) into rows of cells.
-QList<QStringList> parseCsv(const QByteArray &csv);
 
 } // namespace zelmora::web

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <future>
@@ -20,7 +19,7 @@ struct ReportRequest
     QDate date;     ///< daily and shift
     QString shift;  ///< shift
     QDate from, to; ///< the ranged reports
-    QString format; ///< csv, json, pdf, txt, or svg for the chart alone
+    QString format; ///< csv, json, pdf, txt, or html for the page
 };
 
 struct ReportResult
@@ -28,8 +27,8 @@ struct ReportResult
     enum class Status { Written, NoData, Refused, Failed };
     Status status = Status::Failed;
     QByteArray bytes;
-    /// Why, for NoData and Refused: the batch program's own line, which names
-    /// no secret (a date the Calendar setting cannot show, a day without checks).
+    /// Why, for NoData and Refused: the report's own words, which name no
+    /// secret (a date the Calendar setting cannot show, a day without checks).
     QString reason;
 };
 
@@ -40,25 +39,6 @@ class ReportSource
 public:
     virtual ~ReportSource() = default;
     virtual ReportResult build(const ReportRequest &request) = 0;
-};
-
-/// Runs zelmora-report for each report, so that a download is byte for byte
-/// what the batch program writes and every report runs in a process of its own.
-class BatchProgramReports : public ReportSource
-{
-public:
-    /// program: the zelmora-report to run; dbAndIni: the --db and --ini it is given.
-    BatchProgramReports(QString program, QStringList dbAndIni, int timeoutSeconds = 300);
-    ReportResult build(const ReportRequest &request) override;
-
-    /// The arguments after the program name for a request (the output to "-"
-    /// or, for PDF, to pdfPath).
-    QStringList arguments(const ReportRequest &request, const QString &pdfPath) const;
-
-private:
-    QString m_program;
-    QStringList m_dbAndIni;
-    int m_timeoutSeconds;
 };
 
 } // namespace zelmora::web

@@ -331,10 +331,8 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
     if (const QString problem = readReportForm(*kind, *fields, &form); !problem.isEmpty())
         return download ? plain(400, problem) : page(400, frame, reportBody(*kind, form, problem, {}, {}));
 
-    // The page shows the tables the CSV holds, or the receipt text of a report without tables.
-    const QString builtFormat = download ? format : kind->hasCsv ? u"csv"_s : u"txt"_s;
-    const ReportResult result =
-        m_reports.build({kind->name, form.readDate, form.shift, form.readFrom, form.readTo, builtFormat});
+    const ReportResult result = m_reports.build(
+        {kind->name, form.readDate, form.shift, form.readFrom, form.readTo, download ? format : u"html"_s});
     using Status = ReportResult::Status;
     if (result.status != Status::Written) {
         const int status = result.status == Status::NoData ? 404 : result.status == Status::Refused ? 400 : 500;
@@ -355,15 +353,7 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         return {200, contentTypeOf(format), result.bytes,
                 {{"Content-Disposition", "attachment; filename=\"" + fileName.toLatin1() + '"'}}};
     }
-    QString shown = kind->hasCsv ? csvAsHtml(result.bytes) : textAsHtml(result.bytes);
-    if (kind->hasChart) {
-        // A page without its chart still shows the report's figures.
-        const ReportResult chart =
-            m_reports.build({kind->name, form.readDate, form.shift, form.readFrom, form.readTo, u"svg"_s});
-        if (chart.status == Status::Written)
-            shown += chartAsHtml(chart.bytes);
-    }
-    return page(200, frame, reportBody(*kind, form, {}, shown, formats));
+    return page(200, frame, reportBody(*kind, form, {}, QString::fromUtf8(result.bytes), formats));
 }
 
 } // namespace zelmora::web

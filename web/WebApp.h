@@ -19,8 +19,8 @@ struct WebSettings
     /// The names the Host header may carry (lower case, without port).
     QStringList hostNames;
     std::chrono::seconds idleTimeout{30 * 60};
-    /// The formats the batch program writes (json only once it has it).
-    QStringList formats = {QStringLiteral("csv"), QStringLiteral("pdf"), QStringLiteral("txt")};
+    /// The download formats, each as the batch program writes it.
+    QStringList formats = {QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("pdf"), QStringLiteral("txt")};
 };
 
 /// The rights check of a signed-in user: empty when the group may use the

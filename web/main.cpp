@@ -1,22 +1,22 @@
 #include "HttpServer.h"
 #include "ReportSource.h"
+#include "ReportWorkers.h"
+#include "ServerUi.h"
 #include "WebApp.h"
 #include "WebUsers.h"
-
-#include "BatchSession.h"
 
 #include "base/AppState.h"
 #include "base/SettingsStore.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "rights/Rights.h"
+#include "startup/ReadOnlySession.h"
+#include "startup/ReportContextSetup.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMutex>
-#include <QProcess>
 
 #include <csignal>
 #include <cstdio>
@@ -94,7 +94,11 @@ std::optional<QString> checkRights(const QString &menuConnection, const QString 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Pages are laid out with real font metrics, which needs a GUI application;
+    // the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"zelmora-web"_s);
     QCoreApplication::setApplicationVersion(
         u"%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
@@ -169,12 +173,15 @@ int main(int argc, char *argv[])
     }
 
     // The store's database as the batch program opens it, read-only: checked now, not at the first page.
-    cli::BatchArgs dbArgs;
-    dbArgs.db = parser.value(u"db"_s);
-    dbArgs.ini = parser.value(u"ini"_s);
-    cli::BatchSession session;
-    if (session.start(dbArgs) != 0)
+    startup::ReadOnlySession session;
+    QStringList notices;
+    const QString problem = session.start(parser.value(u"db"_s), parser.value(u"ini"_s), &notices);
+    for (const QString &notice : std::as_const(notices))
+        say(notice);
+    if (!problem.isEmpty()) {
+        say(problem);
         return 1;
+    }
 
     QString menuConnection = option(parser, u"menu-db"_s, u"IDMenuCntStr"_s);
     if (menuConnection.isEmpty())
@@ -201,18 +208,21 @@ int main(int argc, char *argv[])
     if (users->users().isEmpty())
         say(u"no web users in %1 yet: add one with zelmora-report web-user set USER --group GROUP"_s.arg(usersPath));
 
-    const QString reportProgram = QCoreApplication::applicationDirPath() + u"/zelmora-report"_s;
-    if (!QFileInfo(reportProgram).isExecutable()) {
-        say(u"zelmora-report is not beside zelmora-web in "_s + QCoreApplication::applicationDirPath());
-        return 1;
-    }
-    QStringList dbAndIni;
-    if (!dbArgs.db.isEmpty())
-        dbAndIni << u"--db"_s << (QFileInfo(dbArgs.db).isFile() ? QFileInfo(dbArgs.db).absoluteFilePath() : dbArgs.db);
-    if (!dbArgs.ini.isEmpty())
-        dbAndIni << u"--ini"_s << QFileInfo(dbArgs.ini).absoluteFilePath();
-    web::BatchProgramReports batchProgram(reportProgram, dbAndIni);
-    web::SharedReports reports(batchProgram, std::chrono::seconds(keepSeconds));
+    // Signals are taken by this thread alone, in sigwait below, the
+    // report workers started next included.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Read by the reports on several threads from here on: nothing may wait for a user.
+    static web::ServerUi serverUi;
+    setUi(&serverUi);
+    web::ReportWorkers workers(startup::reportContext(), [&session] { return session.openAnotherConnection(); },
+                               web::ServerLimits{}.workers);
+    web::SharedReports reports(workers, std::chrono::seconds(keepSeconds));
 
     web::WebSettings settings;
     settings.idleTimeout = std::chrono::seconds(qRound64(sessionMinutes * 60));
@@ -225,12 +235,6 @@ int main(int argc, char *argv[])
     if (address.isLoopback())
         settings.hostNames << u"localhost"_s << u"127.0.0.1"_s << u"::1"_s;
     settings.hostNames.removeDuplicates();
-    {
-        QProcess probe;
-        probe.start(reportProgram, {u"daily"_s, u"--help"_s});
-        if (probe.waitForFinished(10000) && probe.readAllStandardOutput().contains("--json"))
-            settings.formats.insert(1, u"json"_s);
-    }
 
     web::WebApp webApp(
         settings, [usersPath] {
@@ -244,14 +248,6 @@ int main(int argc, char *argv[])
             return checkRights(menuConnection, appId, user, group);
         },
         reports);
-
-    // Signals are taken by this thread alone, in sigwait below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     web::HttpServer server;
     if (!server.start(where, web::ServerLimits{}, webApp.handler(), &error)) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +41,9 @@ QStringList &failures()
 
 QString writeRecord(const QString &name, const ErrorInfo &info)
 {
+    // Reports on the web server's threads fail at the same time.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     failures().append(name);
     const QString message = errorMessageText(name, info.number, info.text);
     const QString timeLine =

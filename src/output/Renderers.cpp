@@ -110,24 +110,20 @@ QString documentTitle(const ReportPage &page)
     return {};
 }
 
-bool writePdf(const ReportPage &page, const QString &path, QString *error, int firstPage, int lastPage)
+std::optional<QByteArray> pdfDocument(const ReportPage &page, QString *error, int firstPage, int lastPage)
 {
     const auto fail = [&](const QString &why) {
         if (error)
-            *error = u"無法寫入 PDF 檔 "_s + path + u": "_s + why;
-        return false;
+            *error = why;
+        return std::nullopt;
     };
     const Document &doc = page.document();
     int first = firstPage;
     int last = lastPage;
     if (!resolvePageRange(int(doc.pages.size()), first, last))
         return fail(u"沒有可輸出的頁面"_s);
-    if (path.isEmpty())
-        return fail(u"沒有檔名"_s);
-
     try {
         requireFonts();
-        // Drawn in memory first, so that the file is written in one checked step.
         QBuffer file;
         file.open(QIODevice::WriteOnly);
         {
@@ -149,12 +145,28 @@ bool writePdf(const ReportPage &page, const QString &path, QString *error, int f
             }
             painter.end();
         }
-        QString why;
-        if (!writeOutputFile(path, file.data(), &why))
-            return fail(why);
+        return file.data();
     } catch (const Error &e) {
         return fail(e.text());
     }
+}
+
+bool writePdf(const ReportPage &page, const QString &path, QString *error, int firstPage, int lastPage)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = u"無法寫入 PDF 檔 "_s + path + u": "_s + why;
+        return false;
+    };
+    QString why;
+    // Drawn in memory first, so that the file is written in one checked step.
+    const std::optional<QByteArray> pdf = pdfDocument(page, &why, firstPage, lastPage);
+    if (!pdf)
+        return fail(why);
+    if (path.isEmpty())
+        return fail(u"沒有檔名"_s);
+    if (!writeOutputFile(path, *pdf, &why))
+        return fail(why);
     if (error)
         error->clear();
     return true;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class QPainter;
 
@@ -17,6 +20,11 @@ void paintPage(QPainter &painter, const ReportPage &page, int pageIndex, double 
 /// blanks between two Chinese characters dropped and other runs of blanks
 /// made one ("        營 業 日 報 表" gives "營業日報表").
 QString documentTitle(const ReportPage &page);
+
+/// Pages first to last (1-based; 0 and 0 for all) as a PDF document, titled
+/// documentTitle(); empty with the reason in error when it cannot be drawn.
+std::optional<QByteArray> pdfDocument(const ReportPage &page, QString *error = nullptr, int firstPage = 0,
+                                      int lastPage = 0);
 
 /// Writes pages first to last (1-based; 0 and 0 for all) into a PDF file,
 /// whole or not at all, titled documentTitle(). False with a reason in error when it could not be written.

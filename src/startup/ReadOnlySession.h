@@ -1,0 +1,61 @@
+#pragma once
+
+#include "base/UiServices.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zelmora::db {
+class Connection;
+}
+
+namespace zelmora::startup {
+
+/// The start-up of a program that only reads the store's database to build
+/// reports (the batch program, the web server), with the window program's
+/// steps: the installation's settings file, the message catalogue, the
+/// connection, the suite parameters and the report settings. The connection
+/// only reads. Boxes the steps would show are recorded, not shown.
+class ReadOnlySession
+{
+public:
+    ReadOnlySession();
+    /// Closes the shared connection and the message catalogue.
+    ~ReadOnlySession();
+    ReadOnlySession(const ReadOnlySession &) = delete;
+    ReadOnlySession &operator=(const ReadOnlySession &) = delete;
+
+    /// Runs the start-up steps for the settings file ini and the database db
+    /// (an SQLite file or a connection string; empty: the settings store's).
+    /// Returns empty when a report can be built, else one line that says why,
+    /// passwords masked. What the run goes on despite (a stored business date
+    /// that is no date stands in as today) is appended to notices.
+    QString start(const QString &db, const QString &ini, QStringList *notices);
+
+    /// One more read-only connection to the database start() opened, for a
+    /// report on another thread (open it on that thread). Throws db::DbError,
+    /// passwords masked, when it cannot be opened.
+    std::shared_ptr<db::Connection> openAnotherConnection() const;
+
+    /// The suite's current business date as the session found it.
+    QDate businessDate() const;
+
+    /// Everything the steps asked of the user interface.
+    RecordingUi &recorder() { return m_ui; }
+
+private:
+    RecordingUi m_ui;
+    /// Where a relative database file of the connection string is.
+    QString m_fileFolder;
+};
+
+/// A report program's error log: its name with .ERR (and its activity log
+/// .LOG) in the LOG folder beside the program's folder when the user can
+/// write there, else in $XDG_STATE_HOME/zelmora (~/.local/state/zelmora).
+/// Sets the log paths of the start-up settings and returns the error log's.
+QString chooseLogFolder();
+
+} // namespace zelmora::startup

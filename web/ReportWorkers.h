@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ReportSource.h"
+
+#include "reports/ReportContext.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace zelmora::db {
+class Connection;
+}
+
+namespace zelmora::web {
+
+/// Runs the report a request names on the context and gives it in the
+/// request's format: the download's bytes as the batch program writes them
+/// (csv, json, pdf, txt) or the page's HTML (html). A report the context's
+/// calendar cannot show the dates of is refused.
+ReportResult buildReport(const reports::ReportContext &context, const ReportRequest &request);
+
+/// Builds reports in this process on a few threads of its own, each with its
+/// own database connection and report context, so that a long report holds
+/// up only the thread it runs on.
+class ReportWorkers : public ReportSource
+{
+public:
+    /// Opens a worker's connection; called on that worker's thread, again
+    /// for the next report after one failed. Throws when it cannot.
+    using ConnectionOpener = std::function<std::shared_ptr<db::Connection>()>;
+
+    /// context: what every report reads but the connection, which each worker
+    /// opens with open; workers: how many reports run at once.
+    ReportWorkers(reports::ReportContext context, ConnectionOpener open, int workers);
+    /// Lets the reports being built finish, then stops the workers.
+    ~ReportWorkers() override;
+    ReportWorkers(const ReportWorkers &) = delete;
+    ReportWorkers &operator=(const ReportWorkers &) = delete;
+
+    ReportResult build(const ReportRequest &request) override;
+
+private:
+    struct Job;
+    void work();
+
+    const reports::ReportContext m_context;
+    const ConnectionOpener m_open;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::deque<Job *> m_queue;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace zelmora::web
