@@ -1,6 +1,8 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
+#include "startup/ReadOnlySession.h"
+
 #ifdef ZELMORA_SYSTEM_PRINTERS
 #include "printing/QtSystemPrinters.h"
 #include "output/SystemPrinters.h"
@@ -13,24 +15,9 @@
 using namespace Qt::StringLiterals;
 using namespace zelmora::cli;
 
-namespace {
-
-QtMessageHandler g_qtHandler = nullptr;
-
-// Run from cron or a service, the program has no XDG_RUNTIME_DIR and needs
-// none; Qt's warning about it would be the only line on standard error.
-void quietMissingRuntimeDir(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s))
-        return;
-    g_qtHandler(type, context, message);
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    g_qtHandler = qInstallMessageHandler(quietMissingRuntimeDir);
+    zelmora::startup::quietMissingRuntimeDir();
     // Pages are laid out with real font metrics, which needs a GUI application;
     // the offscreen platform needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -94,6 +94,7 @@ std::optional<QString> checkRights(const QString &menuConnection, const QString 
 
 int main(int argc, char *argv[])
 {
+    startup::quietMissingRuntimeDir();
     // Pages are laid out with real font metrics, which needs a GUI application;
     // the offscreen platform needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

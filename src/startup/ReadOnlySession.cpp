@@ -64,7 +64,21 @@ QString openDatabase(const QString &db, QString *fileFolder)
     return {};
 }
 
+QtMessageHandler g_qtHandler = nullptr;
+
+void skipMissingRuntimeDir(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s))
+        return;
+    g_qtHandler(type, context, message);
+}
+
 } // namespace
+
+void quietMissingRuntimeDir()
+{
+    g_qtHandler = qInstallMessageHandler(skipMissingRuntimeDir);
+}
 
 ReadOnlySession::ReadOnlySession()
 {

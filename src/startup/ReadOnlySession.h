@@ -58,4 +58,8 @@ private:
 /// Sets the log paths of the start-up settings and returns the error log's.
 QString chooseLogFolder();
 
+/// Keeps Qt's warning that XDG_RUNTIME_DIR is not set off standard error: a
+/// report program run from cron or a service has none and needs none.
+void quietMissingRuntimeDir();
+
 } // namespace zelmora::startup

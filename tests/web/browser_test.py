@@ -151,7 +151,7 @@ class BrowserTest(unittest.TestCase):
         return url.path + ("?" + url.query if url.query else "")
 
     def page_cells(self):
-        return [e.text.strip() for e in self.driver.find_elements(By.CSS_SELECTOR, "#report p.line, #report td")
+        return [e.text.strip() for e in self.driver.find_elements(By.CSS_SELECTOR, "#report p.line, #report th, #report td")
                 if e.text.strip()]
 
     def test_wrong_password_and_unknown_user_stay_on_sign_in(self):
@@ -186,9 +186,10 @@ class BrowserTest(unittest.TestCase):
                 expected = csv_cells(self.site.run(*command, "--csv", "-"))
                 self.assertGreater(len(expected), 5)
                 self.assertEqual(self.page_cells(), expected)
-                # The download link on the page gives the batch program's bytes.
-                link = self.driver.find_element(By.LINK_TEXT, "CSV").get_attribute("href")
-                self.assertEqual(self.download(link), self.site.run(*command, "--csv", "-"))
+                # The download links on the page give the batch program's bytes.
+                for text, option in (("CSV", "--csv"), ("JSON", "--json")):
+                    link = self.driver.find_element(By.LINK_TEXT, text).get_attribute("href")
+                    self.assertEqual(self.download(link), self.site.run(*command, option, "-"))
 
         # The shift report through its form, as a user fills it in.
         self.driver.get(self.site.url("/reports/shift"))

@@ -5,6 +5,9 @@
 #include "WebApp.h"
 #include "WebUsers.h"
 
+#include "output/ReportModel.h"
+#include "output/ReportTarget.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using namespace zelmora;
 using namespace zelmora::web;
 using namespace std::chrono_literals;
 
@@ -192,17 +196,61 @@ private Q_SLOTS:
         QCOMPARE(hostNameOf(header), name);
     }
 
-    void csvShowsEveryCellEscaped()
+    // The page holds what the CSV holds, escaped, with the cells' kinds and the chart.
+    void reportPageShowsTheModelsExportedParts()
     {
-        const QByteArray csv = "\xEF\xBB\xBF        \xE7\x87\x9F \xE6\xA5\xAD,,,\r\n"
-                               "\xE9\x83\xA8\xE9\x96\x80,<b>,\"1,990\"\r\n"
-                               "\"say \"\"hi\"\"\",,\r\n";
-        QCOMPARE(parseCsv(csv),
-                 (QList<QStringList>{{u"        營 業"_s, {}, {}, {}}, {u"部門"_s, u"<b>"_s, u"1,990"_s}, {u"say \"hi\""_s, {}, {}}}));
-        const QString html = csvAsHtml(csv);
-        QVERIFY(html.contains(u"<p class=\"line\">營 業</p>"_s));
-        QVERIFY(html.contains(u"<td>&lt;b&gt;</td><td class=\"n\">1,990</td>"_s));
-        QVERIFY(html.contains(u"say &quot;hi&quot;"_s));
+        output::ReportModel model;
+        model.kind = u"daily"_s;
+        model.exportColumns = 4;
+        output::ModelBuilder b(model);
+        b.style.bold = true;
+        b.line(u"        營 業 日 報 表"_s);
+        b.style.bold = false;
+        b.note(u"印單時間: 2024/05/30 21:00"_s);
+        b.exportRow({u"期間: 2024/05/01-2024/05/31"_s, {}, {}});
+        b.exportRow({u"部門"_s, u"say \"hi\""_s});
+        b.exportBreak();
+        output::Table &table = b.table(u"departments"_s,
+                                       {{u"部門"_s, output::Align::Left, 1200, {}}, {u"金額"_s, output::Align::Right, 900, {}}},
+                                       true);
+        table.rows.append({output::Cell::text(u"<b>"_s), output::Cell::amount(Decimal(1990), u"1,990"_s)});
+        table.totals.append({output::Cell::text(u"合計"_s), output::Cell::amount(Decimal(1990), u"1,990"_s)});
+        output::Chart chart;
+        chart.title = u"付款方式"_s;
+        chart.series = {u"金額"_s};
+        chart.bars.append({u"現金"_s, {Decimal(1990)}, false, {}, {}});
+        b.chart(chart);
+        output::ReportTarget target;
+        target.page.setTableSeparators(u"#;"_s);
+        target.page.startDocument();
+        target.writeReport(model);
+
+        const QString html = reportAsHtml(target);
+        QVERIFY2(html.startsWith(u"<p class=\"line b\">營 業 日 報 表</p><p class=\"line\">期間: 2024/05/01-2024/05/31</p>"
+                                 "<table><tbody><tr><td>部門</td><td>say &quot;hi&quot;</td></tr></tbody></table>"
+                                 "<table><thead><tr><th>部門</th><th class=\"n\">金額</th></tr></thead>"
+                                 "<tbody><tr><td>&lt;b&gt;</td><td class=\"n\">1,990</td></tr></tbody>"
+                                 "<tfoot><tr><td>合計</td><td class=\"n\">1,990</td></tr></tfoot></table>"
+                                 "<figure class=\"chart\"><svg"_s),
+                 qPrintable(html));
+        QVERIFY(!html.contains(u"印單時間"_s));
+        QVERIFY(!html.contains(u"<?xml"_s));
+        QVERIFY(html.endsWith(u"</svg>\n</figure>"_s) || html.endsWith(u"</svg></figure>"_s));
+    }
+
+    void reportWithoutCsvShowsItsReceiptText()
+    {
+        output::ReportModel model;
+        model.kind = u"shift"_s;
+        model.exportColumns = std::nullopt;
+        output::ModelBuilder b(model);
+        b.line(u"交班 <1>"_s);
+        output::ReportTarget target;
+        target.page.setTableSeparators(u"#;"_s);
+        target.page.startDocument();
+        target.writeReport(model);
+        const QString html = reportAsHtml(target);
+        QVERIFY2(html.startsWith(u"<pre>"_s) && html.contains(u"交班 &lt;1&gt;"_s), qPrintable(html));
     }
 
     void reportsAskedTogetherAreBuiltOnce()
@@ -253,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebParts)
+QTEST_MAIN(TestWebParts)
 #include "tst_webparts.moc"

@@ -1,8 +1,11 @@
 // Each case is a request sent over a socket to the server as zelmora-web runs
 // it (the libmicrohttpd front and every check before a page), with a stand-in
-// for the batch program, and the answer it must get.
+// for the reports, and the answer it must get.
 #include "HttpServer.h"
 #include "WebApp.h"
+
+#include "output/ReportModel.h"
+#include "output/ReportTarget.h"
 
 #include <QProcess>
 #include <QSslSocket>
@@ -14,6 +17,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using namespace zelmora;
 using namespace zelmora::web;
 using namespace std::chrono_literals;
 
@@ -30,6 +34,16 @@ public:
             return {ReportResult::Status::NoData, {}, u"daily: no checks on 2024/01/01: nothing written"_s};
         if (request.format == u"txt"_s)
             return {ReportResult::Status::Written, "receipt <text>\n", {}};
+        if (request.format == u"html"_s) {
+            output::ReportModel model;
+            output::ModelBuilder(model).table(u"t"_s, {{u"部門"_s, output::Align::Left, 1200, {}}, {u"金額"_s, output::Align::Right, 900, {}}}, false).rows.append(
+                {output::Cell::text(u"<script>"_s), output::Cell::count(100, u"100"_s)});
+            output::ReportTarget target;
+            target.page.setTableSeparators(u"#;"_s);
+            target.page.startDocument();
+            target.writeReport(model);
+            return {ReportResult::Status::Written, reportAsHtml(target).toUtf8(), {}};
+        }
         return {ReportResult::Status::Written, "\xEF\xBB\xBF\xE9\x83\xA8\xE9\x96\x80,<script>,100\r\n", {}};
     }
 };
@@ -455,5 +469,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebSecurity)
+QTEST_MAIN(TestWebSecurity)
 #include "tst_websecurity.moc"
