@@ -3,9 +3,10 @@
 # it: installs ./zelmora_*.deb with apt-get, runs the installed programs through
 # their /usr/bin links (a demo database, its daily report, the settings file
 # read from DAT, the window program started through a hand-over up to its main
-# window with no box, and a log written into LOG by a store user), reads the man
-# pages, keeps an edited settings file across a reinstall, then removes the
-# package and checks that no program file is left, and purges it.
+# window with no box, zelmora-web as its unit runs it, as its own user, and a
+# log written into LOG by a store user), reads the man pages, keeps an edited
+# settings file across a reinstall, then removes the package and checks that no
+# program file is left, and purges it with the web server's user.
 # As root, on a machine where the package may come and go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,19 @@ trap cleanup EXIT
 # Both programs answer from PATH.
 [[ $(zelmora-report --version | head -n 1) == *" $version" ]] || fail "zelmora-report --version does not say $version"
 [[ $(zelmora --version | head -n 1) == *" $version" ]] || fail "zelmora --version does not say $version"
+[[ $(zelmora-web --version | head -n 1) == *" $version" ]] || fail "zelmora-web --version does not say $version"
 zelmora-report --version | head -n 1
+
+# zelmora-web's unit is installed and not enabled; its user is a system user
+# without a shell, in the group zelmora, with a folder of its own.
+unit=/lib/systemd/system/zelmora-web.service
+[[ -f $unit ]] || fail "$unit is missing"
+[[ ! -e /etc/systemd/system/multi-user.target.wants/zelmora-web.service ]] || fail "zelmora-web is enabled at installation"
+IFS=: read -r _ _ web_uid _ _ _ web_shell < <(getent passwd zelmora-web) || fail "no user zelmora-web"
+((web_uid < 1000)) && [[ $web_shell == /usr/sbin/nologin ]] || fail "zelmora-web is not a system user without a shell"
+id -nG zelmora-web | grep -qw zelmora || fail "zelmora-web is not in the group zelmora"
+[[ $(stat -c '%U %a' /var/lib/zelmora-web) == "zelmora-web 700" ]] || fail "/var/lib/zelmora-web is not zelmora-web's alone"
+grep -q '^User=zelmora-web$' "$unit" || fail "the unit does not run as zelmora-web"
 
 # The layout start-up expects, with the settings file as a conffile.
 [[ $(readlink /opt/zelmora/DAT) == /etc/opt/zelmora && $(readlink /opt/zelmora/LOG) == /var/log/zelmora ]] \
@@ -61,6 +74,41 @@ as_user zelmora-report --db "$work/demo.db" daily --date 2024/05/30 --text "$wor
 grep -q '113/05/30' "$work/daily.txt" || fail "the daily report does not show the date as $conf asks"
 [[ $(wc -l <"$work/daily.csv") -gt 5 ]] || fail "the daily report's CSV is nearly empty"
 head -n 12 "$work/daily.txt"
+
+# zelmora-web as its unit starts it, as its user with its settings store and
+# web users (added as that user); the sign-in page is served on loopback.
+web_state=/var/lib/zelmora-web
+as_web() {
+    setpriv --reuid=zelmora-web --regid=zelmora-web --init-groups \
+        env HOME=/nonexistent ZELMORA_SETTINGS="$web_state/settings.ini" "$@"
+}
+as_web zelmora-report settings set SYS ID APID QN
+as_web zelmora-report web-user set OWNER --group ADMIN --users "$web_state/web-users" <<<"check password"
+[[ $(stat -c '%U %a' "$web_state/web-users") == "zelmora-web 600" ]] || fail "the web users file is not zelmora-web's alone"
+read -r -a exec_start < <(sed -n 's/^ExecStart=//p' "$unit")
+web_port=18086
+as_web "${exec_start[@]}" --listen "127.0.0.1:$web_port" --db "$work/demo.db" 2>"$work/web.err" &
+web_pid=$!
+served=no
+for _ in $(seq 50); do
+    if python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=2)' \
+        "http://127.0.0.1:$web_port/login" 2>/dev/null; then
+        served=yes
+        break
+    fi
+    sleep 0.2
+done
+kill "$web_pid"
+wait "$web_pid" || true
+[[ $served == yes ]] || fail "zelmora-web did not serve its sign-in page: $(cat "$work/web.err")"
+echo "check-package: zelmora-web served its sign-in page as the user zelmora-web"
+# A database that does not open is named with its password masked, on standard error and in the error log.
+secret=Pkg-s3cret-word
+as_web zelmora-web --listen "127.0.0.1:$web_port" --users "$web_state/web-users" \
+    --db "Provider=PostgreSQL;Server=127.0.0.1;Port=9;Database=sales;User ID=web;Password=$secret" 2>"$work/web.err" \
+    && fail "zelmora-web started on a database that does not open"
+grep -q 'cannot open the database' "$work/web.err" || fail "zelmora-web did not say why it stopped: $(cat "$work/web.err")"
+! grep -rqF "$secret" "$work/web.err" /var/log/zelmora || fail "zelmora-web wrote the database's password"
 
 # The window program of a fresh installation starts as the main menu starts
 # it: through a hand-over, with the shipped message catalogue, up to its main
@@ -110,7 +158,7 @@ ZELMORA_SETTINGS=$work/root-settings.ini xvfb-run -a bash packaging/window-icon.
     || fail "no window of $program carries the icon"
 
 # The man pages render.
-for program in zelmora zelmora-report; do
+for program in zelmora zelmora-report zelmora-web; do
     MANPAGER=cat MANWIDTH=80 man "$program" 2>/dev/null | grep -q "^NAME" || fail "man $program shows no page"
 done
 MANPAGER=cat MANWIDTH=80 man zelmora-report 2>/dev/null | head -n 12
@@ -135,4 +183,6 @@ done <<<"$files"
 [[ ! -e /opt/zelmora ]] || fail "/opt/zelmora is left after removal"
 apt-get purge -y -qq zelmora >/dev/null
 [[ ! -e /etc/opt/zelmora && ! -e /var/log/zelmora ]] || fail "settings or logs are left after purging"
+! getent passwd zelmora-web >/dev/null && [[ ! -e /var/lib/zelmora-web ]] \
+    || fail "the user zelmora-web or its folder is left after purging"
 echo "check-package: installed, ran, read its man pages, removed and purged $deb"

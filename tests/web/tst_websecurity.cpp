@@ -467,6 +467,42 @@ private Q_SLOTS:
         const Answer plain = send(server.http.port(), get("/login"));
         QVERIFY(plain.status != 200);
     }
+
+    // zelmora-web started on a database that does not open says which one,
+    // its password masked, on standard error and in its error log.
+    void databaseThatDoesNotOpenIsNamedWithoutItsPassword_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("PostgreSQL") << u"Provider=PostgreSQL;Server=127.0.0.1;Port=9;Database=sales;User ID=web;"
+                                       "Password=s3cret-pg"_s << u"s3cret-pg"_s;
+        QTest::newRow("quoted, with a semicolon") << u"Provider=PostgreSQL;Server=127.0.0.1;Port=9;Database=sales;"
+                                                     "Password=\"s3cr;et-q\";User ID=web"_s << u"s3cr"_s;
+        QTest::newRow("ODBC's PWD") << u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=9;"
+                                       "Database=sales;UID=web;PWD=s3cret-odbc"_s << u"s3cret-odbc"_s;
+    }
+
+    void databaseThatDoesNotOpenIsNamedWithoutItsPassword()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, secret);
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ZELMORA_SETTINGS"_s, dir.filePath(u"settings.ini"_s));
+        environment.insert(u"XDG_STATE_HOME"_s, dir.path());
+        QProcess web;
+        web.setProcessEnvironment(environment);
+        web.start(QStringLiteral(ZELMORA_WEB_PATH), {u"--listen"_s, u"127.0.0.1:9"_s, u"--users"_s,
+                                                   dir.filePath(u"web-users"_s), u"--db"_s, connection});
+        QVERIFY(web.waitForFinished(60000));
+        QCOMPARE(web.exitCode(), 1);
+        const QString said = QString::fromUtf8(web.readAllStandardError());
+        QVERIFY2(said.contains(u"cannot open the database: Provider="_s) && said.contains(u"=****"_s), qPrintable(said));
+        QVERIFY2(!said.contains(secret), qPrintable(said));
+        QFile errorLog(dir.filePath(u"zelmora/zelmora-web.ERR"_s));
+        if (errorLog.open(QIODevice::ReadOnly))
+            QVERIFY(!errorLog.readAll().contains(secret.toUtf8()));
+    }
 };
 
 QTEST_MAIN(TestWebSecurity)
