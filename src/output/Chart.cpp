@@ -32,6 +32,25 @@ bool Chart::isEmpty() const
     return true;
 }
 
+QString tickText(qint64 value, const QString &format)
+{
+    return Decimal::fromUnits(value * Decimal::kUnit).format(format);
+}
+
+QList<LegendEntry> legendEntries(const Chart &chart)
+{
+    QList<LegendEntry> entries;
+    if (chart.series.size() > 1) {
+        for (qsizetype s = 0; s < chart.series.size(); ++s)
+            entries.append({LegendEntry::Kind::Series, int(s), chart.series.at(s)});
+    }
+    if (!chart.lineName.isEmpty())
+        entries.append({LegendEntry::Kind::Line, 0, chart.lineName});
+    if (chart.average)
+        entries.append({LegendEntry::Kind::Average, 0, u"平均 "_s + chart.average->format(chart.amountFormat)});
+    return entries;
+}
+
 QList<qint64> AxisTicks::values() const
 {
     QList<qint64> out;
@@ -152,17 +171,69 @@ void placeBars(const Chart &chart, ChartGeometry &g, double thickness)
     }
 }
 
+// The bars' and the line's axes get as many steps below and above zero as
+// each other, so that both zeros lie on one line and each grid line carries
+// a round value of both.
+void shareZero(AxisTicks &a, AxisTicks &b)
+{
+    const qint64 below = std::max(-a.low / a.step, -b.low / b.step);
+    const qint64 above = std::max(a.high / a.step, b.high / b.step);
+    for (AxisTicks *t : {&a, &b}) {
+        t->low = -below * t->step;
+        t->high = above * t->step;
+    }
+}
+
+double widestTick(const AxisTicks &ticks, const QString &format, double textHeight)
+{
+    double width = 0;
+    for (const qint64 v : ticks.values())
+        width = std::max(width, textWidth(tickText(v, format), textHeight));
+    return width;
+}
+
+// The legend's entries left to right, a new row where the next would pass
+// the right edge; the y of the row below the last.
+double placeLegend(const Chart &chart, ChartGeometry &g, double width, double th)
+{
+    double x = 0;
+    double y = th * 1.5;
+    for (const LegendEntry &entry : legendEntries(chart)) {
+        const double swatch = entry.kind == LegendEntry::Kind::Series ? th * 0.65 : th * 0.95;
+        const double entryWidth = swatch + textWidth(entry.text, th) + th * 0.7;
+        if (x > 0 && x + entryWidth > width) {
+            x = 0;
+            y += th * 1.2;
+        }
+        g.legend.append(QPointF(x, y));
+        x += entryWidth;
+    }
+    return g.legend.isEmpty() ? th * 1.6 : y + th * 1.5;
+}
+
 ChartGeometry columnGeometry(const Chart &chart, const QSizeF &size, double th)
 {
     ChartGeometry g;
-    const bool legend = chart.series.size() > 1 || !chart.lineName.isEmpty() || chart.average;
-    const double top = th * (legend ? 3.0 : 1.6);
-    const double left = th * 4.2;
-    const double right = chart.lineName.isEmpty() ? th * 0.6 : th * 3.2;
-    g.plot = QRectF(left, top, std::max(1.0, size.width() - left - right),
-                    std::max(1.0, size.height() - top - th * 1.6));
+    const double top = placeLegend(chart, g, size.width(), th);
     const auto [low, high] = valueRange(chart);
     g.ticks = axisTicks(low, high);
+    const bool hasLine = !chart.lineName.isEmpty();
+    if (hasLine) {
+        double lineLow = 0;
+        double lineHigh = 0;
+        for (const ChartBar &bar : chart.bars) {
+            if (bar.line) {
+                lineLow = std::min(lineLow, toDouble(*bar.line));
+                lineHigh = std::max(lineHigh, toDouble(*bar.line));
+            }
+        }
+        g.lineTicks = axisTicks(lineLow, lineHigh);
+        shareZero(g.ticks, g.lineTicks);
+    }
+    const double left = widestTick(g.ticks, chart.amountFormat, th) + th * 0.5;
+    const double right = hasLine ? widestTick(g.lineTicks, chart.lineFormat, th) + th * 0.6 : th * 0.6;
+    g.plot = QRectF(left, top, std::max(1.0, size.width() - left - right),
+                    std::max(1.0, size.height() - top - th * 1.6));
     g.zero = g.valueAt(0);
     const qsizetype n = chart.bars.size();
     const double slotWidth = g.plot.width() / double(std::max<qsizetype>(1, n));
@@ -174,17 +245,7 @@ ChartGeometry columnGeometry(const Chart &chart, const QSizeF &size, double th)
     placeBars(chart, g, slotWidth * 0.7);
     const double label = widest(chart.bars, th, &ChartBar::label) + th * 0.3;
     g.labelEvery = std::max(1, int(std::ceil(label / slotWidth)));
-
-    if (!chart.lineName.isEmpty()) {
-        double lineLow = 0;
-        double lineHigh = 0;
-        for (const ChartBar &bar : chart.bars) {
-            if (bar.line) {
-                lineLow = std::min(lineLow, toDouble(*bar.line));
-                lineHigh = std::max(lineHigh, toDouble(*bar.line));
-            }
-        }
-        g.lineTicks = axisTicks(lineLow, lineHigh);
+    if (hasLine) {
         for (qsizetype i = 0; i < n; ++i) {
             if (const auto &v = chart.bars.at(i).line)
                 g.linePoints.append(QPointF(g.centres.at(i), g.lineValueAt(toDouble(*v))));
@@ -238,19 +299,26 @@ double chartHeight(const Chart &chart, double width, double textHeight)
     return std::clamp(width * 0.62, textHeight * 12, textHeight * 30);
 }
 
+PeriodLength periodLength(const QDate &from, const QDate &to)
+{
+    if (from.daysTo(to) < kMaxDailyBars)
+        return PeriodLength::Day;
+    return to < from.addYears(2) ? PeriodLength::Week : PeriodLength::Month;
+}
+
 QList<ChartPeriod> chartPeriods(const QDate &from, const QDate &to)
 {
     QList<ChartPeriod> periods;
     if (!from.isValid() || !to.isValid() || to < from)
         return periods;
-    const qint64 days = from.daysTo(to) + 1;
-    if (days <= kMaxDailyBars) {
+    const PeriodLength length = periodLength(from, to);
+    if (length == PeriodLength::Day) {
         for (QDate d = from; d <= to; d = d.addDays(1)) {
             const bool first = d == from || d.day() == 1;
             periods.append({d, d, first ? u"%1/%2"_s.arg(d.month()).arg(d.day()) : QString::number(d.day()),
                             d.dayOfWeek() >= 6});
         }
-    } else if (to < from.addYears(2)) {
+    } else if (length == PeriodLength::Week) {
         for (QDate d = from; d <= to;) {
             const QDate sunday = std::min(to, d.addDays(7 - d.dayOfWeek()));
             periods.append({d, sunday, u"%1/%2"_s.arg(d.month()).arg(d.day()), false});

@@ -48,6 +48,9 @@ struct Chart
     std::optional<Decimal> average;
     /// How axis values are written (the installation's amount format).
     QString amountFormat = QStringLiteral("#,##0");
+    /// How the line's axis values are written: counts as whole numbers,
+    /// amounts in the amount format.
+    QString lineFormat = QStringLiteral("#,##0");
     /// Said in place of the plot when no bar has a value.
     QString emptyText;
 
@@ -65,6 +68,21 @@ struct AxisTicks
     QList<qint64> values() const;
 };
 AxisTicks axisTicks(double low, double high, int maxTicks = 5);
+/// A tick's value as the axis writes it, in format.
+QString tickText(qint64 value, const QString &format);
+
+/// One entry of a column chart's legend: a series' swatch, the line or the
+/// dashed average, with its name.
+struct LegendEntry
+{
+    enum class Kind { Series, Line, Average };
+    Kind kind = Kind::Series;
+    int series = 0;
+    QString text;
+};
+/// The legend of a column chart: the series when there are several, then
+/// the line and the average.
+QList<LegendEntry> legendEntries(const Chart &chart);
 
 /// Where each thing of a chart goes in a box of the given size: the plot
 /// area, each bar's rectangle (one per series value), the zero line, the
@@ -91,6 +109,9 @@ struct ChartGeometry
     QList<QPointF> linePoints;
     std::optional<double> averageAt;
     QList<QRectF> shaded;
+    /// Where each legend entry starts (series, then the line, then the
+    /// average), wrapped onto as many rows above the plot as they need.
+    QList<QPointF> legend;
     /// Every how many bars a label is written, so that labels never overlap.
     int labelEvery = 1;
     /// Position of a tick value along the value axis.
@@ -102,9 +123,12 @@ ChartGeometry chartGeometry(const Chart &chart, const QSizeF &size, double textH
 /// of it, bars a row of text each.
 double chartHeight(const Chart &chart, double width, double textHeight);
 
-/// The days from..to as chart periods: each day up to 62 days, each week
-/// (Monday to Sunday, cut at the range's ends) up to two years, each month
-/// beyond.
+/// How long a chart period of a range is: a day up to 62 days, a week
+/// (Monday to Sunday, cut at the range's ends) up to two years, a month beyond.
+enum class PeriodLength { Day, Week, Month };
+PeriodLength periodLength(const QDate &from, const QDate &to);
+
+/// The days from..to as chart periods of periodLength.
 struct ChartPeriod
 {
     QDate first;

@@ -23,8 +23,9 @@ namespace zelmora::output {
 namespace {
 
 // Dark enough apart to stay apart on a receipt printer's dithered dots.
-const std::array<QColor, 4> kSeriesColors = {QColor(0x2f, 0x6f, 0xb0), QColor(0xb8, 0xcd, 0xe6),
-                                             QColor(0x5a, 0x9e, 0x4b), QColor(0xe0, 0x8a, 0x2c)};
+const std::array<QColor, 6> kSeriesColors = {QColor(0x2f, 0x6f, 0xb0), QColor(0xb8, 0xcd, 0xe6),
+                                             QColor(0x5a, 0x9e, 0x4b), QColor(0xe0, 0x8a, 0x2c),
+                                             QColor(0x6b, 0x3f, 0x8f), QColor(0x9a, 0x9a, 0x9a)};
 const QColor kLineColor(0xc0, 0x39, 0x2b);
 const QColor kShade(0xec, 0xec, 0xec);
 const QColor kGrid(0xd0, 0xd4, 0xd8);
@@ -33,11 +34,6 @@ const QColor kText(0x1d, 0x23, 0x27);
 QColor seriesColor(int series)
 {
     return kSeriesColors.at(std::size_t(series) % kSeriesColors.size());
-}
-
-QString axisText(qint64 value, const QString &format)
-{
-    return Decimal::fromUnits(value * Decimal::kUnit).format(format);
 }
 
 class ChartDrawing
@@ -92,31 +88,22 @@ private:
     // A swatch and a name for each series, the line and the average.
     void legend()
     {
-        const double y = th * 1.5;
-        double x = 0;
+        const QList<LegendEntry> entries = legendEntries(chart);
         const QFontMetricsF metrics(font);
-        const auto name = [&](const QString &s) {
-            text(QRectF(x, y, metrics.horizontalAdvance(s) + th * 0.2, th), Qt::AlignLeft | Qt::AlignVCenter, s);
-            x += metrics.horizontalAdvance(s) + th * 0.7;
-        };
-        if (chart.series.size() > 1) {
-            for (qsizetype s = 0; s < chart.series.size(); ++s) {
-                p.fillRect(QRectF(x, y + th * 0.25, th * 0.5, th * 0.5), seriesColor(int(s)));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const LegendEntry &entry = entries.at(i);
+            double x = g.legend.at(i).x();
+            const double y = g.legend.at(i).y();
+            if (entry.kind == LegendEntry::Kind::Series) {
+                p.fillRect(QRectF(x, y + th * 0.25, th * 0.5, th * 0.5), seriesColor(entry.series));
                 x += th * 0.65;
-                name(chart.series.at(s));
+            } else {
+                p.setPen(entry.kind == LegendEntry::Kind::Line ? QPen(kLineColor, thin * 2) : averagePen());
+                p.drawLine(QPointF(x, y + th * 0.5), QPointF(x + th * 0.8, y + th * 0.5));
+                x += th * 0.95;
             }
-        }
-        if (!chart.lineName.isEmpty()) {
-            p.setPen(QPen(kLineColor, thin * 2));
-            p.drawLine(QPointF(x, y + th * 0.5), QPointF(x + th * 0.8, y + th * 0.5));
-            x += th * 0.95;
-            name(chart.lineName);
-        }
-        if (chart.average) {
-            p.setPen(averagePen());
-            p.drawLine(QPointF(x, y + th * 0.5), QPointF(x + th * 0.8, y + th * 0.5));
-            x += th * 0.95;
-            name(u"平均 "_s + chart.average->format(chart.amountFormat));
+            text(QRectF(x, y, metrics.horizontalAdvance(entry.text) + th * 0.2, th), Qt::AlignLeft | Qt::AlignVCenter,
+                 entry.text);
         }
     }
 
@@ -134,13 +121,13 @@ private:
             p.setPen(QPen(kGrid, thin));
             p.drawLine(QPointF(g.plot.left(), y), QPointF(g.plot.right(), y));
             text(QRectF(0, y - th / 2, g.plot.left() - th * 0.25, th), Qt::AlignRight | Qt::AlignVCenter,
-                 axisText(v, chart.amountFormat));
+                 tickText(v, chart.amountFormat));
         }
         if (chart.lineName.isEmpty())
             return;
         for (const qint64 v : g.lineTicks.values())
-            text(QRectF(g.plot.right() + th * 0.25, g.lineValueAt(double(v)) - th / 2, th * 3, th),
-                 Qt::AlignLeft | Qt::AlignVCenter, axisText(v, u"#,##0"_s), kLineColor);
+            text(QRectF(g.plot.right() + th * 0.25, g.lineValueAt(double(v)) - th / 2, size.width() - g.plot.right(), th),
+                 Qt::AlignLeft | Qt::AlignVCenter, tickText(v, chart.lineFormat), kLineColor);
     }
 
     void bars()

@@ -1,5 +1,6 @@
 #include "MonthlyParts.h"
 
+#include "ReportCharts.h"
 #include "ReportCommon.h"
 #include "ReportContext.h"
 #include "db/Connection.h"
@@ -17,15 +18,6 @@ namespace zelmora::reports {
 namespace {
 
 const QColor kYellow = output::vbColor(65535);
-
-struct CashierDay
-{
-    QDate date;
-    Decimal cash;
-    std::array<Decimal, 4> pay;
-    Decimal other;
-    Decimal total;
-};
 
 struct CashierMonth
 {
@@ -143,6 +135,7 @@ ReportOutcome runCashierReport(const ReportContext &context, const DateRange &ra
         readCashierMonth(context, range, options.progress, month);
         output::ModelBuilder b(model);
         buildCashierMonth(b, context, range, month);
+        b.chart(cashierChart(context, range, month.names, month.days));
         target.writeReport(std::move(model));
         outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace zelmora::output {
 class ReportTarget;
 }
@@ -76,6 +78,17 @@ struct MonthDay
     Decimal customers;
     Decimal average; ///< net per customer to the cent, half up; 0 without customers
     Decimal expenses;
+};
+
+/// One day of the cashier report P, scaled: cash is what the other payments
+/// leave of the total.
+struct CashierDay
+{
+    QDate date;
+    Decimal cash;
+    std::array<Decimal, 4> pay;
+    Decimal other;
+    Decimal total;
 };
 
 /// The days of a range for the sales reports.

@@ -1,5 +1,6 @@
 #include "MonthlyParts.h"
 
+#include "ReportCharts.h"
 #include "ReportContext.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
@@ -149,6 +150,9 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
         output::ModelBuilder b(model);
         buildHeading(b, context, layout, range);
         buildDays(b, context, layout, month);
+        // Days missing after a failure would draw as a slump that never was.
+        if (month.complete)
+            b.chart(monthlySalesChart(context, kind, range, month.days));
         target.writeReport(std::move(model));
         if (layout.doneMessage)
             context.tell(u"資料統計完成"_s);

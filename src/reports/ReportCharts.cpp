@@ -4,6 +4,8 @@
 #include "HourlyReport.h"
 #include "ReportContext.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
@@ -19,6 +21,19 @@ output::Chart chartFor(const ReportContext &context, const QString &title)
     chart.amountFormat = context.amountFormat;
     chart.emptyText = kNoChecks;
     return chart;
+}
+
+QString periodWord(const DateRange &range)
+{
+    switch (output::periodLength(range.begin, range.end)) {
+    case output::PeriodLength::Day:
+        return u"每日"_s;
+    case output::PeriodLength::Week:
+        return u"每週"_s;
+    case output::PeriodLength::Month:
+        break;
+    }
+    return u"每月"_s;
 }
 
 QString shareText(const Decimal &part, const Decimal &whole)
@@ -84,10 +99,58 @@ output::Chart rangeChart(const ReportContext &context, const QDate &from, const 
     }
     if (series.size() == 1 && !chart.bars.isEmpty()) {
         Decimal total;
-        for (const output::ChartBar &bar : std::as_const(chart.bars))
+        int counted = 0;
+        for (const output::ChartBar &bar : std::as_const(chart.bars)) {
             total += bar.values.first();
-        chart.average = total.divFloor(Decimal(int(chart.bars.size())));
+            counted += bar.values.first().isZero() ? 0 : 1;
+        }
+        chart.average = counted == 0 ? Decimal() : total.divRoundHalfUp(Decimal(counted));
     }
+    return chart;
+}
+
+output::Chart monthlySalesChart(const ReportContext &context, MonthlyKind kind, const DateRange &range,
+                                const QList<MonthDay> &days)
+{
+    const bool expenses = kind == MonthlyKind::F;
+    QList<DayValues> values;
+    values.reserve(days.size());
+    // Expenses are booked as negative items; the line shows what was spent.
+    for (const MonthDay &day : days)
+        values.append({day.date, {day.net}, expenses ? Decimal() - day.expenses : day.customers});
+    const QString lineName = expenses ? u"支出"_s : u"客數"_s;
+    output::Chart chart = rangeChart(context, range.begin, range.end,
+                                     periodWord(range) + u"營業淨額與"_s + lineName, {u"營業淨額"_s}, values, lineName);
+    if (expenses)
+        chart.lineFormat = context.amountFormat;
+    return chart;
+}
+
+output::Chart cashierChart(const ReportContext &context, const DateRange &range, const std::array<QString, 4> &names,
+                           const QList<CashierDay> &days)
+{
+    QStringList series = {u"現金"_s};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        series.append(names[i].trimmed().isEmpty() ? u"付款%1"_s.arg(i + 1) : names[i].trimmed());
+    series.append(u"其它"_s);
+    QList<DayValues> values;
+    values.reserve(days.size());
+    for (const CashierDay &day : days)
+        values.append({day.date, {day.cash, day.pay[0], day.pay[1], day.pay[2], day.pay[3], day.other}, {}});
+
+    // A payment type nobody used would only crowd the legend.
+    for (qsizetype s = series.size() - 1; s > 0; --s) {
+        const bool used = std::any_of(values.cbegin(), values.cend(),
+                                      [s](const DayValues &day) { return !day.values.at(s).isZero(); });
+        if (used)
+            continue;
+        series.removeAt(s);
+        for (DayValues &day : values)
+            day.values.removeAt(s);
+    }
+    output::Chart chart = rangeChart(context, range.begin, range.end, periodWord(range) + u"現金與其他付款"_s, series, values);
+    chart.stacked = true;
+    chart.average.reset();
     return chart;
 }
 

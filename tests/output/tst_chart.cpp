@@ -163,8 +163,13 @@ private Q_SLOTS:
         chart.bars = {{u"1"_s, {Decimal(300), Decimal(200)}, false, {}, Decimal(40)},
                       {u"2"_s, {Decimal(100), Decimal(-50)}, true, {}, Decimal(10)}};
         const ChartGeometry g = chartGeometry(chart, kSize, kTextHeight);
+        // Both axes have a step below zero and four above (the line's 40 at
+        // step 10 needs four), so that their zeros and grid lines coincide.
         QCOMPARE(g.ticks.low, qint64(-200));
-        QCOMPARE(g.ticks.high, qint64(600));
+        QCOMPARE(g.ticks.high, qint64(800));
+        QCOMPARE(g.lineTicks.low, qint64(-10));
+        QCOMPARE(g.lineValueAt(0), g.zero);
+        QCOMPARE(g.lineValueAt(20), g.valueAt(400));
         // The second segment stands on the first.
         QCOMPARE(g.bars.at(1).rect.bottom(), g.bars.at(0).rect.top());
         QCOMPARE(g.bars.at(1).rect.top(), g.valueAt(500));
@@ -174,6 +179,8 @@ private Q_SLOTS:
         QCOMPARE(g.linePoints.size(), 2);
         QCOMPARE(g.linePoints.at(0).y(), g.lineValueAt(40));
         QCOMPARE(g.lineTicks.high, qint64(40));
+        // Stacks of several series are told apart by a legend.
+        QCOMPARE(g.legend.size(), 3);
     }
 
     void periods_data()

@@ -108,13 +108,13 @@ private Q_SLOTS:
                                << u"交班表 - 全日班"_s << false;
         QTest::newRow("monthly F") << QStringList{u"monthly-f"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88月報表 (F)"_s << false;
+                                   << u"TM88月報表 (F)"_s << true;
         QTest::newRow("monthly H") << QStringList{u"monthly-h"_s, u"--from"_s, u"2024/04/25"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88月報表 (H)"_s << false;
+                                   << u"TM88月報表 (H)"_s << true;
         QTest::newRow("monthly P") << QStringList{u"monthly-p"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
                                                   u"2024/05/31"_s}
-                                   << u"TM88收銀月報表(P)"_s << false;
+                                   << u"TM88收銀月報表(P)"_s << true;
     }
 
     void readsBackAsDrawn()
@@ -146,15 +146,23 @@ private Q_SLOTS:
         // The page holds the receipt's own characters: the heading's, the
         // departments' and the figures'.
         QVERIFY(receipt.contains(u"表"_s));
-        const QList<char32_t> drawn = characters(withoutRules(receipt) + chartText(svg));
+        // A column chart's ticks and labels depend on the width it is drawn
+        // at, so the page's chart need not write the SVG's figures: beyond the
+        // receipt's characters, the PDF may hold only digits and characters
+        // the chart draws, and must hold every character of its names.
+        const QList<char32_t> drawn = characters(withoutRules(receipt));
         const QList<char32_t> read = characters(extracted);
-        if (drawn != read) {
-            QList<char32_t> missing, extra;
-            std::set_difference(drawn.begin(), drawn.end(), read.begin(), read.end(), std::back_inserter(missing));
-            std::set_difference(read.begin(), read.end(), drawn.begin(), drawn.end(), std::back_inserter(extra));
+        const QList<char32_t> chart = characters(chartText(svg));
+        QList<char32_t> missing, extra;
+        std::set_difference(drawn.begin(), drawn.end(), read.begin(), read.end(), std::back_inserter(missing));
+        std::set_difference(read.begin(), read.end(), drawn.begin(), drawn.end(), std::back_inserter(extra));
+        extra.removeIf([&](char32_t c) { return chart.contains(c) || (charted && c >= U'0' && c <= U'9'); });
+        for (char32_t c : chart)
+            if (c > 0x7F && !read.contains(c) && !missing.contains(c))
+                missing.append(c);
+        if (!missing.isEmpty() || !extra.isEmpty())
             QFAIL(qPrintable(u"not read back: \""_s + describe(missing) + u"\", read in their place: \""_s +
                              describe(extra) + u"\""_s));
-        }
 
         const QString info = output(u"pdfinfo"_s, {u"-enc"_s, u"UTF-8"_s, pdf});
         const QString titleLine = info.section(u'\n', 0, 0);

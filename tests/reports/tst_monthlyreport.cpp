@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "DemoData.h"
+#include "output/ChartPainter.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
@@ -23,8 +24,10 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -206,6 +209,20 @@ private:
     {
         return outcome.status == reports::ReportOutcome::Status::Done
                || outcome.status == reports::ReportOutcome::Status::NoData;
+    }
+
+    // The model's day table, and its chart, which must come after it.
+    static std::pair<const output::Table *, const output::Chart *> tableAndChart(const output::ReportModel &model)
+    {
+        const output::Table *table = nullptr;
+        const output::Chart *chart = nullptr;
+        for (const output::Element &element : model.elements) {
+            if (const auto *t = std::get_if<output::Table>(&element); t && t->name == u"days"_s)
+                table = t;
+            if (const auto *c = std::get_if<output::Chart>(&element))
+                chart = table ? c : nullptr;
+        }
+        return {table, chart};
     }
 
     int runBatch(const QStringList &arguments)
@@ -533,6 +550,103 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
         QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
         QCOMPARE(grid.row(grid.rowCount() - 1).tag, grid.rowCount() == 1 ? QString() : u"D"_s);
+    }
+
+    void salesChart_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("F: net as bars, the amount spent as the line") << u"F"_s << u"2024/05/30"_s << u"2024/06/02"_s;
+        QTest::newRow("H: net as bars, the customers as the line") << u"H"_s << u"2024/05/30"_s << u"2024/06/02"_s;
+        QTest::newRow("H over a week: Saturday and Sunday shaded") << u"H"_s << u"2024/05/27"_s << u"2024/06/02"_s;
+    }
+
+    // Each bar is its table row: the net, the line's figure, the shading of
+    // a weekend day; H's dashed average is its 平均 row.
+    void salesChart()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        reports::WorkGrid grid;
+        QVERIFY(runReport(report, from, to, grid, target).complete());
+        const auto [table, chart] = tableAndChart(target.model);
+        QVERIFY(table);
+        QVERIFY2(chart, "no chart after the day table");
+        QCOMPARE(chart->bars.size(), table->rows.size());
+        QCOMPARE(chart->lineName, report == u"F"_s ? u"支出"_s : u"客數"_s);
+        int weekend = 0;
+        for (qsizetype i = 0; i < table->rows.size(); ++i) {
+            const QList<output::Cell> &row = table->rows.at(i);
+            const output::ChartBar &bar = chart->bars.at(i);
+            QCOMPARE(bar.values, QList<Decimal>{row.at(1).value});
+            QVERIFY(bar.line);
+            QCOMPARE(*bar.line, report == u"F"_s ? Decimal() - row.at(3).value : row.at(2).value);
+            const bool saturdayOrSunday = row.at(0).shown.contains(u"(六)"_s) || row.at(0).shown.contains(u"(日)"_s);
+            QCOMPARE(bar.shaded, saturdayOrSunday);
+            weekend += saturdayOrSunday;
+        }
+        QCOMPARE(weekend, 2);
+        QVERIFY(chart->average);
+        if (report == u"H"_s)
+            QCOMPARE(*chart->average, table->totals.last().at(1).value);
+    }
+
+    void chartOfARangeWithoutChecks()
+    {
+        Fixture fx(newDatabasePath());
+        for (const QString &report : {u"F"_s, u"H"_s, u"P"_s}) {
+            output::ReportTarget target;
+            reports::WorkGrid grid;
+            QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, grid, target).status,
+                     reports::ReportOutcome::Status::NoData);
+            const output::Chart *chart = tableAndChart(target.model).second;
+            QVERIFY(chart);
+            QVERIFY(chart->isEmpty());
+            QCOMPARE(chart->emptyText, u"此期間無交易資料"_s);
+        }
+    }
+
+    // The stack of each day is the cashier table's row: cash and the first
+    // payment type as the table shows them, the whole stack its 結帳額; a
+    // series over the range adds up to the figure line below the table.
+    void cashierChartIsTheTable()
+    {
+        Fixture fx(newDatabasePath());
+        fx.fourDays();
+        output::ReportTarget target;
+        QVERIFY(runCashier(u"2024/05/30"_s, u"2024/05/31"_s, target).complete());
+        const auto [table, chart] = tableAndChart(target.model);
+        QVERIFY(table);
+        QVERIFY2(chart, "no chart after the day table");
+        QVERIFY(chart->stacked);
+        // 禮券 and 行動支付, unused on these days, are left out; the nameless
+        // third type keeps a name.
+        QCOMPARE(chart->series, QStringList({u"現金"_s, u"信用卡"_s, u"付款3"_s, u"其它"_s}));
+        QCOMPARE(chart->bars.size(), table->rows.size() - 1); // less the 合計 row
+        QList<Decimal> seriesSums(chart->series.size());
+        for (qsizetype i = 0; i < chart->bars.size(); ++i) {
+            const QList<output::Cell> &row = table->rows.at(i);
+            const QList<Decimal> &values = chart->bars.at(i).values;
+            QCOMPARE(values.at(0), row.at(1).value);
+            QCOMPARE(values.at(1), row.at(2).value);
+            Decimal stack;
+            for (qsizetype s = 0; s < values.size(); ++s) {
+                stack += values.at(s);
+                seriesSums[s] += values.at(s);
+            }
+            QCOMPARE(stack, row.at(3).value);
+        }
+        QCOMPARE(seriesSums.at(0), table->rows.last().at(1).value);
+        const QStringList lines = mirror(target);
+        for (qsizetype s = 2; s < chart->series.size(); ++s) {
+            const QString name = chart->series.at(s) == u"付款3"_s ? QString() : chart->series.at(s);
+            QVERIFY2(lines.contains(name + u":"_s + seriesSums.at(s).format(u"#,##0"_s)), qPrintable(name));
+        }
     }
 
     void goldenP()
@@ -870,6 +984,36 @@ private Q_SLOTS:
                  0);
         compareCsv(readFile(csv), golden(u"f-four-days"_s));
         QVERIFY(QString::fromUtf8(readFile(text)).contains(u"TM88月報表 (F)"_s));
+
+        // --chart writes the chart alone: an SVG document with its title, or a PNG.
+        const QString svg = m_dir.filePath(u"monthly-h.svg"_s);
+        const QString png = m_dir.filePath(u"monthly-p.png"_s);
+        for (const auto &[command, file] : {std::pair{u"monthly-h"_s, svg}, std::pair{u"monthly-p"_s, png}})
+            QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, command, u"--from"_s, u"2024/05/30"_s, u"--to"_s,
+                               u"2024/06/02"_s, u"--chart"_s, file}),
+                     0);
+        QXmlStreamReader xml(readFile(svg));
+        QStringList texts;
+        bool root = false;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement) {
+                root = root || xml.name() == u"svg"_s;
+                if (xml.name() == u"text"_s)
+                    texts.append(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(root);
+        QVERIFY2(texts.contains(u"每日營業淨額與客數"_s), qPrintable(texts.join(u'|')));
+        const QImage image(png);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width(), output::kChartPixelWidth * 2);
+        // A range without checks writes no chart either.
+        QFile::remove(svg);
+        QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, u"monthly-f"_s, u"--from"_s, u"2024/07/01"_s,
+                           u"--to"_s, u"2024/07/31"_s, u"--chart"_s, svg}),
+                 3);
+        QVERIFY(!QFile::exists(svg));
 
         // A folder given to --csv gets the file named after the title, its
         // slashes kept out of the path.
