@@ -19,8 +19,8 @@ const QString kDateOrRange = u"hourly"_s;
 // The shift report has no table rows (its preview offers no 存檔): it takes no --csv.
 const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s, u"hourly"_s,
                                    u"compare"_s};
-const QStringList kChartReports = {u"daily"_s, u"hourly"_s, u"compare"_s, u"monthly-f"_s, u"monthly-h"_s,
-                                   u"monthly-p"_s};
+const QStringList kChartReports = {u"daily"_s,     u"hourly"_s,    u"compare"_s,
+                                   u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
 const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s};
 
 constexpr qsizetype kHelpColumn = 22;

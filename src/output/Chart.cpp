@@ -47,7 +47,8 @@ QList<LegendEntry> legendEntries(const Chart &chart)
     if (!chart.lineName.isEmpty())
         entries.append({LegendEntry::Kind::Line, 0, chart.lineName});
     if (chart.average)
-        entries.append({LegendEntry::Kind::Average, 0, u"平均 "_s + chart.average->format(chart.amountFormat)});
+        entries.append(
+            {LegendEntry::Kind::Average, 0, u"平均 "_s + chart.average->format(chart.amountFormat)});
     return entries;
 }
 

@@ -102,8 +102,8 @@ private:
                 p.drawLine(QPointF(x, y + th * 0.5), QPointF(x + th * 0.8, y + th * 0.5));
                 x += th * 0.95;
             }
-            text(QRectF(x, y, metrics.horizontalAdvance(entry.text) + th * 0.2, th), Qt::AlignLeft | Qt::AlignVCenter,
-                 entry.text);
+            text(QRectF(x, y, metrics.horizontalAdvance(entry.text) + th * 0.2, th),
+                 Qt::AlignLeft | Qt::AlignVCenter, entry.text);
         }
     }
 
@@ -126,7 +126,8 @@ private:
         if (chart.lineName.isEmpty())
             return;
         for (const qint64 v : g.lineTicks.values())
-            text(QRectF(g.plot.right() + th * 0.25, g.lineValueAt(double(v)) - th / 2, size.width() - g.plot.right(), th),
+            text(QRectF(g.plot.right() + th * 0.25, g.lineValueAt(double(v)) - th / 2,
+                        size.width() - g.plot.right(), th),
                  Qt::AlignLeft | Qt::AlignVCenter, tickText(v, chart.lineFormat), kLineColor);
     }
 

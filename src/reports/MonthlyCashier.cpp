@@ -3,11 +3,11 @@
 #include "ReportCharts.h"
 #include "ReportCommon.h"
 #include "ReportContext.h"
+#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 
 #include "ReportCharts.h"
 #include "ReportContext.h"
+#include "base/Logs.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 

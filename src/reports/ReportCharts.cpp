@@ -119,15 +119,16 @@ output::Chart monthlySalesChart(const ReportContext &context, MonthlyKind kind, 
     for (const MonthDay &day : days)
         values.append({day.date, {day.net}, expenses ? Decimal() - day.expenses : day.customers});
     const QString lineName = expenses ? u"支出"_s : u"客數"_s;
-    output::Chart chart = rangeChart(context, range.begin, range.end,
-                                     periodWord(range) + u"營業淨額與"_s + lineName, {u"營業淨額"_s}, values, lineName);
+    output::Chart chart =
+        rangeChart(context, range.begin, range.end, periodWord(range) + u"營業淨額與"_s + lineName,
+                   {u"營業淨額"_s}, values, lineName);
     if (expenses)
         chart.lineFormat = context.amountFormat;
     return chart;
 }
 
-output::Chart cashierChart(const ReportContext &context, const DateRange &range, const std::array<QString, 4> &names,
-                           const QList<CashierDay> &days)
+output::Chart cashierChart(const ReportContext &context, const DateRange &range,
+                           const std::array<QString, 4> &names, const QList<CashierDay> &days)
 {
     QStringList series = {u"現金"_s};
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -148,7 +149,8 @@ output::Chart cashierChart(const ReportContext &context, const DateRange &range,
         for (DayValues &day : values)
             day.values.removeAt(s);
     }
-    output::Chart chart = rangeChart(context, range.begin, range.end, periodWord(range) + u"現金與其他付款"_s, series, values);
+    output::Chart chart =
+        rangeChart(context, range.begin, range.end, periodWord(range) + u"現金與其他付款"_s, series, values);
     chart.stacked = true;
     chart.average.reset();
     return chart;

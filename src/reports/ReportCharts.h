@@ -49,8 +49,8 @@ output::Chart monthlySalesChart(const ReportContext &context, MonthlyKind kind, 
 /// The chart of the cashier report: each period's cash and other payment
 /// types stacked, a type that is zero all through the range left out. names
 /// are the four main payment types'.
-output::Chart cashierChart(const ReportContext &context, const DateRange &range, const std::array<QString, 4> &names,
-                           const QList<CashierDay> &days);
+output::Chart cashierChart(const ReportContext &context, const DateRange &range,
+                           const std::array<QString, 4> &names, const QList<CashierDay> &days);
 
 /// The comparison's chart: the three periods' net sales side by side, a
 /// group per day (or week, or month) of the range.

@@ -90,6 +90,8 @@ ReportModel modelWithChart(const Chart &chart)
 
 } // namespace
 
+Q_DECLARE_METATYPE(zelmora::output::PeriodLength)
+
 class TestChart : public QObject
 {
     Q_OBJECT
@@ -191,15 +193,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstLabel");
         QTest::addColumn<QString>("lastLabel");
         QTest::addColumn<int>("weekends");
-        QTest::newRow("a month, a bar a day") << QDate(2024, 5, 1) << QDate(2024, 5, 31) << 31 << u"5/1"_s << u"31"_s << 8;
-        QTest::newRow("62 days still daily") << QDate(2024, 1, 1) << QDate(2024, 3, 2) << 62 << u"1/1"_s << u"2"_s << 17;
-        QTest::newRow("63 days by the week") << QDate(2024, 1, 3) << QDate(2024, 3, 5) << 10 << u"1/3"_s << u"3/4"_s << 0;
+        QTest::addColumn<PeriodLength>("length");
+        QTest::newRow("a month, a bar a day")
+            << QDate(2024, 5, 1) << QDate(2024, 5, 31) << 31 << u"5/1"_s << u"31"_s << 8 << PeriodLength::Day;
+        QTest::newRow("62 days still daily")
+            << QDate(2024, 1, 1) << QDate(2024, 3, 2) << 62 << u"1/1"_s << u"2"_s << 17 << PeriodLength::Day;
+        QTest::newRow("63 days by the week") << QDate(2024, 1, 3) << QDate(2024, 3, 5) << 10 << u"1/3"_s
+                                             << u"3/4"_s << 0 << PeriodLength::Week;
         QTest::newRow("two years less a day by the week")
-            << QDate(2022, 1, 1) << QDate(2023, 12, 31) << 105 << u"1/1"_s << u"12/25"_s << 0;
-        QTest::newRow("two years by the month") << QDate(2022, 1, 1) << QDate(2024, 1, 1) << 25 << u"2022/01"_s
-                                               << u"2024/01"_s << 0;
-        QTest::newRow("one day") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << 1 << u"2/29"_s << u"2/29"_s << 0;
-        QTest::newRow("end before begin") << QDate(2024, 2, 2) << QDate(2024, 2, 1) << 0 << QString() << QString() << 0;
+            << QDate(2022, 1, 1) << QDate(2023, 12, 31) << 105 << u"1/1"_s << u"12/25"_s << 0
+            << PeriodLength::Week;
+        QTest::newRow("two years by the month") << QDate(2022, 1, 1) << QDate(2024, 1, 1) << 25
+                                                << u"2022/01"_s << u"2024/01"_s << 0 << PeriodLength::Month;
+        QTest::newRow("one day") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << 1 << u"2/29"_s << u"2/29"_s
+                                 << 0 << PeriodLength::Day;
+        QTest::newRow("end before begin") << QDate(2024, 2, 2) << QDate(2024, 2, 1) << 0 << QString()
+                                          << QString() << 0 << PeriodLength::Day;
     }
 
     void periods()
@@ -210,6 +219,8 @@ private Q_SLOTS:
         QFETCH(QString, firstLabel);
         QFETCH(QString, lastLabel);
         QFETCH(int, weekends);
+        QFETCH(PeriodLength, length);
+        QCOMPARE(periodLength(from, to), length);
         const QList<ChartPeriod> periods = chartPeriods(from, to);
         QCOMPARE(periods.size(), count);
         if (count == 0)

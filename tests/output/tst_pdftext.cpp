@@ -154,7 +154,8 @@ private Q_SLOTS:
         const QList<char32_t> read = characters(extracted);
         const QList<char32_t> chart = characters(chartText(svg));
         QList<char32_t> missing, extra;
-        std::set_difference(drawn.begin(), drawn.end(), read.begin(), read.end(), std::back_inserter(missing));
+        std::set_difference(drawn.begin(), drawn.end(), read.begin(), read.end(),
+                            std::back_inserter(missing));
         std::set_difference(read.begin(), read.end(), drawn.begin(), drawn.end(), std::back_inserter(extra));
         extra.removeIf([&](char32_t c) { return chart.contains(c) || (charted && c >= U'0' && c <= U'9'); });
         for (char32_t c : chart)

@@ -1,20 +1,20 @@
 #include "BatchArgs.h"
 #include "Commands.h"
 
-#include "db/Dialect.h"
-#include "db/Connection.h"
-#include "db/Dates.h"
 #include "DemoData.h"
-#include "output/ChartPainter.h"
-#include "output/Renderers.h"
-#include "output/ReportTarget.h"
-#include "reports/DailyReport.h"
-#include "startup/ReportContextSetup.h"
-#include "reports/MonthlyReport.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "db/Dialect.h"
+#include "output/ChartPainter.h"
+#include "output/Renderers.h"
+#include "output/ReportTarget.h"
+#include "reports/DailyReport.h"
+#include "reports/MonthlyReport.h"
+#include "startup/ReportContextSetup.h"
 
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
@@ -22,9 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -212,7 +212,8 @@ private:
     }
 
     // The model's day table, and its chart, which must come after it.
-    static std::pair<const output::Table *, const output::Chart *> tableAndChart(const output::ReportModel &model)
+    static std::pair<const output::Table *, const output::Chart *>
+    tableAndChart(const output::ReportModel &model)
     {
         const output::Table *table = nullptr;
         const output::Chart *chart = nullptr;
@@ -557,9 +558,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("F: net as bars, the amount spent as the line") << u"F"_s << u"2024/05/30"_s << u"2024/06/02"_s;
-        QTest::newRow("H: net as bars, the customers as the line") << u"H"_s << u"2024/05/30"_s << u"2024/06/02"_s;
-        QTest::newRow("H over a week: Saturday and Sunday shaded") << u"H"_s << u"2024/05/27"_s << u"2024/06/02"_s;
+        QTest::newRow("F: net as bars, the amount spent as the line")
+            << u"F"_s << u"2024/05/30"_s << u"2024/06/02"_s;
+        QTest::newRow("H: net as bars, the customers as the line")
+            << u"H"_s << u"2024/05/30"_s << u"2024/06/02"_s;
+        QTest::newRow("H over a week: Saturday and Sunday shaded")
+            << u"H"_s << u"2024/05/27"_s << u"2024/06/02"_s;
     }
 
     // Each bar is its table row: the net, the line's figure, the shading of
@@ -586,7 +590,8 @@ private Q_SLOTS:
             QCOMPARE(bar.values, QList<Decimal>{row.at(1).value});
             QVERIFY(bar.line);
             QCOMPARE(*bar.line, report == u"F"_s ? Decimal() - row.at(3).value : row.at(2).value);
-            const bool saturdayOrSunday = row.at(0).shown.contains(u"(六)"_s) || row.at(0).shown.contains(u"(日)"_s);
+            const bool saturdayOrSunday =
+                row.at(0).shown.contains(u"(六)"_s) || row.at(0).shown.contains(u"(日)"_s);
             QCOMPARE(bar.shaded, saturdayOrSunday);
             weekend += saturdayOrSunday;
         }
@@ -989,8 +994,8 @@ private Q_SLOTS:
         const QString svg = m_dir.filePath(u"monthly-h.svg"_s);
         const QString png = m_dir.filePath(u"monthly-p.png"_s);
         for (const auto &[command, file] : {std::pair{u"monthly-h"_s, svg}, std::pair{u"monthly-p"_s, png}})
-            QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, command, u"--from"_s, u"2024/05/30"_s, u"--to"_s,
-                               u"2024/06/02"_s, u"--chart"_s, file}),
+            QCOMPARE(runBatch({u"--db"_s, dbPath, u"--ini"_s, ini, command, u"--from"_s, u"2024/05/30"_s,
+                               u"--to"_s, u"2024/06/02"_s, u"--chart"_s, file}),
                      0);
         QXmlStreamReader xml(readFile(svg));
         QStringList texts;
