@@ -22,10 +22,11 @@ namespace zelmora::output {
 
 namespace {
 
-// Dark enough apart to stay apart on a receipt printer's dithered dots.
+// Grey levels far enough apart to stay apart on a receipt printer's
+// dithered dots (99, 201, 128, 153, 58, 178).
 const std::array<QColor, 6> kSeriesColors = {QColor(0x2f, 0x6f, 0xb0), QColor(0xb8, 0xcd, 0xe6),
                                              QColor(0x5a, 0x9e, 0x4b), QColor(0xe0, 0x8a, 0x2c),
-                                             QColor(0x6b, 0x3f, 0x8f), QColor(0x9a, 0x9a, 0x9a)};
+                                             QColor(0x4a, 0x2a, 0x66), QColor(0xd8, 0xb2, 0x4a)};
 const QColor kLineColor(0xc0, 0x39, 0x2b);
 const QColor kShade(0xec, 0xec, 0xec);
 const QColor kGrid(0xd0, 0xd4, 0xd8);
@@ -39,9 +40,10 @@ QColor seriesColor(int series)
 class ChartDrawing
 {
 public:
-    ChartDrawing(QPainter &painter, const Chart &chart, const QRectF &box, const QFont &font)
+    ChartDrawing(QPainter &painter, const Chart &chart, const QRectF &box, const QFont &font,
+                 const QColor &lineColor = kLineColor)
         : p(painter), chart(chart), size(box.size()), font(font), th(QFontMetricsF(font).height()),
-          g(chartGeometry(chart, box.size(), th)), thin(th * 0.06)
+          g(chartGeometry(chart, box.size(), th)), thin(th * 0.06), lineColor(lineColor)
     {
         p.translate(box.topLeft());
         p.setFont(font);
@@ -98,7 +100,7 @@ private:
                 p.fillRect(QRectF(x, y + th * 0.25, th * 0.5, th * 0.5), seriesColor(entry.series));
                 x += th * 0.65;
             } else {
-                p.setPen(entry.kind == LegendEntry::Kind::Line ? QPen(kLineColor, thin * 2) : averagePen());
+                p.setPen(entry.kind == LegendEntry::Kind::Line ? QPen(lineColor, thin * 2) : averagePen());
                 p.drawLine(QPointF(x, y + th * 0.5), QPointF(x + th * 0.8, y + th * 0.5));
                 x += th * 0.95;
             }
@@ -128,13 +130,21 @@ private:
         for (const qint64 v : g.lineTicks.values())
             text(QRectF(g.plot.right() + th * 0.25, g.lineValueAt(double(v)) - th / 2,
                         size.width() - g.plot.right(), th),
-                 Qt::AlignLeft | Qt::AlignVCenter, tickText(v, chart.lineFormat), kLineColor);
+                 Qt::AlignLeft | Qt::AlignVCenter, tickText(v, chart.lineFormat), lineColor);
     }
 
     void bars()
     {
         for (const ChartGeometry::Bar &bar : g.bars)
             p.fillRect(bar.rect, seriesColor(bar.series));
+        if (!chart.stacked)
+            return;
+        // A white seam between stacked parts, which tells them apart where
+        // two shades dither alike.
+        p.setPen(QPen(Qt::white, thin * 1.5));
+        p.setBrush(Qt::NoBrush);
+        for (const ChartGeometry::Bar &bar : g.bars)
+            p.drawRect(bar.rect);
     }
 
     void zeroLine()
@@ -158,9 +168,12 @@ private:
     {
         if (g.linePoints.isEmpty())
             return;
-        p.setPen(QPen(kLineColor, thin * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A white edge keeps the line apart from the bars it crosses.
+        p.setPen(QPen(Qt::white, thin * 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(g.linePoints.constData(), int(g.linePoints.size()));
-        p.setBrush(kLineColor);
+        p.setPen(QPen(lineColor, thin * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(g.linePoints.constData(), int(g.linePoints.size()));
+        p.setBrush(lineColor);
         for (const QPointF &point : g.linePoints)
             p.drawEllipse(point, thin * 2, thin * 2);
         p.setBrush(Qt::NoBrush);
@@ -195,6 +208,7 @@ private:
     double th;
     ChartGeometry g;
     double thin;
+    QColor lineColor;
 };
 
 // Text a thirtieth of the width: 13 pixels on a 400-pixel chart, which a
@@ -238,6 +252,31 @@ void paintChart(QPainter &painter, const Chart &chart, const QRectF &box, const 
     painter.restore();
 }
 
+namespace {
+
+QImage drawnImage(const Chart &chart, int width, bool smooth)
+{
+    requireFonts();
+    QFont font = pixelFont(pageQFont(PageFont{QString(), 10, false}), width);
+    if (!smooth)
+        font.setStyleStrategy(QFont::NoAntialias);
+    QImage image(width, pixelHeight(chart, width, font), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QRectF box(0, 0, width, image.height());
+    if (smooth) {
+        paintChart(painter, chart, box, font);
+    } else {
+        // Red would dither to the bars' grey on a receipt.
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        ChartDrawing(painter, chart, box, font, kText).draw();
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace
+
 QByteArray chartSvg(const Chart &chart)
 {
     requireFonts();
@@ -259,14 +298,13 @@ QByteArray chartSvg(const Chart &chart)
 
 QImage chartImage(const Chart &chart, int width)
 {
-    requireFonts();
-    const QFont font = pixelFont(pageQFont(PageFont{QString(), 10, false}), width);
-    QImage image(width, pixelHeight(chart, width, font), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    paintChart(painter, chart, QRectF(0, 0, width, image.height()), font);
-    painter.end();
-    return image;
+    return drawnImage(chart, width, true);
+}
+
+QImage receiptChartImage(const Chart &chart, int dots)
+{
+    return drawnImage(chart, dots, false)
+        .convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::OrderedDither);
 }
 
 bool writeChartFile(const Chart &chart, const QString &path, QString *error)

@@ -33,6 +33,10 @@ constexpr int kChartPixelWidth = 400;
 QByteArray chartSvg(const Chart &chart);
 /// The chart drawn on a white image of the given width in pixels.
 QImage chartImage(const Chart &chart, int width);
+/// The chart as a receipt printer's dots, dots wide: drawn without
+/// anti-aliasing, so that text and lines print solid, and dithered, so that
+/// the fills keep their shades.
+QImage receiptChartImage(const Chart &chart, int dots);
 
 /// Writes the chart to path, as SVG when it ends in ".svg" and as PNG when
 /// it ends in ".png", whole or not at all ("-" is standard output). False

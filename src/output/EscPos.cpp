@@ -395,7 +395,7 @@ QByteArray render(const ReportPage &page, int columns, int firstPage, int lastPa
             if (item.kind != ItemKind::Chart)
                 continue;
             setModes(false, false, false);
-            out += rasterImage(chartImage(*item.chart, dotWidth(columns)));
+            out += rasterImage(receiptChartImage(*item.chart, dotWidth(columns)));
         }
     };
     int linePage = first;

@@ -331,7 +331,7 @@ private Q_SLOTS:
         const QByteArray bytes = escpos::render(page, columns, 0, 0, true);
         const QImage decoded = decodeRaster(bytes);
         QCOMPARE(decoded.width(), dots);
-        const QImage expected = chartImage(chart, dots).convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::OrderedDither);
+        const QImage expected = receiptChartImage(chart, dots);
         QCOMPARE(decoded.height(), expected.height());
         int black = 0;
         for (int y = 0; y < expected.height(); ++y)
