@@ -169,7 +169,7 @@ private:
         if (g.linePoints.isEmpty())
             return;
         // A white edge keeps the line apart from the bars it crosses.
-        p.setPen(QPen(Qt::white, thin * 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(Qt::white, thin * 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(g.linePoints.constData(), int(g.linePoints.size()));
         p.setPen(QPen(lineColor, thin * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(g.linePoints.constData(), int(g.linePoints.size()));
