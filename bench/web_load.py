@@ -56,6 +56,9 @@ def client(port, source, ready, clock, results, lock, seed):
     rng = random.Random(seed)
     conn, cookie = sign_in(port, source)
     ready.wait()
+    # The server closes a connection left idle while the others signed in.
+    conn.close()
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30, source_address=(source, 0))
     deadline = clock["deadline"]
     latencies, daily, errors, kinds = [], 0, 0, {}
     while time.monotonic() < deadline:
@@ -116,11 +119,22 @@ def main():
                 break
             except OSError:
                 time.sleep(0.1)
-        # One request of each kind first, so that "before" is the running server's memory.
+        # Requests of each kind on several connections at once first, so that
+        # every report worker has built both and "before" is the running server's memory.
         conn, cookie = sign_in(port, "127.0.0.1")
-        for path in ("/reports/daily?date=2024-05-30", "/reports/monthly-h?from=2024-05-01&to=2024-05-31"):
-            conn.request("GET", path, headers={"Cookie": cookie})
-            conn.getresponse().read()
+
+        def warm(day):
+            c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+            for path in ("/reports/daily?date=2024-05-%02d" % day, "/reports/monthly-h?from=2024-04-%02d&to=2024-05-31" % day):
+                c.request("GET", path, headers={"Cookie": cookie})
+                c.getresponse().read()
+            c.close()
+        warmers = [threading.Thread(target=warm, args=(day,)) for day in range(1, 9)]
+        for t in warmers:
+            t.start()
+        for t in warmers:
+            t.join()
+        conn.close()
         before = rss_kb(server.pid)
 
         results = {"latencies": [], "daily": 0, "errors": 0, "kinds": {}}
