@@ -36,6 +36,23 @@ QString periodWord(const DateRange &range)
     return u"每月"_s;
 }
 
+// A month as the installation writes its dates, less the day ("113/05" in
+// the ROC calendar); a compact form gets a slash before its month.
+QString monthLabel(const ReportContext &context, const QDate &date)
+{
+    const QDate first(date.year(), date.month(), 1);
+    const QString shown = context.displayDate(first);
+    if (shown == context.displayDate(first.addDays(1)) || !shown.endsWith(u"01"_s))
+        return shown;
+    QString label = shown.chopped(2);
+    const QString &separator = context.dates.separator;
+    if (!separator.isEmpty() && label.endsWith(separator))
+        label.chop(separator.size());
+    else if (label.size() > 2 && std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.isDigit(); }))
+        label.insert(label.size() - 2, u'/');
+    return label;
+}
+
 QString shareText(const Decimal &part, const Decimal &whole)
 {
     if (whole <= Decimal(0))
@@ -81,8 +98,10 @@ output::Chart rangeChart(const ReportContext &context, const QDate &from, const 
     chart.stacked = series.size() > 1;
     chart.lineName = lineName;
     const QList<output::ChartPeriod> periods = output::chartPeriods(from, to);
+    const bool byMonth = output::periodLength(from, to) == output::PeriodLength::Month;
     for (const output::ChartPeriod &period : periods) {
-        output::ChartBar bar{period.label, QList<Decimal>(series.size()), period.weekend, {}, {}};
+        output::ChartBar bar{byMonth ? monthLabel(context, period.first) : period.label,
+                             QList<Decimal>(series.size()), period.weekend, {}, {}};
         if (!lineName.isEmpty())
             bar.line = Decimal();
         chart.bars.append(bar);

@@ -257,6 +257,33 @@ private Q_SLOTS:
         QCOMPARE(*chart.average, total.divFloor(Decimal(int(chart.bars.size()))));
     }
 
+    void monthsInTheInstallationsCalendar_data()
+    {
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("YYYY/MM/DD") << u"YYYY/MM/DD"_s << u"/"_s << u"2022/01"_s;
+        QTest::newRow("ROC with dots") << u"CC/MM/DD"_s << u"."_s << u"111.01"_s;
+        QTest::newRow("compact ROC") << u"CCMMDD"_s << u"/"_s << u"111/01"_s;
+        QTest::newRow("year and month only") << u"YYYY/MM"_s << u"/"_s << u"2022/01"_s;
+    }
+
+    // Past two years a bar is a month, named as the report names its dates.
+    void monthsInTheInstallationsCalendar()
+    {
+        QFETCH(QString, calendar);
+        QFETCH(QString, separator);
+        QFETCH(QString, first);
+        reports::ReportContext context;
+        context.dates.calendar = calendar;
+        context.dates.separator = separator;
+        const Chart chart = reports::rangeChart(context, QDate(2022, 1, 15), QDate(2024, 3, 1), u"營業淨額"_s,
+                                                {u"營業淨額"_s}, {{QDate(2022, 1, 20), {Decimal(5)}, {}}});
+        QCOMPARE(chart.bars.size(), 27);
+        QCOMPARE(chart.bars.first().label, first);
+        QCOMPARE(chart.bars.first().values.first(), Decimal(5));
+    }
+
     void goldenSvg()
     {
         reports::ReportContext context;
