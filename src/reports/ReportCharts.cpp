@@ -48,7 +48,8 @@ QString monthLabel(const ReportContext &context, const QDate &date)
     const QString &separator = context.dates.separator;
     if (!separator.isEmpty() && label.endsWith(separator))
         label.chop(separator.size());
-    else if (label.size() > 2 && std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.isDigit(); }))
+    else if (label.size() > 2 &&
+             std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.isDigit(); }))
         label.insert(label.size() - 2, u'/');
     return label;
 }
