@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "PasswordInput.h"
 
-#include "WebUsers.h"
+#include "rights/WebUsers.h"
 
 #include <QFile>
 
@@ -18,9 +18,9 @@ namespace {
 int runWebUser(const BatchArgs &args)
 {
     const QString verb = args.positional.at(0);
-    const QString path = args.users.isEmpty() ? web::defaultUsersFile() : args.users;
+    const QString path = args.users.isEmpty() ? rights::defaultUsersFile() : args.users;
     QString error;
-    std::optional<web::WebUsers> users = web::WebUsers::load(path, &error);
+    std::optional<rights::WebUsers> users = rights::WebUsers::load(path, &error);
     if (!users) {
         printError(u"web-user: "_s + error);
         return 1;
@@ -28,7 +28,7 @@ int runWebUser(const BatchArgs &args)
 
     if (verb == u"list"_s) {
         QString text;
-        for (const web::WebUser &user : users->users())
+        for (const rights::WebUser &user : users->users())
             text += user.name + u'\t' + user.group + u'\n';
         const QByteArray bytes = text.toUtf8();
         return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) ? 0 : 1;
@@ -42,15 +42,15 @@ int runWebUser(const BatchArgs &args)
         }
     } else {
         for (const auto &[what, value] : {std::pair{u"USER"_s, name}, {u"--group"_s, args.group}}) {
-            if (const QString problem = web::nameProblem(value); !problem.isEmpty()) {
+            if (const QString problem = rights::nameProblem(value); !problem.isEmpty()) {
                 printError(u"web-user set: %1 %2"_s.arg(what, problem));
                 return 2;
             }
         }
-        const std::optional<QByteArray> password = readPasswordInput(u"web-user set"_s, web::kMaxPasswordLength);
+        const std::optional<QByteArray> password = readPasswordInput(u"web-user set"_s, rights::kMaxPasswordLength);
         if (!password)
             return 1;
-        const QByteArray hash = web::hashPassword(*password);
+        const QByteArray hash = rights::hashPassword(*password);
         if (hash.isEmpty()) {
             printError(u"web-user set: the password could not be hashed (out of memory)"_s);
             return 1;

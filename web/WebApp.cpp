@@ -249,7 +249,7 @@ HttpResponse WebApp::signIn(const HttpRequest &request)
     const QByteArray password = fields->value(u"password"_s).toUtf8();
     if (!sameToken(request.cookie(kFormCookie), fields->value(u"form_token"_s).toLatin1()))
         return signInPage(request, 403, user, u"登入表單已過期，請再登入一次"_s);
-    if (user.isEmpty() || password.isEmpty() || password.size() > kMaxPasswordLength || !nameProblem(user).isEmpty())
+    if (user.isEmpty() || password.isEmpty() || password.size() > rights::kMaxPasswordLength || !rights::nameProblem(user).isEmpty())
         return signInPage(request, 401, user, u"帳號或密碼錯誤"_s);
 
     const QString address = request.peer.toString();
@@ -259,16 +259,16 @@ HttpResponse WebApp::signIn(const HttpRequest &request)
         return response;
     }
 
-    const std::optional<WebUsers> users = m_users();
+    const std::optional<rights::WebUsers> users = m_users();
     if (!users)
         return signInPage(request, 503, user, u"目前無法登入，請稍後再試"_s);
-    const WebUser *found = users->find(user);
+    const rights::WebUser *found = users->find(user);
     bool match = false;
     {
         m_hashing.acquire();
         const QSemaphoreReleaser release(m_hashing);
         // An unknown user costs a check of a stand-in hash: the same answer, in the same time.
-        match = verifyPassword(found ? found->passwordHash : QByteArray(), password) && found;
+        match = rights::verifyPassword(found ? found->passwordHash : QByteArray(), password) && found;
     }
     if (!match) {
         m_throttle.recordFailure(user, address);

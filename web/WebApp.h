@@ -5,7 +5,7 @@
 #include "ReportSource.h"
 #include "Sessions.h"
 #include "SignInThrottle.h"
-#include "WebUsers.h"
+#include "rights/WebUsers.h"
 
 #include <QSemaphore>
 
@@ -27,7 +27,7 @@ struct WebSettings
 /// program, else the refusal text to show.
 using RightsCheck = std::function<std::optional<QString>(const QString &user, const QString &group)>;
 /// The users file as it is now (read at each sign-in); empty when it cannot be read.
-using UsersLoader = std::function<std::optional<WebUsers>()>;
+using UsersLoader = std::function<std::optional<rights::WebUsers>()>;
 
 /// The web front: every page, download and form, with the checks that come
 /// before them (host name, session, anti-forgery token, sign-in slowing).

@@ -3,7 +3,7 @@
 #include "ReportWorkers.h"
 #include "ServerUi.h"
 #include "WebApp.h"
-#include "WebUsers.h"
+#include "rights/WebUsers.h"
 
 #include "base/AppState.h"
 #include "base/SettingsStore.h"
@@ -198,10 +198,10 @@ int main(int argc, char *argv[])
 
     const QString usersPath = [&] {
         const QString path = option(parser, u"users"_s, u"Users"_s);
-        return path.isEmpty() ? web::defaultUsersFile() : path;
+        return path.isEmpty() ? rights::defaultUsersFile() : path;
     }();
     QString error;
-    const std::optional<web::WebUsers> users = web::WebUsers::load(usersPath, &error);
+    const std::optional<rights::WebUsers> users = rights::WebUsers::load(usersPath, &error);
     if (!users) {
         say(error);
         return 1;
@@ -240,7 +240,7 @@ int main(int argc, char *argv[])
     web::WebApp webApp(
         settings, [usersPath] {
             QString loadError;
-            std::optional<web::WebUsers> current = web::WebUsers::load(usersPath, &loadError);
+            std::optional<rights::WebUsers> current = rights::WebUsers::load(usersPath, &loadError);
             if (!current)
                 say(loadError);
             return current;

@@ -3,7 +3,7 @@
 #include "Sessions.h"
 #include "SignInThrottle.h"
 #include "WebApp.h"
-#include "WebUsers.h"
+#include "rights/WebUsers.h"
 
 #include "output/ReportModel.h"
 #include "output/ReportTarget.h"
@@ -17,6 +17,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
+using namespace zelmora::rights;
 using namespace zelmora::web;
 using namespace std::chrono_literals;
 

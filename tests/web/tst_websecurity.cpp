@@ -18,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
+using namespace zelmora::rights;
 using namespace zelmora::web;
 using namespace std::chrono_literals;
 

@@ -1,6 +1,6 @@
 // zelmora-report web-user as a store manager runs it: a process of its own,
 // the password on standard input.
-#include "WebUsers.h"
+#include "rights/WebUsers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -53,10 +53,10 @@ private Q_SLOTS:
         QVERIFY(!list.out.contains("argon2"));
 
         QString error;
-        const std::optional<zelmora::web::WebUsers> stored = zelmora::web::WebUsers::load(users, &error);
+        const std::optional<zelmora::rights::WebUsers> stored = zelmora::rights::WebUsers::load(users, &error);
         QVERIFY2(stored, qPrintable(error));
-        QVERIFY(zelmora::web::verifyPassword(stored->find(u"DEMO"_s)->passwordHash, "second pass"));
-        QVERIFY(zelmora::web::verifyPassword(stored->find(u"店長"_s)->passwordHash, "other"));
+        QVERIFY(zelmora::rights::verifyPassword(stored->find(u"DEMO"_s)->passwordHash, "second pass"));
+        QVERIFY(zelmora::rights::verifyPassword(stored->find(u"店長"_s)->passwordHash, "other"));
         QFile raw(users);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY(!raw.readAll().contains("second pass"));

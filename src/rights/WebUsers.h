@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace zelmora::web {
+namespace zelmora::rights {
 
 /// A web user: a user of the suite with the group whose rights apply, and the
 /// Argon2id hash of the password (libsodium's string form, salt included).
@@ -53,4 +53,4 @@ bool verifyPassword(const QByteArray &passwordHash, const QByteArray &password);
 /// Longest password accepted, so that hashing one costs what hashing any costs.
 constexpr qsizetype kMaxPasswordLength = 1024;
 
-} // namespace zelmora::web
+} // namespace zelmora::rights

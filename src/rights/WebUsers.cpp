@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zelmora::web {
+namespace zelmora::rights {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool verifyPassword(const QByteArray &passwordHash, const QByteArray &password)
     return wellFormed && match;
 }
 
-} // namespace zelmora::web
+} // namespace zelmora::rights
