@@ -78,16 +78,16 @@ head -n 12 "$work/daily.txt"
 # zelmora-web as its unit starts it, as its user with its settings store and
 # web users (added as that user); the sign-in page is served on loopback.
 web_state=/var/lib/zelmora-web
-as_web() {
-    setpriv --reuid=zelmora-web --regid=zelmora-web --init-groups \
-        env HOME=/nonexistent ZELMORA_SETTINGS="$web_state/settings.ini" "$@"
-}
+# setpriv and env exec the program, so that the process started in the background is the server.
+as_web=(setpriv --reuid=zelmora-web --regid=zelmora-web --init-groups
+    env HOME=/nonexistent ZELMORA_SETTINGS="$web_state/settings.ini")
+as_web() { "${as_web[@]}" "$@"; }
 as_web zelmora-report settings set SYS ID APID QN
 as_web zelmora-report web-user set OWNER --group ADMIN --users "$web_state/web-users" <<<"check password"
 [[ $(stat -c '%U %a' "$web_state/web-users") == "zelmora-web 600" ]] || fail "the web users file is not zelmora-web's alone"
 read -r -a exec_start < <(sed -n 's/^ExecStart=//p' "$unit")
 web_port=18086
-as_web "${exec_start[@]}" --listen "127.0.0.1:$web_port" --db "$work/demo.db" 2>"$work/web.err" &
+"${as_web[@]}" "${exec_start[@]}" --listen "127.0.0.1:$web_port" --db "$work/demo.db" 2>"$work/web.err" &
 web_pid=$!
 served=no
 for _ in $(seq 50); do
