@@ -2,6 +2,7 @@
 
 #include "OutputTargets.h"
 
+#include "chain/StoreIds.h"
 #include "db/Dates.h"
 
 using namespace Qt::StringLiterals;
@@ -21,7 +22,10 @@ const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u
                                    u"compare"_s};
 const QStringList kChartReports = {u"daily"_s,     u"hourly"_s,    u"compare"_s,
                                    u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
-const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s};
+const QString kChainSync = u"chain-sync"_s;
+const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s, kChainSync};
+/// The reports that add up a chain's stores.
+const QStringList kChainReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
 
 constexpr qsizetype kHelpColumn = 22;
 constexpr qsizetype kLineWidth = 80;
@@ -57,6 +61,12 @@ QString aChartFile(const QString &name, const QString &value)
                    || value.endsWith(u".png"_s, Qt::CaseInsensitive)
                ? QString()
                : u"--%1 needs a file ending in .svg or .png, or - for SVG on standard output"_s.arg(name);
+}
+
+QString aStoreChoice(const QString &name, const QString &value)
+{
+    QString problem;
+    return chain::readStoreChoice(value, &problem) ? QString() : u"--%1: %2"_s.arg(name, problem);
 }
 
 QString aDate(const QString &name, const QString &value)
@@ -126,6 +136,17 @@ the view rate, as the reports show it) and why. The rules:
 Rows that no date places (an item without a check or a date) are reported
 whatever the range. A summary line ends the output.
 )"_s},
+        {u"chain-init"_s, u"--central CONN"_s, u"create a chain's central database (safe to run again)"_s,
+         u"CONN is a PostgreSQL connection string; its password is never printed.\n"_s},
+        {kChainSync, u"--central CONN --store ID [--from D --to D]"_s,
+         u"copy the store's closed business days into the central database"_s,
+         uR"(The store is the --db database. Each business day before the store's
+business date is copied in one transaction that replaces the store's rows of
+that day, with its shifts, codes and parameters and the store's settings
+(store name, Calendar, DateSep, AmtFmt, POS id, DayStartHour). Without
+--from and --to every closed day after the last one synced is copied.
+Prints the days, checks and items copied.
+)"_s},
         {u"demo-db"_s, u"FILE [--seed N] [--days N] [--checks-per-day N]"_s,
          u"write a demo restaurant database (SQLite) to FILE"_s},
         {u"settings"_s, u"get APP SECTION KEY | set APP SECTION KEY VALUE | set-password APP"_s,
@@ -167,13 +188,21 @@ const QList<OptionSpec> &optionSpecs()
          u"the installation's settings file IDPARAM.INI (store name, Calendar, "
          u"DateSep, AmtFmt); without it, the window program's ../DAT/IDPARAM.INI"_s,
          [](BatchArgs &a, const QString &v) { a.ini = v; }},
+        {u"store"_s, u"ID"_s, kReports,
+         u"on a central database (--db): that store's report, as the store's own database gives it; \"all\" "
+         u"or a comma-separated list of ids: the chain's report (daily, monthly-f, monthly-h, monthly-p)"_s,
+         [](BatchArgs &a, const QString &v) { a.store = v; }, aStoreChoice},
+        {u"store"_s, u"ID"_s, {kChainSync}, u"the store's id in the chain: 1 to 16 letters, digits, '-' or '_'"_s,
+         [](BatchArgs &a, const QString &v) { a.store = v; }, aStoreChoice},
+        {u"central"_s, u"CONN"_s, {u"chain-init"_s, kChainSync}, u"the chain's central PostgreSQL database"_s,
+         [](BatchArgs &a, const QString &v) { a.central = v; }},
         {u"date"_s, u"D"_s, {u"daily"_s, u"shift"_s, kDateOrRange}, u"the business date"_s,
          [](BatchArgs &a, const QString &v) { a.date = v; }, aDate},
         {u"shift"_s, u"ID"_s, {u"shift"_s}, u"the shift's id (ShiftID; zelmora-report shifts lists them)"_s,
          [](BatchArgs &a, const QString &v) { a.shift = v; }},
-        {u"from"_s, u"D"_s, kRanged + QStringList{kDateOrRange}, u"first business date of the range"_s,
+        {u"from"_s, u"D"_s, kRanged + QStringList{kDateOrRange, kChainSync}, u"first business date of the range"_s,
          [](BatchArgs &a, const QString &v) { a.from = v; }, aDate},
-        {u"to"_s, u"D"_s, kRanged + QStringList{kDateOrRange}, u"last business date of the range (both included)"_s,
+        {u"to"_s, u"D"_s, kRanged + QStringList{kDateOrRange, kChainSync}, u"last business date of the range (both included)"_s,
          [](BatchArgs &a, const QString &v) { a.to = v; }, aDate},
         {u"csv"_s, u"FILE"_s, kTableReports,
          u"the table rows as the preview's save writes them: UTF-8 with a byte-order mark, CR LF line ends"_s,
@@ -298,6 +327,11 @@ QString exitStatusText(const QString &command, int status)
             return u"failure: the settings store could not be written, or no password was read"_s;
         if (command == u"handover"_s)
             return u"failure: the settings store could not be written"_s;
+        if (command == u"chain-init"_s)
+            return u"failure: the central database cannot be reached or the schema cannot be made"_s;
+        if (command == kChainSync)
+            return u"failure: the store or the central database cannot be reached, or a day could not be "
+                   u"copied (the line names the store and the reason; the days copied before stay)"_s;
         if (command == u"web-user"_s)
             return u"failure: the users file could not be read or written, no password was read, or no such "
                    u"user to remove"_s;
@@ -320,6 +354,10 @@ QString exitStatusText(const QString &command, int status)
         return text;
     }
     case 3:
+        if (kReports.contains(command))
+            return u"no data: the %1 holds no checks, or a store of --store has not synced it to the end "
+                   u"(named with its last day; a chain report is written with that line, one store's is not)"_s.arg(
+                command == kDateOrRange ? u"date or range"_s : kRanged.contains(command) ? u"range"_s : u"date"_s);
         return u"no data: the %1 holds no checks; nothing written"_s.arg(
             command.isEmpty() || command == kDateOrRange ? u"date or range"_s
             : kRanged.contains(command)                   ? u"range"_s
@@ -404,6 +442,20 @@ QString checkRequired(const BatchArgs &args)
         return u"%1 needs --from D and --to D"_s.arg(c);
     if (ranged && db::readDate(args.to) < db::readDate(args.from))
         return u"%1: --to %2 is before --from %3"_s.arg(c, args.to, args.from);
+    if ((c == u"chain-init"_s || c == kChainSync) && args.central.isEmpty())
+        return u"%1 needs --central CONN"_s.arg(c);
+    if (c == kChainSync) {
+        if (args.store.isEmpty() || !chain::readStoreChoice(args.store, nullptr)->single())
+            return u"chain-sync needs --store ID, one store"_s;
+        if (args.from.isEmpty() != args.to.isEmpty())
+            return u"chain-sync takes --from D and --to D together"_s;
+        if (!args.from.isEmpty() && db::readDate(args.to) < db::readDate(args.from))
+            return u"chain-sync: --to %1 is before --from %2"_s.arg(args.to, args.from);
+    }
+    if (kReports.contains(c) && !args.store.isEmpty() && !chain::readStoreChoice(args.store, nullptr)->single()
+        && !kChainReports.contains(c))
+        return u"%1 is a store's report: --store takes one store id (the chain's reports are %2)"_s.arg(
+            c, kChainReports.join(u", "_s));
     if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
         return u"handover needs --user U --group G --menu-db CONN"_s;
     return {};
@@ -432,7 +484,7 @@ QList<int> exitStatuses(const QString &command)
 
 QString usage()
 {
-    QString text = uR"(Usage: zelmora-report [--db CONN] [--ini FILE] COMMAND [OPTIONS]
+    QString text = uR"(Usage: zelmora-report [--db CONN] [--ini FILE] [--store ID|all] COMMAND [OPTIONS]
   or:  zelmora-report COMMAND --help
   or:  zelmora-report --version
 Builds the sales reports of the Zelmora back office without a window, audits

@@ -14,6 +14,8 @@ struct BatchArgs
     QStringList positional;
     QString db;           ///< --db: an SQLite file or a connection string
     QString ini;          ///< --ini: the installation's settings file IDPARAM.INI
+    QString store;        ///< --store: a store id, a comma-separated list of them or "all"
+    QString central;      ///< --central: the chain's central database
     QString date, shift, from, to;
     QString csv, pdf, text, json;
     QString chart;        ///< --chart: FILE.svg, FILE.png or - (SVG)

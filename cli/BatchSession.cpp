@@ -5,6 +5,9 @@
 
 #include "base/AppState.h"
 #include "base/Logs.h"
+#include "chain/StoreIds.h"
+#include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/Dates.h"
 #include "output/ChartPainter.h"
 #include "output/Devices.h"
@@ -13,6 +16,7 @@
 #include "output/ReportTarget.h"
 #include "output/ReportExport.h"
 #include "reports/ReportRun.h"
+#include "startup/ReportContextSetup.h"
 
 #include <QDir>
 
@@ -23,14 +27,66 @@ namespace zelmora::cli {
 int BatchSession::start(const BatchArgs &args)
 {
     QStringList notices;
-    const QString problem = m_session.start(args.db, args.ini, &notices);
+    std::function<QString(bool *)> onConnected;
+    // chain-sync's --store names the store it reads, not one of a central database.
+    if (!args.store.isEmpty() && args.central.isEmpty()) {
+        const chain::StoreChoice choice = *chain::readStoreChoice(args.store, nullptr);
+        m_chain = !choice.single();
+        onConnected = [this, choice](bool *readStore) {
+            *readStore = !m_chain;
+            return m_chain ? QString() : selectCentralStore(choice.ids.first());
+        };
+    }
+    const QString problem = m_session.start(args.db, args.ini, &notices, onConnected);
     for (const QString &notice : std::as_const(notices))
         printError(notice);
     if (!problem.isEmpty()) {
         printError(problem);
         return 1;
     }
+    if (!m_store)
+        return 0;
+    const QDate last = db::readDate(args.to.isEmpty() ? args.date : args.to);
+    const QDate synced = m_store->syncedThrough;
+    if (last.isValid() && (!synced.isValid() || last > synced)) {
+        printError(u"store %1: %2: nothing written"_s.arg(
+            m_store->id, synced.isValid() ? u"資料至 "_s + synced.toString(u"yyyy/MM/dd"_s) : u"no day synced"_s));
+        return kExitNoData;
+    }
     return 0;
+}
+
+QString BatchSession::selectCentralStore(const QString &storeId)
+{
+    std::optional<chain::StoreRecord> store;
+    try {
+        store = chain::readStore(db::shared(), storeId);
+        if (store)
+            chain::selectStore(db::shared(), storeId);
+    } catch (...) {
+        return u"--store %1: the database is no chain's central database (%2)"_s.arg(
+            storeId, currentErrorInfo().text.simplified());
+    }
+    if (!store)
+        return u"--store %1: no such store in the central database"_s.arg(storeId);
+    // The store's own settings file and settings store, as it synced them.
+    StartupGlobals &start = app().start;
+    start.customerName = store->settings.customerName;
+    start.calendar = store->settings.calendar;
+    start.dateSeparator = store->settings.dateSeparator;
+    start.amountFormat = store->settings.amountFormat;
+    m_store = store;
+    return {};
+}
+
+reports::ReportContext BatchSession::reportContext() const
+{
+    reports::ReportContext context = startup::reportContext();
+    if (m_store) {
+        context.posId = m_store->settings.posId;
+        context.dayStartHour = m_store->settings.dayStartHour;
+    }
+    return context;
 }
 
 FailureWatch::FailureWatch()

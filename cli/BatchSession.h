@@ -2,6 +2,8 @@
 
 #include "BatchArgs.h"
 
+#include "chain/CentralSchema.h"
+#include "reports/ReportContext.h"
 #include "startup/ReadOnlySession.h"
 
 #include <QDate>
@@ -28,6 +30,8 @@ public:
     /// Runs the start-up steps for --ini and --db. Returns 0 when a report can
     /// be built, or 1 after a one-line error on standard error. A stored
     /// business date that is no date is today for this run, said on standard error.
+    /// With --store on a central database: kExitNoData, after a line naming
+    /// the store and its last day, when it has not synced the dates asked for.
     int start(const BatchArgs &args);
 
     /// The suite's current business date as the session found it.
@@ -36,8 +40,20 @@ public:
     /// Everything the steps asked of the user interface.
     RecordingUi &recorder() { return m_session.recorder(); }
 
+    /// The report context of the start-up, with the synced settings of the
+    /// store that --store named on a central database.
+    reports::ReportContext reportContext() const;
+    /// --store named several stores: the session opened the central database
+    /// only; the chain's report reads every store's settings itself.
+    bool isChain() const { return m_chain; }
+
 private:
+    /// Points the central database at the store and takes its synced settings.
+    QString selectCentralStore(const QString &storeId);
+
     startup::ReadOnlySession m_session;
+    std::optional<chain::StoreRecord> m_store;
+    bool m_chain = false;
 };
 
 using startup::chooseLogFolder;

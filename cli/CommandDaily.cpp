@@ -27,7 +27,7 @@ int runDaily(const BatchArgs &args)
 
     output::ReportTarget target;
     const FailureWatch failures;
-    const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), *date, target, options);
+    const reports::DailyOutcome outcome = reports::runDailyReport(session.reportContext(), *date, target, options);
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, failures, u"daily"_s,
             u"daily: no checks on %1: nothing written"_s.arg(date->toString(u"yyyy/MM/dd"_s)),

@@ -80,7 +80,7 @@ int runMonthly(const BatchArgs &args)
     reports::WorkGrid workGrid;
     const FailureWatch failures;
     const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(startup::reportContext(), kind, {*from, *to}, workGrid, target, options);
+        reports::runMonthlyReport(session.reportContext(), kind, {*from, *to}, workGrid, target, options);
     terminal.finish();
 
     if (const std::optional<int> status = exitBeforeWriting(

@@ -66,7 +66,7 @@ int runHourly(const BatchArgs &args)
     output::ReportTarget target;
     const FailureWatch failures;
     const reports::HourlyOutcome outcome =
-        reports::runHourlyReport(startup::reportContext(), *range, target, optionsFor(args));
+        reports::runHourlyReport(session.reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
                               *optionsFor(args).printerName))
@@ -85,7 +85,7 @@ int runCompare(const BatchArgs &args)
     output::ReportTarget target;
     const FailureWatch failures;
     const reports::ComparisonOutcome outcome =
-        reports::runPeriodComparison(startup::reportContext(), *range, target, optionsFor(args));
+        reports::runPeriodComparison(session.reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
                               *optionsFor(args).printerName))

@@ -33,7 +33,7 @@ int runShift(const BatchArgs &args)
 
     output::ReportTarget target;
     const FailureWatch failures;
-    const reports::ShiftOutcome outcome = reports::runShiftReport(startup::reportContext(), request, target, options);
+    const reports::ShiftOutcome outcome = reports::runShiftReport(session.reportContext(), request, target, options);
     if (const std::optional<int> status =
             exitBeforeWriting(outcome, failures, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(

@@ -18,6 +18,8 @@ int runCompare(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 int runWebUser(const BatchArgs &args);
 int runShifts(const BatchArgs &args);
+int runChainInit(const BatchArgs &args);
+int runChainSync(const BatchArgs &args);
 
 /// The exit status of a report whose date or range holds no checks; nothing is written.
 constexpr int kExitNoData = 3;

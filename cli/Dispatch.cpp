@@ -20,7 +20,7 @@ const QList<Command> &commands()
         {u"daily"_s, runDaily},       {u"shift"_s, runShift},         {u"monthly-f"_s, runMonthly},
         {u"monthly-h"_s, runMonthly}, {u"monthly-p"_s, runMonthly},   {u"verify"_s, runVerify},
         {u"demo-db"_s, runDemoDb},    {u"settings"_s, runSettings},   {u"handover"_s, runHandover},
-        {u"web-user"_s, runWebUser},
+        {u"web-user"_s, runWebUser},  {u"chain-init"_s, runChainInit}, {u"chain-sync"_s, runChainSync},
         {u"shifts"_s, runShifts},     {u"hourly"_s, runHourly},       {u"compare"_s, runCompare},
     };
     return table;

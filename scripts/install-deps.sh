@@ -9,7 +9,7 @@ PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-serialport-dev qt6-svg-dev libgl-dev
     fonts-noto-cjk qt6-translations-l10n python3-fonttools mdbtools-dev libsqlite3-dev
-    libmicrohttpd-dev libsodium-dev
+    libmicrohttpd-dev libsodium-dev libpq-dev
 )
 if [[ ${1:-} != programs ]]; then
     PACKAGES+=(

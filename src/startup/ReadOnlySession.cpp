@@ -94,7 +94,8 @@ ReadOnlySession::~ReadOnlySession()
     db::closeMessageCatalogue();
 }
 
-QString ReadOnlySession::start(const QString &db, const QString &ini, QStringList *notices)
+QString ReadOnlySession::start(const QString &db, const QString &ini, QStringList *notices,
+                               const std::function<QString(bool *readStore)> &onConnected)
 {
     clearEndRequest();
     if (!ini.isEmpty()) {
@@ -122,6 +123,11 @@ QString ReadOnlySession::start(const QString &db, const QString &ini, QStringLis
         db::shared().makeReadOnly();
     } catch (...) {
         return u"cannot open the database read-only: "_s + currentErrorInfo().text;
+    }
+    if (onConnected) {
+        bool readStore = true;
+        if (const QString problem = onConnected(&readStore); !problem.isEmpty() || !readStore)
+            return problem;
     }
     if (!loadSuiteParams(SuiteRepair::ReadOnly) && notices)
         notices->append(u"the suite's business date (parameter OPDATE) is no date: today, %1, stands in for this run"_s

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace zelmora::db {
@@ -33,7 +34,14 @@ public:
     /// Returns empty when a report can be built, else one line that says why,
     /// passwords masked. What the run goes on despite (a stored business date
     /// that is no date stands in as today) is appended to notices.
-    QString start(const QString &db, const QString &ini, QStringList *notices);
+    ///
+    /// onConnected, when given, runs on the open connection before the suite
+    /// parameters are read (a chain's central database points it at one
+    /// store there): it returns the line that says why the start-up cannot go
+    /// on, or empty, and clears readStore when no store's parameters are to be
+    /// read (the chain's own reports).
+    QString start(const QString &db, const QString &ini, QStringList *notices,
+                  const std::function<QString(bool *readStore)> &onConnected = {});
 
     /// One more read-only connection to the database start() opened, for a
     /// report on another thread (open it on that thread). Throws db::DbError,
