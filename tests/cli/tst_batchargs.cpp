@@ -258,7 +258,7 @@ private Q_SLOTS:
     void programHelpAndVersion()
     {
         const QString text = usage();
-        QVERIFY(text.startsWith(u"Usage: zelmora-report [--db CONN] [--ini FILE] COMMAND [OPTIONS]\n"_s));
+        QVERIFY(text.startsWith(u"Usage: zelmora-report [--db CONN] [--ini FILE] [--store ID|all] COMMAND [OPTIONS]\n"_s));
         for (const QString &line : {u"\n  -h, --help "_s, u"\n      --version "_s, u"\nDates:\n  D is written YYYY/MM/DD or YYYY-MM-DD"_s,
                                     u"\n  0   done"_s, u"\n  1   failure"_s, u"\n  2   usage error"_s,
                                     u"\n  4   verify found something"_s})

@@ -10,6 +10,7 @@
 #include "base/SettingsStore.h"
 
 #include "support/GlobalsGuard.h"
+#include "support/StreamCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,46 +21,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
+using zelmora::support::StreamCapture;
 
 namespace {
-
-// Sends one of the process's standard streams into a file while it lives.
-class StreamCapture
-{
-public:
-    StreamCapture(FILE *stream, const QString &path) : m_stream(stream), m_path(path)
-    {
-        std::fflush(m_stream);
-        m_fd = fileno(m_stream);
-        m_saved = dup(m_fd);
-        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, m_fd);
-        ::close(file);
-    }
-    ~StreamCapture() { finish(); }
-    QString finish()
-    {
-        if (m_saved >= 0) {
-            std::fflush(m_stream);
-            dup2(m_saved, m_fd);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    FILE *m_stream;
-    QString m_path;
-    int m_fd = -1;
-    int m_saved = -1;
-};
 
 QByteArray readFile(const QString &path)
 {

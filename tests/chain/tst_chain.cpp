@@ -1,0 +1,367 @@
+#include "BatchArgs.h"
+#include "Commands.h"
+#include "DemoData.h"
+
+#include "base/Clock.h"
+#include "chain/CentralSchema.h"
+#include "chain/StoreIds.h"
+#include "db/Connection.h"
+
+#include "support/GlobalsGuard.h"
+#include "support/StreamCapture.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelmora;
+
+namespace {
+
+const char *const kNoServer = "no PostgreSQL test server: run scripts/pg-test-cluster.sh start (ZELMORA_TEST_PG)";
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// A store of the chain: its own database and settings file.
+struct Store
+{
+    QString id;
+    quint64 seed;
+    int days;
+    int checksPerDay;
+    QString calendar;
+    QString amountFormat;
+    QString viewRate;
+};
+
+const QList<Store> kStores = {
+    {u"A"_s, 1, 20, 30, u"YYYY/MM/DD"_s, u"#,##0"_s, u"100"_s},
+    {u"B-2"_s, 2, 15, 45, u"CC/MM/DD"_s, u"General Number"_s, u"80"_s},
+    {u"c_3"_s, 3, 12, 20, u"YYYY/MM/DD"_s, u"#,##0.00"_s, u"100"_s},
+};
+const QDate kBusinessDate(2024, 5, 31);
+/// The behind store syncs only up to here.
+const QDate kBehindThrough(2024, 5, 25);
+
+} // namespace
+
+class TestChain : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_central;
+    std::optional<support::GlobalsGuard> m_globals;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString dbOf(const Store &store) const { return path(store.id + u".db"_s); }
+    QString iniOf(const Store &store) const { return path(store.id + u".ini"_s); }
+
+    Run run(const QStringList &arguments)
+    {
+        support::GlobalsGuard::reset();
+        setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 30)));
+        Run result;
+        support::StreamCapture out(stdout, path(u"stdout"_s));
+        support::StreamCapture err(stderr, path(u"stderr"_s));
+        const cli::ParseResult parsed = cli::parseArgs(arguments);
+        result.status = parsed.args ? cli::runCommandLine(*parsed.args) : 2;
+        result.out = out.finish();
+        result.err = err.finish() + parsed.error;
+        return result;
+    }
+
+    Run sync(const Store &store, const QStringList &more = {})
+    {
+        return run(QStringList{u"--db"_s, dbOf(store), u"--ini"_s, iniOf(store), u"chain-sync"_s, u"--central"_s,
+                               m_central, u"--store"_s, store.id}
+                   + more);
+    }
+
+    QByteArray read(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Every row the central database holds for a store, as one text.
+    QString centralRows(const QString &storeId)
+    {
+        const auto central = chain::openCentral(m_central);
+        QString all;
+        for (const chain::ChainTable &table : chain::chainTables()) {
+            db::Result rows = central->executePrepared(
+                u"SELECT count(*), coalesce(md5(string_agg(t::text, '|' ORDER BY t::text)), '') FROM zelmora_chain.%1 t "
+                u"WHERE store_id = ?"_s.arg(table.name.toLower()),
+                {storeId});
+            all += table.name + u" "_s + rows.field(0).text() + u" "_s + rows.field(1).text() + u"\n"_s;
+        }
+        return all;
+    }
+
+    void writeStore(const Store &store)
+    {
+        cli::DemoOptions options;
+        options.seed = store.seed;
+        options.days = store.days;
+        options.checksPerDay = store.checksPerDay;
+        options.lastDay = kBusinessDate;
+        cli::writeDemoDatabase(dbOf(store), options);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fixture"_s);
+            db.setDatabaseName(dbOf(store));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"UPDATE xxPARAM SET ParamValue = '%1' WHERE ParamID = 'StoreViewRate'"_s.arg(store.viewRate)));
+            if (query.numRowsAffected() == 0)
+                QVERIFY(query.exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('StoreViewRate', '%1')"_s.arg(store.viewRate)));
+            QVERIFY(query.exec(u"UPDATE xxPARAM SET ParamValue = '分店 %1' WHERE ParamID = 'StoreID'"_s.arg(store.id)));
+        }
+        QSqlDatabase::removeDatabase(u"fixture"_s);
+        QStringEncoder big5("Big5");
+        const QString ini = u"[PARAM]\r\nCustName=Zelmora %1\r\nCalendar=%2\r\nDateSep=/\r\nAmtFmt=%3\r\n"_s.arg(
+            store.id, store.calendar, store.amountFormat);
+        QFile file(iniOf(store));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(big5.encode(ini));
+    }
+
+    void dropCentral()
+    {
+        const auto central = chain::openCentral(m_central);
+        QStringList schemas = {u"zelmora_chain"_s, u"zelmora_store"_s};
+        for (const Store &store : kStores)
+            schemas.append(chain::storeSchema(store.id));
+        central->executeUpdate(u"DROP SCHEMA IF EXISTS "_s + schemas.join(u", "_s) + u" CASCADE"_s);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ZELMORA_SETTINGS", path(u"settings.ini"_s).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", path(u"state"_s).toLocal8Bit());
+        m_central = qEnvironmentVariable("ZELMORA_TEST_PG");
+        if (m_central.isEmpty())
+            return;
+        for (const Store &store : kStores)
+            writeStore(store);
+        dropCentral();
+        const Run init = run({u"chain-init"_s, u"--central"_s, m_central});
+        QCOMPARE(init.status, 0);
+        QVERIFY2(!init.out.contains(u"Password=zelmora"_s) && init.out.contains(u"Password=****"_s), qPrintable(init.out));
+        for (const Store &store : kStores) {
+            const bool behind = store.id == u"c_3"_s;
+            const Run synced = behind ? sync(store, {u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/25"_s}) : sync(store);
+            QVERIFY2(synced.status == 0, qPrintable(synced.err));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        qunsetenv("ZELMORA_SETTINGS");
+        qunsetenv("XDG_STATE_HOME");
+        support::GlobalsGuard::reset();
+    }
+
+    void storeIds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("letters and digits") << u"Taipei01"_s << true;
+        QTest::newRow("dash and underscore") << u"tp-01_b"_s << true;
+        QTest::newRow("sixteen") << u"abcdefghijklmnop"_s << true;
+        QTest::newRow("seventeen") << u"abcdefghijklmnopq"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("quote") << u"a'b"_s << false;
+        QTest::newRow("statement") << u"x;DROP TABLE ocheck"_s << false;
+        QTest::newRow("double quote") << u"a\"b"_s << false;
+        QTest::newRow("blank") << u"a b"_s << false;
+        QTest::newRow("chinese") << u"台北"_s << false;
+        QTest::newRow("all is the chain") << u"ALL"_s << false;
+    }
+
+    void storeIds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(chain::isStoreId(text), valid);
+        // On the command line a bad id is a usage error before anything runs.
+        const cli::ParseResult parsed = cli::parseArgs(
+            {u"--db"_s, u"x.db"_s, u"--store"_s, text, u"daily"_s, u"--date"_s, u"2024/05/30"_s});
+        QCOMPARE(bool(parsed.args), valid);
+    }
+
+    void storeChoice()
+    {
+        QString error;
+        const auto list = chain::readStoreChoice(u"A, B-2,A"_s, &error);
+        QVERIFY(list && !list->all);
+        QCOMPARE(list->ids, (QStringList{u"A"_s, u"B-2"_s}));
+        QVERIFY(chain::readStoreChoice(u"all"_s, &error)->all);
+        QVERIFY(!chain::readStoreChoice(u"A,,B"_s, &error));
+        QVERIFY(error.contains(u"no store id"_s));
+        // A store's own report takes one store; the chain's reports take several.
+        QVERIFY(!cli::parseArgs({u"--store"_s, u"A,B"_s, u"shift"_s, u"--date"_s, u"2024/05/30"_s, u"--shift"_s, u"1"_s}).args);
+        QVERIFY(cli::parseArgs({u"--store"_s, u"A,B"_s, u"monthly-h"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
+                                u"2024/05/30"_s})
+                    .args);
+        QVERIFY(!cli::parseArgs({u"chain-sync"_s, u"--central"_s, u"x"_s, u"--store"_s, u"all"_s}).args);
+    }
+
+    void storeReportEqualsItsOwn_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::addColumn<QStringList>("report");
+        QTest::addColumn<bool>("table");
+        const QStringList month = {u"--from"_s, u"2024/05/17"_s, u"--to"_s, u"2024/05/30"_s};
+        QTest::newRow("daily") << 0 << QStringList{u"daily"_s, u"--date"_s, u"2024/05/28"_s} << true;
+        QTest::newRow("monthly H") << 0 << (QStringList{u"monthly-h"_s} + month) << true;
+        QTest::newRow("shift") << 0 << QStringList{u"shift"_s, u"--date"_s, u"2024/05/28"_s, u"--shift"_s, u"1"_s} << false;
+        QTest::newRow("ROC calendar, view rate: daily") << 1 << QStringList{u"daily"_s, u"--date"_s, u"2024/05/29"_s} << true;
+        QTest::newRow("ROC calendar, view rate: F") << 1 << (QStringList{u"monthly-f"_s} + month) << true;
+        QTest::newRow("ROC calendar, view rate: P") << 1 << (QStringList{u"monthly-p"_s} + month) << true;
+        QTest::newRow("ROC calendar, view rate: hourly") << 1 << (QStringList{u"hourly"_s} + month) << true;
+        QTest::newRow("ROC calendar, view rate: compare") << 1 << (QStringList{u"compare"_s} + month) << true;
+        QTest::newRow("synced up to a day before") << 2 << QStringList{u"daily"_s, u"--date"_s, u"2024/05/25"_s} << true;
+    }
+
+    void storeReportEqualsItsOwn()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        QFETCH(int, store);
+        QFETCH(QStringList, report);
+        QFETCH(bool, table);
+        const Store &s = kStores.at(store);
+        const auto outputs = [&](const QString &prefix) {
+            QStringList o = {u"--text"_s, path(prefix + u".txt"_s), u"--json"_s, path(prefix + u".json"_s)};
+            if (table)
+                o += QStringList{u"--csv"_s, path(prefix + u".csv"_s)};
+            return o;
+        };
+        const Run own = run(QStringList{u"--db"_s, dbOf(s), u"--ini"_s, iniOf(s)} + report + outputs(u"own"_s));
+        QVERIFY2(own.status == 0, qPrintable(own.err));
+        const Run central = run(QStringList{u"--db"_s, m_central, u"--store"_s, s.id} + report + outputs(u"central"_s));
+        QVERIFY2(central.status == 0, qPrintable(central.err));
+        for (const QString &kind : table ? QStringList{u".txt"_s, u".json"_s, u".csv"_s} : QStringList{u".txt"_s, u".json"_s}) {
+            QVERIFY(!read(u"own"_s + kind).isEmpty());
+            QCOMPARE(read(u"central"_s + kind), read(u"own"_s + kind));
+        }
+    }
+
+    void secondSyncChangesNothing()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const Store &store = kStores.at(1);
+        const QString before = centralRows(store.id);
+        const Run again = sync(store);
+        QCOMPARE(again.status, 0);
+        QVERIFY2(again.out.startsWith(u"store B-2: 0 days, 0 checks, 0 items; synced through 2024/05/30"_s), qPrintable(again.out));
+        const Run over = sync(store, {u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/30"_s});
+        QCOMPARE(over.status, 0);
+        QVERIFY2(over.out.contains(u"30 days"_s), qPrintable(over.out));
+        QCOMPARE(centralRows(store.id), before);
+        QVERIFY(before.contains(u"OCHECK 630 "_s));
+    }
+
+    void storeBehindIsNamed()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const Run behind = run({u"--db"_s, m_central, u"--store"_s, u"c_3"_s, u"monthly-h"_s, u"--from"_s, u"2024/05/20"_s,
+                                u"--to"_s, u"2024/05/30"_s, u"--csv"_s, path(u"behind.csv"_s)});
+        QCOMPARE(behind.status, cli::kExitNoData);
+        QVERIFY2(behind.err.contains(u"store c_3: 資料至 2024/05/25"_s), qPrintable(behind.err));
+        QVERIFY(!QFile::exists(path(u"behind.csv"_s)));
+        const Run unknown = run({u"--db"_s, m_central, u"--store"_s, u"nowhere"_s, u"daily"_s, u"--date"_s, u"2024/05/20"_s});
+        QCOMPARE(unknown.status, 1);
+        QVERIFY2(unknown.err.contains(u"--store nowhere: no such store"_s), qPrintable(unknown.err));
+    }
+
+    void unreachableSideIsNamed()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        QString wrong = m_central;
+        const qsizetype at = wrong.indexOf(u"Password="_s);
+        QVERIFY(at >= 0);
+        const QString password = wrong.mid(at + 9).section(u';', 0, 0);
+        wrong.replace(u"Password="_s + password, u"Password=not-"_s + password);
+        const Run central = run({u"--db"_s, dbOf(kStores.at(0)), u"chain-sync"_s, u"--central"_s, wrong, u"--store"_s, u"A"_s});
+        QCOMPARE(central.status, 1);
+        QVERIFY2(central.err.contains(u"store A: cannot reach the central database"_s), qPrintable(central.err));
+        QVERIFY(!central.err.contains(password));
+        const Run store = run({u"--db"_s, path(u"missing.db"_s), u"chain-sync"_s, u"--central"_s, m_central, u"--store"_s, u"A"_s});
+        QCOMPARE(store.status, 1);
+        QVERIFY2(store.err.contains(u"store A: the store's database cannot be read"_s), qPrintable(store.err));
+        QVERIFY(!store.err.contains(password));
+    }
+
+    // A day that fails to arrive leaves the days before it whole, its own rows as they were and the run of synced days before it.
+    void failedDayLeavesWholeDays()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const Store &store = kStores.at(2);
+        const auto central = chain::openCentral(m_central);
+        const QString before = centralRows(store.id);
+        // In a real schema: the sync runs on a session of its own.
+        central->executeUpdate(u"CREATE OR REPLACE FUNCTION zelmora_chain.refuse_day() RETURNS trigger LANGUAGE plpgsql AS "
+                               u"$$BEGIN IF NEW.opdate = '2024/05/28 00:00:00' THEN RAISE EXCEPTION 'link down'; END IF; "
+                               u"RETURN NEW; END$$"_s);
+        central->executeUpdate(u"CREATE TRIGGER refuse_day BEFORE INSERT ON zelmora_chain.\"orderi_c_3\" "
+                               u"FOR EACH ROW EXECUTE FUNCTION zelmora_chain.refuse_day()"_s);
+        const Run failed = sync(store);
+        central->executeUpdate(u"DROP TRIGGER refuse_day ON zelmora_chain.\"orderi_c_3\""_s);
+        QCOMPARE(failed.status, 1);
+        QVERIFY2(failed.err.contains(u"store c_3: "_s) && failed.err.contains(u"link down"_s)
+                     && failed.err.contains(u"2 days up to 2024/05/27 were copied"_s),
+                 qPrintable(failed.err));
+        QCOMPARE(chain::readStore(*central, store.id)->syncedThrough, QDate(2024, 5, 27));
+        db::Result day = central->execute(u"SELECT count(*) FROM zelmora_chain.ocheck WHERE store_id = 'c_3' "
+                                          u"AND opdate >= '2024/05/26 00:00:00' GROUP BY opdate ORDER BY opdate"_s);
+        QStringList counts;
+        for (; !day.eof(); day.next())
+            counts.append(day.field(0).text());
+        QCOMPARE(counts, (QStringList{u"20"_s, u"20"_s}));
+        const Run resumed = sync(store);
+        QCOMPARE(resumed.status, 0);
+        QVERIFY2(resumed.out.startsWith(u"store c_3: 3 days (2024/05/28 to 2024/05/30), 60 checks"_s), qPrintable(resumed.out));
+        QVERIFY(centralRows(store.id) != before);
+        // Back to where the other tests expect it.
+        sync(store, {});
+        central->executeUpdate(u"DELETE FROM zelmora_chain.ocheck WHERE store_id = 'c_3' AND opdate > '2024/05/25 00:00:00'"_s);
+        central->executeUpdate(u"DELETE FROM zelmora_chain.orderi WHERE store_id = 'c_3' AND opdate > '2024/05/25 00:00:00'"_s);
+        central->executePrepared(u"UPDATE zelmora_chain.stores SET synced_through = ? WHERE store_id = 'c_3'"_s, {kBehindThrough});
+        QCOMPARE(centralRows(store.id), before);
+    }
+
+    void oneStoreReadsOnePartition()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const auto central = chain::openCentral(m_central);
+        chain::selectStore(*central, u"B-2"_s);
+        db::Result plan = central->execute(u"EXPLAIN SELECT Sum(CheckAmt) FROM OCHECK WHERE OPDate = '2024/05/28 00:00:00'"_s);
+        QString text;
+        for (; !plan.eof(); plan.next())
+            text += plan.field(0).text() + u"\n"_s;
+        QVERIFY2(text.contains(u"ocheck_B-2"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"ocheck_A"_s) && !text.contains(u"ocheck_c_3"_s), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestChain)
+#include "tst_chain.moc"
