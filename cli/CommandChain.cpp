@@ -4,9 +4,12 @@
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "chain/CentralSchema.h"
+#include "chain/ChainReport.h"
 #include "chain/StoreSync.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
+#include "output/Devices.h"
+#include "output/ReportTarget.h"
 
 #include <cstdio>
 
@@ -109,6 +112,46 @@ int runChainSync(const BatchArgs &args)
         summary.syncedThrough.isValid() ? dayText(summary.syncedThrough) : u"no day"_s);
     printLine(line);
     return 0;
+}
+
+int runChainReportCommand(const BatchArgs &args, BatchSession &session)
+{
+    const bool daily = args.command == u"daily"_s;
+    const std::optional<QDate> from = dateFromArg(daily ? args.date : args.from, daily ? u"date"_s : u"from"_s);
+    if (!from)
+        return 2;
+    const std::optional<QDate> to = daily ? from : dateFromArg(args.to, u"to"_s);
+    if (!to)
+        return 2;
+    const chain::ChainKind kind = daily                             ? chain::ChainKind::Daily
+                                  : args.command == u"monthly-f"_s ? chain::ChainKind::F
+                                  : args.command == u"monthly-h"_s ? chain::ChainKind::H
+                                                                   : chain::ChainKind::P;
+    reports::ReportOptions options;
+    // As a store's report: checked on the device the output goes to, PDF when only saved.
+    options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
+    output::ReportTarget target;
+    chain::ChainFigures figures;
+    const FailureWatch failures;
+    const reports::ReportOutcome outcome =
+        chain::runChainReport(session.reportContext(), kind, *chain::readStoreChoice(args.store, nullptr),
+                              {*from, *to}, target, options, &figures);
+    if (outcome.status == reports::ReportOutcome::Status::Failed) {
+        printError(args.command + u": "_s + outcome.message.simplified());
+        return 1;
+    }
+    if (const std::optional<int> status = exitBeforeWriting(
+            outcome, failures, args.command,
+            u"%1: no checks of the stores from %2 to %3: nothing written"_s.arg(args.command, dayText(*from),
+                                                                               dayText(*to)),
+            *options.printerName))
+        return *status;
+    if (const int status = writeOutputs(target, args))
+        return status;
+    const QList<chain::StoreFigures> behind = figures.behind();
+    for (const chain::StoreFigures &store : behind)
+        printError(u"%1: store %2"_s.arg(args.command, chain::behindLine(store)));
+    return behind.isEmpty() ? 0 : kExitNoData;
 }
 
 } // namespace zelmora::cli

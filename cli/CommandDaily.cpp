@@ -15,6 +15,8 @@ int runDaily(const BatchArgs &args)
     BatchSession session;
     if (const int status = session.start(args))
         return status;
+    if (session.isChain())
+        return runChainReportCommand(args, session);
     const std::optional<QDate> date = dateFromArg(args.date, u"date"_s);
     if (!date)
         return 2;

@@ -58,6 +58,8 @@ int runMonthly(const BatchArgs &args)
     BatchSession session;
     if (const int status = session.start(args))
         return status;
+    if (session.isChain())
+        return runChainReportCommand(args, session);
     const std::optional<QDate> from = dateFromArg(args.from, u"from"_s);
     if (!from)
         return 2;

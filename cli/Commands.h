@@ -4,6 +4,8 @@
 
 namespace zelmora::cli {
 
+class BatchSession;
+
 /// Each command returns the exit status: 0 done, 1 failed (a one-line error
 /// on standard error), 2 usage error, 3 no data (nothing written); verify 4
 /// when it found something.
@@ -20,6 +22,10 @@ int runWebUser(const BatchArgs &args);
 int runShifts(const BatchArgs &args);
 int runChainInit(const BatchArgs &args);
 int runChainSync(const BatchArgs &args);
+/// daily, monthly-f, monthly-h or monthly-p for several stores of a central
+/// database: the chain's report. Exits kExitNoData after writing it when a
+/// store has not synced the range to its end.
+int runChainReportCommand(const BatchArgs &args, BatchSession &session);
 
 /// The exit status of a report whose date or range holds no checks; nothing is written.
 constexpr int kExitNoData = 3;

@@ -27,19 +27,6 @@ struct CashierMonth
     bool anyChecks = false;
 };
 
-// Every payment is scaled per day; cash is what they leave of the scaled total.
-CashierDay cashierDay(const ReportContext &context, const QDate &date, const QList<Decimal> &raw)
-{
-    CashierDay day;
-    day.date = date;
-    for (int j = 0; j < 4; ++j)
-        day.pay[j] = context.scaled(raw[j]);
-    day.other = context.scaled(raw[4]);
-    day.total = context.scaled(raw[5]);
-    day.cash = day.total - day.pay[0] - day.pay[1] - day.pay[2] - day.pay[3] - day.other;
-    return day;
-}
-
 void readCashierMonth(const ReportContext &context, const DateRange &range, const DayProgress &progress,
                       CashierMonth &out)
 {
@@ -111,6 +98,18 @@ void buildCashierMonth(output::ModelBuilder &b, const ReportContext &context, co
 }
 
 } // namespace
+
+CashierDay cashierDay(const ReportContext &context, const QDate &date, const QList<Decimal> &raw)
+{
+    CashierDay day;
+    day.date = date;
+    for (int j = 0; j < 4; ++j)
+        day.pay[j] = context.scaled(raw[j]);
+    day.other = context.scaled(raw[4]);
+    day.total = context.scaled(raw[5]);
+    day.cash = day.total - day.pay[0] - day.pay[1] - day.pay[2] - day.pay[3] - day.other;
+    return day;
+}
 
 ReportOutcome runCashierReport(const ReportContext &context, const DateRange &range, output::ReportTarget &target,
                                const ReportOptions &options)

@@ -38,9 +38,6 @@ QList<QList<Decimal>> sumsByDay(const ReportContext &context, const QString &sql
 /// Day k of n is read: the flood bar moves and the caller's progress is told.
 void dayDone(const ReportContext &context, int day, int days, const DayProgress &progress);
 
-/// The sums of the month's days; the average is the net per customer, floored.
-MonthDay monthTotal(const SalesMonth &month);
-
 /// The work grid of the window: a row a day and, when every day was read, the total row.
 void fillWorkGrid(const DateRange &range, const SalesMonth &month, WorkGrid &workGrid);
 

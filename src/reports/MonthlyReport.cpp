@@ -54,21 +54,26 @@ QList<MonthDay> queryMonthDays(const ReportContext &context, const QString &days
 
     QList<MonthDay> result;
     result.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        MonthDay day;
-        day.date = first.addDays(i);
-        day.customers = checks[i][0];
-        const Decimal service = context.scaled(checks[i][1]);
-        const Decimal discount = context.scaled(checks[i][2]);
-        day.net = context.scaled(items[i][0]) + service + context.scaled(markdowns[i][0]) - discount;
-        day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
-        day.expenses = context.scaled(items[i][1]);
-        result.append(day);
-    }
+    for (int i = 0; i < n; ++i)
+        result.append(salesDay(context, first.addDays(i), checks[i], items[i], markdowns[i][0]));
     return result;
 }
 
 } // namespace
+
+MonthDay salesDay(const ReportContext &context, const QDate &date, const QList<Decimal> &checks,
+                  const QList<Decimal> &items, const Decimal &markdowns)
+{
+    MonthDay day;
+    day.date = date;
+    day.customers = checks[0];
+    const Decimal service = context.scaled(checks[1]);
+    const Decimal discount = context.scaled(checks[2]);
+    day.net = context.scaled(items[0]) + service + context.scaled(markdowns) - discount;
+    day.average = day.customers.isZero() ? Decimal() : day.net.divRoundHalfUp(day.customers, 2);
+    day.expenses = context.scaled(items[1]);
+    return day;
+}
 
 QString dayLabel(const QDate &t, bool withMonth)
 {

@@ -80,6 +80,12 @@ struct MonthDay
     Decimal expenses;
 };
 
+/// One day of F and H from its raw sums: checks (customers, service,
+/// discount) of sqlMonthCheckSums, items (sale items, expenses) of
+/// sqlMonthItemTotals and the markdowns of sqlMonthMarkdownTotals.
+MonthDay salesDay(const ReportContext &context, const QDate &date, const QList<Decimal> &checks,
+                  const QList<Decimal> &items, const Decimal &markdowns);
+
 /// One day of the cashier report P, scaled: cash is what the other payments
 /// leave of the total.
 struct CashierDay
@@ -90,6 +96,10 @@ struct CashierDay
     Decimal other;
     Decimal total;
 };
+
+/// One day of P from the raw sums of sqlCashierDays (PayAmt1 to PayAmt4,
+/// OtherAmt, CheckAmt): every payment scaled.
+CashierDay cashierDay(const ReportContext &context, const QDate &date, const QList<Decimal> &raw);
 
 /// The days of a range for the sales reports.
 struct SalesMonth
@@ -104,6 +114,8 @@ struct SalesMonth
 /// each day. Throws on a database failure, leaving in out the days read before.
 void readSalesMonth(const ReportContext &context, const DateRange &range, const DayProgress &progress,
                     SalesMonth &out);
+/// The sums of the month's days; the average is the net per customer, floored.
+MonthDay monthTotal(const SalesMonth &month);
 
 /// Refills the work grid with one row per day of the range and a total row;
 /// anyChecks, when given, learns whether the range holds a check at all. A

@@ -24,21 +24,25 @@ int wholePercent(const Decimal &percent)
 
 } // namespace
 
-void loadReportSettings()
+int viewRatePercent(const std::optional<QString> &storeViewRate)
 {
-    Decimal percent = 100;
-    QString rateText;
-    if (db::getParamValue(u"StoreViewRate"_s, rateText))
-        percent = Decimal::fromText(rateText);
+    Decimal percent = storeViewRate ? Decimal::fromText(*storeViewRate) : Decimal(100);
     // Only the upper bound is enforced; a negative rate stays as the store set it.
     if (percent > Decimal(100))
         percent = 100;
+    return wholePercent(percent);
+}
+
+void loadReportSettings()
+{
+    QString rateText;
+    const bool rateSet = db::getParamValue(u"StoreViewRate"_s, rateText);
 
     ReportSettings &report = app().report;
     QString byPosId;
     report.ShiftReportByPOSID =
         db::getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
-    report.viewRatePercent = wholePercent(percent);
+    report.viewRatePercent = viewRatePercent(rateSet ? std::optional<QString>(rateText) : std::nullopt);
     report.oneDecimal = app().start.amountFormat.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
 }
 

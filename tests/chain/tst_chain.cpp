@@ -6,11 +6,15 @@
 #include "chain/CentralSchema.h"
 #include "chain/StoreIds.h"
 #include "db/Connection.h"
+#include "db/Decimal.h"
 
 #include "support/GlobalsGuard.h"
 #include "support/StreamCapture.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringEncoder>
@@ -107,6 +111,19 @@ private:
             all += table.name + u" "_s + rows.field(0).text() + u" "_s + rows.field(1).text() + u"\n"_s;
         }
         return all;
+    }
+
+    static constexpr int kTotals = -1;
+    static constexpr int kLastRow = -2;
+
+    // A row of a report's JSON: the first table's row, its last row or its first totals row.
+    QJsonArray jsonRow(const QString &name, int row) const
+    {
+        const QJsonObject table = QJsonDocument::fromJson(read(name)).object()[u"tables"_s].toArray().first().toObject();
+        const QJsonArray rows = table[u"rows"_s].toArray();
+        if (row == kTotals)
+            return table[u"totals"_s].toArray().first().toArray();
+        return (row == kLastRow ? rows.last() : rows.at(row)).toArray();
     }
 
     void writeStore(const Store &store)
@@ -258,6 +275,83 @@ private Q_SLOTS:
             QVERIFY(!read(u"own"_s + kind).isEmpty());
             QCOMPARE(read(u"central"_s + kind), read(u"own"_s + kind));
         }
+    }
+
+    // Each store's row is the total row of its own report; the chain's total is their sum.
+    void chainTotalsAreTheStoresSums_data()
+    {
+        QTest::addColumn<QString>("chainReport");
+        QTest::addColumn<QString>("ownReport");
+        QTest::addColumn<QList<int>>("cells");
+        QTest::addColumn<QList<int>>("ownCells");
+        QTest::addColumn<QStringList>("range");
+        QTest::addColumn<int>("ownTotal");
+        const QStringList range = {u"--from"_s, u"2024/05/17"_s, u"--to"_s, u"2024/05/25"_s};
+        QTest::newRow("H: net, customers") << u"monthly-h"_s << u"monthly-h"_s << QList<int>{1, 2} << QList<int>{1, 2} << range << kTotals;
+        QTest::newRow("F: net, customers, expenses")
+            << u"monthly-f"_s << u"monthly-f"_s << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << range << kTotals;
+        // P's sum is its last row.
+        QTest::newRow("P: cash, total") << u"monthly-p"_s << u"monthly-p"_s << QList<int>{1, 3} << QList<int>{1, 3} << range
+                                        << kLastRow;
+        QTest::newRow("daily: net, customers")
+            << u"daily"_s << u"monthly-h"_s << QList<int>{1, 2} << QList<int>{1, 2}
+            << QStringList{u"--from"_s, u"2024/05/24"_s, u"--to"_s, u"2024/05/24"_s} << kTotals;
+    }
+
+    void chainTotalsAreTheStoresSums()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        QFETCH(QString, chainReport);
+        QFETCH(QString, ownReport);
+        QFETCH(QList<int>, cells);
+        QFETCH(QList<int>, ownCells);
+        QFETCH(QStringList, range);
+        QFETCH(int, ownTotal);
+        const QStringList chainRange = chainReport == u"daily"_s ? QStringList{u"--date"_s, range.at(1)} : range;
+        const Run chain = run(QStringList{u"--db"_s, m_central, u"--store"_s, u"all"_s, chainReport} + chainRange
+                              + QStringList{u"--json"_s, path(u"chain.json"_s)});
+        QVERIFY2(chain.status == 0, qPrintable(chain.err));
+        QList<Decimal> sums(cells.size());
+        for (qsizetype i = 0; i < kStores.size(); ++i) {
+            const Store &store = kStores.at(i);
+            const Run own = run(QStringList{u"--db"_s, dbOf(store), u"--ini"_s, iniOf(store), ownReport} + range
+                                + QStringList{u"--json"_s, path(u"own.json"_s)});
+            QVERIFY2(own.status == 0, qPrintable(own.err));
+            const QJsonArray storeRow = jsonRow(u"chain.json"_s, int(i));
+            const QJsonArray ownSums = jsonRow(u"own.json"_s, ownTotal);
+            QCOMPARE(storeRow.at(0).toString(), store.id);
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                QCOMPARE(storeRow.at(cells[c]).toString(), ownSums.at(ownCells[c]).toString());
+                sums[c] += Decimal::fromText(storeRow.at(cells[c]).toString());
+            }
+        }
+        const QJsonArray total = jsonRow(u"chain.json"_s, kTotals);
+        QCOMPARE(total.at(0).toString(), u"總合計"_s);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            QVERIFY(!sums[c].isZero());
+            QCOMPARE(total.at(cells[c]).toString(), sums[c].toPlainString());
+        }
+    }
+
+    void chainNamesAStoreBehind()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const Run behind = run({u"--db"_s, m_central, u"--store"_s, u"A,c_3"_s, u"monthly-h"_s, u"--from"_s, u"2024/05/17"_s,
+                                u"--to"_s, u"2024/05/30"_s, u"--csv"_s, path(u"late.csv"_s), u"--text"_s, path(u"late.txt"_s)});
+        QCOMPARE(behind.status, cli::kExitNoData);
+        QVERIFY2(behind.err.contains(u"store c_3 資料至 2024/05/25"_s) && !behind.err.contains(u"store A "_s),
+                 qPrintable(behind.err));
+        for (const QString &name : {u"late.csv"_s, u"late.txt"_s}) {
+            const QString written = QString::fromUtf8(read(name));
+            QVERIFY2(written.contains(u"c_3 資料至 2024/05/25"_s), qPrintable(written));
+        }
+        QCOMPARE(jsonRow(u"chain.json"_s, 0).at(0).toString(), u"A"_s);
+        const Run unknown = run({u"--db"_s, m_central, u"--store"_s, u"A,nowhere"_s, u"monthly-h"_s, u"--from"_s,
+                                 u"2024/05/17"_s, u"--to"_s, u"2024/05/20"_s});
+        QCOMPARE(unknown.status, 1);
+        QVERIFY2(unknown.err.contains(u"--store nowhere: no such store"_s), qPrintable(unknown.err));
     }
 
     void secondSyncChangesNothing()

@@ -1,0 +1,353 @@
+#include "ChainReport.h"
+
+#include "base/Error.h"
+#include "base/Logs.h"
+#include "db/Connection.h"
+#include "db/Dates.h"
+#include "output/ReportTarget.h"
+#include "reports/ReportContext.h"
+#include "startup/ReportSettings.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace zelmora::chain {
+
+namespace {
+
+using reports::CashierDay;
+using reports::MonthDay;
+
+const QColor kYellow = output::vbColor(65535);
+
+// Raw sums per store, a list of columns for each day of the range.
+using StoreDaySums = QHash<QString, QList<QList<Decimal>>>;
+
+QString literal(const QString &text)
+{
+    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
+}
+
+StoreDaySums sumsByStoreDay(db::Connection &central, const QString &sql, const QStringList &columns,
+                            const QStringList &stores, const QDate &first, int days)
+{
+    StoreDaySums sums;
+    for (const QString &store : stores)
+        sums.insert(store, QList<QList<Decimal>>(days, QList<Decimal>(columns.size())));
+    for (db::Result rows = central.execute(sql); !rows.eof(); rows.next()) {
+        const auto found = sums.find(rows.field(u"store_id"_s).text());
+        const QDate date = db::readDate(rows.field(u"OPDate"_s).text());
+        const qint64 day = date.isValid() ? first.daysTo(date) : -1;
+        if (found == sums.end() || day < 0 || day >= days)
+            continue;
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            (*found)[day][c] += rows.field(columns.at(c)).number();
+    }
+    return sums;
+}
+
+// The stores' own statements of F, H and P over the central tables, grouped
+// by store as well as by day; the same conditions, so that a store's row is
+// what its own report adds up.
+struct ChainStatements
+{
+    QString days;
+    /// The stores' id literals, apart by commas; empty for every store.
+    QString stores;
+
+    QString table(const QString &name) const { return chainSchema() + u"."_s + name; }
+    QString storeFilter(const QString &alias = {}) const
+    {
+        return stores.isEmpty() ? QString() : u" AND "_s + alias + u"store_id IN ("_s + stores + u")"_s;
+    }
+    QString where(const QString &alias = {}) const
+    {
+        return u" WHERE "_s + alias + u"OPDate IN "_s + days + storeFilter(alias);
+    }
+    QString checkCount() const
+    {
+        return u"SELECT store_id, Count(*) AS Checks FROM "_s + table(u"ocheck"_s) + where() + u" GROUP BY store_id"_s;
+    }
+    QString checkSums() const
+    {
+        return u"SELECT store_id, OPDate, Sum(CustTotal) AS CheckCustTotal, Sum(Service) AS ServiceAmt, "
+               u"Sum(Discount) AS DiscountAmt FROM "_s
+               + table(u"ocheck"_s) + where() + u" AND BillTime <> '' GROUP BY store_id, OPDate"_s;
+    }
+    QString itemTotals() const
+    {
+        return u"SELECT c.store_id AS store_id, c.OPDate AS OPDate"
+               u", Sum(CASE WHEN c.BillTime <> '' AND (i.RefKPType IS NULL OR i.RefKPType <> 'NI')"
+               u" AND (i.ItemType IS NULL OR i.ItemType <> 'NI') AND i.Price >= 0 THEN i.Amt END) AS SumAmt"
+               u", Sum(CASE WHEN left(i.ItemName, 2) = '支出' THEN i.Amt END) AS ExpenseAmt FROM "_s
+               + table(u"ocheck"_s) + u" c JOIN "_s + table(u"orderi"_s)
+               + u" i ON i.store_id = c.store_id AND i.RefCheckNo = c.CheckNo"_s + where(u"c."_s)
+               + u" GROUP BY c.store_id, c.OPDate"_s;
+    }
+    QString markdownTotals() const
+    {
+        return u"SELECT store_id, OPDate, Sum(Amt) AS SumAmt FROM "_s + table(u"orderi"_s) + where()
+               + u" AND RefCheckNo <> '' AND Price < 0 AND RefKPType <> '' GROUP BY store_id, OPDate"_s;
+    }
+    QString cashierDays() const
+    {
+        return u"SELECT store_id, OPDate, Sum(PayAmt1) AS PayAmt1, Sum(PayAmt2) AS PayAmt2, Sum(PayAmt3) AS PayAmt3, "
+               u"Sum(PayAmt4) AS PayAmt4, Sum(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4) AS OtherAmt, "
+               u"Sum(CheckAmt) AS CheckAmt FROM "_s
+               + table(u"ocheck"_s) + where() + u" AND DelMark <> 'X' GROUP BY store_id, OPDate"_s;
+    }
+    QString viewRates() const
+    {
+        return u"SELECT store_id, ParamValue FROM "_s + table(u"xxparam"_s) + u" WHERE ParamID = 'StoreViewRate'"_s
+               + storeFilter();
+    }
+};
+
+// What a store's own reports scale with.
+reports::ReportContext scalingOf(const StoreRecord &store, const std::optional<QString> &viewRate)
+{
+    reports::ReportContext context;
+    context.viewRatePercent = startup::viewRatePercent(viewRate);
+    context.oneDecimal = store.settings.amountFormat.toUpper() == u"GENERAL NUMBER"_s;
+    return context;
+}
+
+void addCashier(CashierDay &sum, const CashierDay &day)
+{
+    sum.cash += day.cash;
+    for (int j = 0; j < 4; ++j)
+        sum.pay[j] += day.pay[j];
+    sum.other += day.other;
+    sum.total += day.total;
+}
+
+QList<StoreRecord> chosenStores(db::Connection &central, const StoreChoice &choice)
+{
+    const QList<StoreRecord> known = readStores(central);
+    if (choice.all)
+        return known;
+    QList<StoreRecord> chosen;
+    for (const QString &id : choice.ids) {
+        const auto found = std::find_if(known.begin(), known.end(), [&](const StoreRecord &s) { return s.id == id; });
+        if (found == known.end())
+            throw Error(u"--store %1: no such store in the central database"_s.arg(id));
+        chosen.append(*found);
+    }
+    return chosen;
+}
+
+} // namespace
+
+QList<StoreFigures> ChainFigures::behind() const
+{
+    QList<StoreFigures> late;
+    for (const StoreFigures &store : stores) {
+        if (store.behind)
+            late.append(store);
+    }
+    return late;
+}
+
+QString behindLine(const StoreFigures &store)
+{
+    return store.storeId + u" 資料至 "_s
+           + (store.syncedThrough.isValid() ? store.syncedThrough.toString(u"yyyy/MM/dd"_s) : u"-"_s);
+}
+
+ChainFigures readChainFigures(db::Connection &central, const StoreChoice &choice, const reports::DateRange &range)
+{
+    const QList<StoreRecord> stores = chosenStores(central, choice);
+    ChainFigures figures;
+    if (stores.isEmpty() || range.end < range.begin)
+        return figures;
+    QStringList ids;
+    QStringList literals;
+    for (const StoreRecord &store : stores) {
+        ids.append(store.id);
+        literals.append(literal(store.id));
+    }
+    const int days = int(range.begin.daysTo(range.end)) + 1;
+    const ChainStatements sql{reports::sqlDayList(range.begin, range.end),
+                              choice.all ? QString() : literals.join(u", "_s)};
+
+    QHash<QString, qint64> checks;
+    for (db::Result rows = central.execute(sql.checkCount()); !rows.eof(); rows.next())
+        checks.insert(rows.field(u"store_id"_s).text(), rows.field(u"Checks"_s).raw().toLongLong());
+    QHash<QString, QString> viewRates;
+    for (db::Result rows = central.execute(sql.viewRates()); !rows.eof(); rows.next())
+        viewRates.insert(rows.field(u"store_id"_s).text(), rows.field(u"ParamValue"_s).text());
+    const StoreDaySums checkSums = sumsByStoreDay(
+        central, sql.checkSums(), {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s}, ids, range.begin, days);
+    const StoreDaySums items =
+        sumsByStoreDay(central, sql.itemTotals(), {u"SumAmt"_s, u"ExpenseAmt"_s}, ids, range.begin, days);
+    const StoreDaySums markdowns = sumsByStoreDay(central, sql.markdownTotals(), {u"SumAmt"_s}, ids, range.begin, days);
+    const StoreDaySums cashier = sumsByStoreDay(
+        central, sql.cashierDays(),
+        {u"PayAmt1"_s, u"PayAmt2"_s, u"PayAmt3"_s, u"PayAmt4"_s, u"OtherAmt"_s, u"CheckAmt"_s}, ids, range.begin, days);
+
+    reports::SalesMonth chain;
+    chain.complete = true;
+    for (const StoreRecord &store : stores) {
+        const auto rate = viewRates.find(store.id);
+        const reports::ReportContext scaling =
+            scalingOf(store, rate == viewRates.end() ? std::nullopt : std::optional<QString>(*rate));
+        StoreFigures figure;
+        figure.storeId = store.id;
+        figure.checks = checks.value(store.id);
+        figure.syncedThrough = store.syncedThrough;
+        figure.behind = !store.syncedThrough.isValid() || store.syncedThrough < range.end;
+        reports::SalesMonth month;
+        month.complete = true;
+        for (int i = 0; i < days; ++i) {
+            const QDate day = range.begin.addDays(i);
+            month.days.append(reports::salesDay(scaling, day, checkSums[store.id][i], items[store.id][i],
+                                                markdowns[store.id][i][0]));
+            addCashier(figure.cashier, reports::cashierDay(scaling, day, cashier[store.id][i]));
+        }
+        figure.sales = reports::monthTotal(month);
+        chain.days.append(figure.sales);
+        figures.total.checks += figure.checks;
+        addCashier(figures.total.cashier, figure.cashier);
+        figures.stores.append(figure);
+    }
+    figures.total.sales = reports::monthTotal(chain);
+    return figures;
+}
+
+namespace {
+
+struct ChainLayout
+{
+    QString kind;
+    QString title;
+    QStringList columns;
+    QString logName;
+};
+
+ChainLayout layoutOf(ChainKind kind)
+{
+    switch (kind) {
+    case ChainKind::Daily:
+        return {u"chain-daily"_s, u"連鎖店日報表"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"營業總額"_s}, u"ChainDaily"_s};
+    case ChainKind::F:
+        return {u"chain-monthly-f"_s, u"連鎖店月報表 (F)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"支出"_s}, u"ChainMonthF"_s};
+    case ChainKind::H:
+        return {u"chain-monthly-h"_s, u"連鎖店月報表 (H)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s}, u"ChainMonthH"_s};
+    case ChainKind::P:
+        break;
+    }
+    return {u"chain-monthly-p"_s, u"連鎖店月報表 (P)"_s, {u"店號"_s, u"現金"_s, u"其他付款"_s, u"合計"_s}, u"ChainMonthP"_s};
+}
+
+QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind, const QString &label,
+                          const StoreFigures &figures)
+{
+    using output::Cell;
+    const auto amount = [&](const Decimal &x) { return Cell::amount(x, context.amount(x)); };
+    const MonthDay &sales = figures.sales;
+    const Cell customers = Cell::amount(sales.customers, sales.customers.toPlainString());
+    switch (kind) {
+    case ChainKind::Daily:
+        return {Cell::text(label), amount(sales.net), customers, amount(figures.cashier.total)};
+    case ChainKind::F:
+        return {Cell::text(label), amount(sales.net), customers, Cell::amount(sales.expenses, sales.expenses.toPlainString())};
+    case ChainKind::H:
+        return {Cell::text(label), amount(sales.net), customers,
+                sales.customers <= Decimal(0) ? Cell::text(QString())
+                                              : Cell::amount(sales.average, sales.average.toPlainString())};
+    case ChainKind::P:
+        break;
+    }
+    const Decimal others = figures.cashier.total - figures.cashier.cash;
+    return {Cell::text(label), amount(figures.cashier.cash), amount(others), amount(figures.cashier.total)};
+}
+
+void buildReport(output::ModelBuilder &b, const reports::ReportContext &context, ChainKind kind,
+                 const ChainLayout &layout, const reports::DateRange &range, const ChainFigures &figures)
+{
+    output::Margins margins;
+    margins.top = 700;
+    b.margins(margins);
+    b.style = {};
+    b.style.size = 12;
+    b.style.bold = true;
+    b.line(layout.title);
+    b.line(u"店數: "_s + QString::number(figures.stores.size()));
+    if (kind == ChainKind::Daily) {
+        b.line(u"日期: "_s + context.displayDate(range.begin));
+    } else {
+        const QString shownBegin = context.displayDate(range.begin);
+        const QString shownEnd = context.displayDate(range.end);
+        b.note(u"期間: "_s + shownBegin);
+        b.note(u"    - "_s + shownEnd);
+        b.exportRow({u"期間: "_s + shownBegin + u"-"_s + shownEnd});
+    }
+    for (const StoreFigures &late : figures.behind())
+        b.line(behindLine(late));
+    b.space(200);
+    b.style.bold = false;
+    b.style.size = 10;
+    margins = {};
+    margins.left = 200;
+    b.margins(margins);
+
+    using output::Align;
+    const QList<int> widths = {1100, 1200, 600, 1000};
+    QList<output::Column> columns;
+    for (qsizetype c = 0; c < layout.columns.size(); ++c)
+        columns.append({layout.columns.at(c), c == 0 ? Align::Left : Align::Right, widths.at(c),
+                        c == 0 ? std::optional<Align>(Align::Center) : std::nullopt});
+    output::Table &table = b.table(u"stores"_s, columns, true);
+    table.headerColor = kYellow;
+    table.repeatedHeaderColor = kYellow;
+    table.totalsColor = kYellow;
+    table.headerGap = 10;
+    table.rowGap = 20;
+    for (const StoreFigures &store : figures.stores)
+        table.rows.append(rowOf(context, kind, store.storeId, store));
+    table.totals.append(rowOf(context, kind, u"總合計"_s, figures.total));
+}
+
+} // namespace
+
+reports::ReportOutcome runChainReport(const reports::ReportContext &context, ChainKind kind, const StoreChoice &choice,
+                                      const reports::DateRange &range, output::ReportTarget &target,
+                                      const reports::ReportOptions &options, ChainFigures *figuresOut)
+{
+    using Status = reports::ReportOutcome::Status;
+    const ChainLayout layout = layoutOf(kind);
+    reports::ReportOutcome outcome;
+    reports::ReportRun run(context, target, options);
+    if (!run.admit(outcome, reports::ReportRun::MissingPrinter::Warn))
+        return outcome;
+    const auto failure = attempt(layout.logName, [&] {
+        if (range.end < range.begin) {
+            outcome.status = Status::Refused;
+            outcome.message = u"結束日期比開始日期小, 請檢查"_s;
+            return;
+        }
+        const ChainFigures figures = readChainFigures(context.db(), choice, range);
+        run.startPage(4, u"|;"_s);
+        output::ReportModel model;
+        model.kind = layout.kind;
+        model.title = layout.title;
+        model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
+        model.exportColumns = 4;
+        output::ModelBuilder b(model);
+        buildReport(b, context, kind, layout, range, figures);
+        target.writeReport(std::move(model));
+        outcome.status = figures.total.checks > 0 ? Status::Done : Status::NoData;
+        if (figuresOut)
+            *figuresOut = figures;
+    });
+    if (failure) {
+        outcome.status = Status::Failed;
+        outcome.message = failure->error.text;
+        outcome.failures.append(*failure);
+        logError(*failure);
+    }
+    return outcome;
+}
+
+} // namespace zelmora::chain
