@@ -419,6 +419,7 @@ private Q_SLOTS:
                                u"FOR EACH ROW EXECUTE FUNCTION zelmora_chain.refuse_day()"_s);
         const Run failed = sync(store);
         central->executeUpdate(u"DROP TRIGGER refuse_day ON zelmora_chain.\"orderi_c_3\""_s);
+        central->executeUpdate(u"DROP FUNCTION zelmora_chain.refuse_day()"_s);
         QCOMPARE(failed.status, 1);
         QVERIFY2(failed.err.contains(u"store c_3: "_s) && failed.err.contains(u"link down"_s)
                      && failed.err.contains(u"2 days up to 2024/05/27 were copied"_s),
