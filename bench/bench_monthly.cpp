@@ -26,6 +26,7 @@
 #include "base/Error.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -218,7 +219,7 @@ double reportMs(const QDate &first, Totals *totals)
 // Reads every row of a statement's result as the report reads them.
 void readAll(const QString &sql, const QStringList &columns)
 {
-    db::Result rows = db::shared().execute(sql);
+    db::Result rows = startup::sharedConnection().execute(sql);
     for (; !rows.eof(); rows.next()) {
         db::readDate(rows.field(u"OPDate"_s).text());
         for (const QString &column : columns)
@@ -245,8 +246,8 @@ double perDayStatementsMs()
     QElapsedTimer timer;
     timer.start();
     for (QDate day = kFirstDay; day <= kLastDay; day = day.addDays(1)) {
-        const QString date = db::sqlDate(day);
-        db::Result sums = db::shared().execute(
+        const QString date = db::sqlDate(day, db::DateStyle{});
+        db::Result sums = startup::sharedConnection().execute(
             u"SELECT "_s + u"     Sum(CustTotal) as CheckCustTotal"_s + u"   , Sum(OrderAmt) as CheckOrderAmt"_s +
             u"   , Sum(Service) as ServiceAmt"_s + u"   , Sum(Discount) as DiscountAmt"_s +
             u"   , Sum(CheckAmt) as CheckAmt"_s + u" From OCHECK"_s + u" Where OPDate = "_s + date +
@@ -429,7 +430,7 @@ int main(int argc, char *argv[])
         setUpReportSettings();
         if (!db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared))
             throw Error(u"cannot open "_s + path);
-        db::setDialect();
+        startup::setDialect();
         measureSqlite(runs);
 
         const QString pg = qEnvironmentVariable("ZELMORA_BENCH_PG");
@@ -439,7 +440,7 @@ int main(int argc, char *argv[])
             setUpReportSettings();
             if (!db::openConnection(pg, app().conn.shared))
                 throw Error(u"cannot open "_s + db::maskPassword(pg));
-            db::setDialect();
+            startup::setDialect();
             loadIntoServer(path, *app().conn.shared);
             measureServer(pg, runs);
         }

@@ -23,6 +23,8 @@
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "base/UiServices.h"
+#include "startup/ConnectionSetup.h"
+#include "startup/SharedLookups.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,13 +167,13 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_repeat: cannot open %s\n", qPrintable(dbPath));
             return 1;
         }
-        db::setDialect();
+        startup::setDialect();
         startup::loadReportSettings();
         SuiteParams &suite = app().suite;
         suite.opDate = kDay.toString(u"yyyy/MM/dd"_s);
         suite.posId = u"WS01"_s;
-        db::getParamValue(u"StoreID"_s, suite.storeName);
-        db::getParamValue(u"CustApp"_s, suite.custApp);
+        startup::getParamValue(u"StoreID"_s, suite.storeName);
+        startup::getParamValue(u"CustApp"_s, suite.custApp);
     } catch (...) {
         std::fprintf(stderr, "bench_repeat: %s\n", qPrintable(currentErrorInfo().text));
         return 1;

@@ -158,15 +158,15 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 
 std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 {
-    const QDate date = db::readDate(argument);
+    const QDate date = db::readDate(argument, startup::dateStyle());
     if (!date.isValid()) {
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
     }
     // A report shows its date in the display form; one that reads back as
     // another date (a two-digit year of another century) would name the wrong day.
-    const QString shown = db::displayDate(date);
-    const QDate readBack = db::readDisplayDate(shown);
+    const QString shown = db::displayDate(date, startup::dateStyle());
+    const QDate readBack = db::readDisplayDate(shown, startup::dateStyle());
     if (readBack != date) {
         printError(u"--%1: %2 cannot be shown under Calendar=%3: it shows as \"%4\", which %5"_s.arg(
             option, date.toString(u"yyyy/MM/dd"_s), app().start.calendar, shown,

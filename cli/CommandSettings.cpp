@@ -104,7 +104,7 @@ int runShifts(const BatchArgs &args)
     QString text;
     try {
         db::Result rows =
-            db::shared().execute(u"Select ShiftID, ShiftName, TimeB, TimeE FROM SHIFT ORDER BY ShiftID"_s);
+            startup::sharedConnection().execute(u"Select ShiftID, ShiftName, TimeB, TimeE FROM SHIFT ORDER BY ShiftID"_s);
         for (; !rows.eof(); rows.next()) {
             QStringList fields;
             for (int i = 0; i < 4; ++i)

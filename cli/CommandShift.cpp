@@ -1,7 +1,7 @@
 #include "BatchSession.h"
 #include "Commands.h"
 
-#include "db/Lookups.h"
+#include "startup/SharedLookups.h"
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
 #include "reports/ShiftReport.h"
@@ -24,7 +24,7 @@ int runShift(const BatchArgs &args)
     request.businessDate = *date;
     request.shiftID = args.shift.trimmed();
     // The main window's shift-name field shows the name the shift grid holds.
-    db::getShiftName(request.shiftID, request.shownShiftName);
+    startup::getShiftName(request.shiftID, request.shownShiftName);
 
     // Without --print the document goes to the built-in PDF device, which is
     // always installed, so the printer check passes as on a set-up workstation.

@@ -9,6 +9,7 @@
 #include "output/ReportTarget.h"
 #include "startup/ReportContextSetup.h"
 #include "base/Error.h"
+#include "startup/ConnectionSetup.h"
 
 
 using namespace Qt::StringLiterals;
@@ -74,8 +75,8 @@ output::MirrorGrid gridOf(const QList<audit::Finding> &findings, const QString &
 int runVerify(const BatchArgs &args)
 {
     // The parser has checked both dates and their order.
-    const QDate from = db::readDate(args.from);
-    const QDate to = db::readDate(args.to);
+    const QDate from = db::readDate(args.from, startup::dateStyle());
+    const QDate to = db::readDate(args.to, startup::dateStyle());
 
     BatchSession session;
     if (const int status = session.start(args))
@@ -83,7 +84,7 @@ int runVerify(const BatchArgs &args)
 
     QList<audit::Finding> findings;
     try {
-        findings = audit::auditSales(db::shared(), from, to, session.businessDate());
+        findings = audit::auditSales(startup::sharedConnection(), from, to, session.businessDate());
     } catch (...) {
         printError(u"verify: "_s + currentErrorInfo().text);
         return 1;

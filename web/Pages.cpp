@@ -4,6 +4,7 @@
 #include "output/ChartPainter.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
+#include "startup/ReportContextSetup.h"
 
 #include <QUrl>
 
@@ -87,8 +88,8 @@ QString dateField(const QString &name, const QString &label, const QDate &date, 
 {
     return u"<label>%1<input name=\"%2\" required maxlength=\"20\" inputmode=\"numeric\" "
            "placeholder=\"%3\" value=\"%4\"></label>"_s.arg(
-               label, name, htmlEscape(db::displayDate(QDate::currentDate())),
-               htmlEscape(date.isValid() ? db::displayDate(date) : typed));
+               label, name, htmlEscape(db::displayDate(QDate::currentDate(), startup::dateStyle())),
+               htmlEscape(date.isValid() ? db::displayDate(date, startup::dateStyle()) : typed));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ QString unshowableDate(const reports::ReportContext &context, const QDate &date)
     if (!date.isValid())
         return {};
     const QString shown = context.displayDate(date);
-    if (db::readDisplayDate(shown) == date)
+    if (db::readDisplayDate(shown, context.dates) == date)
         return {};
     return u"%1 無法以目前的日期格式 %2 顯示"_s.arg(date.toString(u"yyyy/MM/dd"_s), context.dates.calendar);
 }

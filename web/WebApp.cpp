@@ -1,6 +1,7 @@
 #include "WebApp.h"
 
 #include "db/Dates.h"
+#include "startup/ReportContextSetup.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -65,7 +66,7 @@ QString readDateField(const QString &label, const QString &typed, QDate *date)
 {
     if (typed.trimmed().isEmpty())
         return u"請輸入%1"_s.arg(label);
-    *date = typed.size() <= 20 ? db::readDate(typed.trimmed()) : QDate();
+    *date = typed.size() <= 20 ? db::readDate(typed.trimmed(), startup::dateStyle()) : QDate();
     if (!date->isValid())
         return u"%1「%2」不是有效的日期，請寫成 YYYY-MM-DD"_s.arg(label, typed.left(20));
     return {};
@@ -83,7 +84,7 @@ QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fi
         if (QString problem = readDateField(u"迄日"_s, form->to, &form->readTo); !problem.isEmpty())
             return problem;
         if (form->readTo < form->readFrom)
-            return u"迄日 %1 早於起日 %2"_s.arg(db::displayDate(form->readTo), db::displayDate(form->readFrom));
+            return u"迄日 %1 早於起日 %2"_s.arg(db::displayDate(form->readTo, startup::dateStyle()), db::displayDate(form->readFrom, startup::dateStyle()));
         if (form->readFrom.daysTo(form->readTo) >= kLongestRangeDays)
             return u"期間最長 %1 天"_s.arg(kLongestRangeDays);
         return {};
@@ -339,9 +340,9 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         QString message = result.status == Status::Failed ? u"報表無法產生，請稍後再試或查看錯誤記錄"_s
                                                           : result.reason;
         if (result.status == Status::NoData)
-            message = kind->ranged ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom),
-                                                                     db::displayDate(form.readTo))
-                                   : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate));
+            message = kind->ranged ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
+                                                                     db::displayDate(form.readTo, startup::dateStyle()))
+                                   : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, startup::dateStyle()));
         return download ? plain(status, message) : page(status, frame, reportBody(*kind, form, message, {}, {}));
     }
     if (download) {

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Dates.h"
+#include "db/Dialect.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,12 +49,19 @@ bool hasItemSequence(db::Connection &connection)
     return false;
 }
 
+db::DateStyle quoteOf(const db::Connection &connection)
+{
+    db::DateStyle style;
+    style.quote = db::dialectOf(connection).dateQuote;
+    return style;
+}
+
 class Audit
 {
 public:
     Audit(db::Connection &connection, const QDate &from, const QDate &to, const QDate &businessDate)
         : m_conn(connection), m_from(from), m_to(to), m_businessDate(businessDate),
-          m_fromLiteral(db::sqlDate(from)), m_toLiteral(db::sqlDate(to)), m_sequence(hasItemSequence(connection)),
+          m_fromLiteral(db::sqlDate(from, quoteOf(connection))), m_toLiteral(db::sqlDate(to, quoteOf(connection))), m_sequence(hasItemSequence(connection)),
           m_itemColumns(u"i.RefCheckNo, i.OPDate, i.ItemName, i.Price, i.Qty, i.Amt"_s
                         + (m_sequence ? u", i.SeqNo"_s : QString())),
           // Positions in m_itemColumns, so that a union can be ordered too.

@@ -2,7 +2,6 @@
 
 #include "AccessImport.h"
 #include "SqliteDialect.h"
-#include "base/AppState.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -324,13 +323,6 @@ Decimal Value::number() const
     } catch (const AmountOutOfRange &error) {
         throw AmountOutOfRange(error.text() + u" ("_s + m_statement.simplified() + u")"_s);
     }
-}
-
-Connection &shared()
-{
-    if (!app().conn.shared)
-        throw DbError(u"No database connection"_s, kObjectClosed);
-    return *app().conn.shared;
 }
 
 } // namespace zelmora::db

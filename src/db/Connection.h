@@ -142,7 +142,5 @@ private:
     bool m_sqlite = false;
 };
 
-/// The shared connection of the program; throws DbError when it is not open.
-Connection &shared();
 
 } // namespace zelmora::db

@@ -1,8 +1,6 @@
 #include "Dates.h"
 
-#include "base/AppState.h"
 #include "base/CodePage.h"
-#include "base/Logs.h"
 
 #include <QRegularExpression>
 
@@ -13,26 +11,6 @@ namespace zelmora::db {
 namespace {
 
 const QString kStoredPattern = u"yyyy/MM/dd"_s;
-
-// Start-up fills these with their defaults; an unset value (a test's fresh
-// state, a batch run before the settings file) means the same default.
-QString calendar()
-{
-    const QString &c = app().start.calendar;
-    return c.isEmpty() ? u"YYYY/MM/DD"_s : c;
-}
-
-QString dateSep()
-{
-    const QString &s = app().start.dateSeparator;
-    return s.isEmpty() ? u"/"_s : s;
-}
-
-QString dateQuot()
-{
-    const QString &q = app().conn.dateQuote;
-    return q.isEmpty() ? u"'"_s : q;
-}
 
 QString twoDigits(int n)
 {
@@ -92,12 +70,12 @@ QDateTime parseGeneral(const QString &text, const QString &extraSep = {})
     return QDateTime(date, time, Qt::UTC);
 }
 
-// The inverse of displayDate for the current calendar, so that a date field's
-// text and the display text handed to sqlDate read as the date they show.
-QDate parseDisplay(const QString &text)
+// The inverse of displayDate for the style's calendar, so that a date field's
+// text reads as the date it shows.
+QDate parseDisplay(const QString &text, const DateStyle &style)
 {
-    const QString cal = calendar();
-    const QString s = QRegularExpression::escape(dateSep());
+    const QString &cal = style.calendar;
+    const QString s = QRegularExpression::escape(style.separator);
     QString pattern;
     int yearBase = 0;
     if (cal == u"YYYY/MM/DD"_s) {
@@ -123,9 +101,9 @@ QDate parseDisplay(const QString &text)
     return QDate(yearBase + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
-bool isValidDateText(const QString &text)
+bool isValidDateText(const QString &text, const DateStyle &style)
 {
-    return parseGeneral(text, dateSep()).isValid();
+    return parseGeneral(text, style.separator).isValid();
 }
 
 // The last branch of displayDate: YYYY, YY, MM and DD (in either case) stand for
@@ -157,139 +135,93 @@ QString formatWithPattern(const QDate &date, const QString &pattern)
 
 } // namespace
 
-QDateTime readDateTime(const QString &text)
+QDateTime readDateTime(const QString &text, const DateStyle &style)
 {
     const QString t = text.trimmed();
     // With the date separator too: storedDateText keeps the separators it was given.
-    const QDateTime general = parseGeneral(t, dateSep());
+    const QDateTime general = parseGeneral(t, style.separator);
     if (general.isValid())
         return general;
-    const QDate display = parseDisplay(t);
+    const QDate display = parseDisplay(t, style);
     return display.isValid() ? QDateTime(display, QTime(0, 0), Qt::UTC) : QDateTime();
 }
 
-QDate readDate(const QString &text)
+QDate readDate(const QString &text, const DateStyle &style)
 {
-    return readDateTime(text).date();
-}
-
-QString displayDate(const QDate &value, const std::optional<QString> &format)
-{
-    return displayDate(value, DateStyle{format ? *format : calendar(), dateSep(), dateQuot()});
+    return readDateTime(text, style).date();
 }
 
 QString displayDate(const QDate &value, const DateStyle &style)
 {
-    QString result;
-    try {
-        if (!value.isValid())
-            return result;
-        const int y = value.year();
-        const QString mm = twoDigits(value.month());
-        const QString dd = twoDigits(value.day());
-        const QString &fmt = style.calendar;
+    if (!value.isValid())
+        return {};
+    const int y = value.year();
+    const QString mm = twoDigits(value.month());
+    const QString dd = twoDigits(value.day());
+    const QString &fmt = style.calendar;
+    const QString &sep = style.separator;
+    if (fmt == u"CCMMDD"_s)
+        return rocYear(y) + mm + dd;
+    if (fmt == u"YYYY/MM"_s)
+        return QString::number(y).rightJustified(4, u'0') + u"/"_s + mm;
+    if (fmt == u"YYMMDD"_s)
+        return twoDigits(y % 100) + mm + dd;
+    if (fmt == u"CC/MM/DD"_s)
+        return rocYear(y) + sep + mm + sep + dd;
+    if (fmt == u"YYYY/MM/DD"_s)
+        return QString::number(y).rightJustified(4, u'0') + sep + mm + sep + dd;
+    if (fmt == u"YY/MM/DD"_s)
+        return twoDigits(y % 100) + sep + mm + sep + dd;
+    return formatWithPattern(value, fmt);
+}
+
+QString storedDateText(const QString &text, const DateStyle &style)
+{
+    const QString t = trimBlanks(text);
+    const QString &cal = style.calendar;
+    if (cal == u"CC/MM/DD"_s) {
+        // Two-digit ROC years (up to 2010) and three-digit ones (2011 on).
+        if (text.size() != 8 && text.size() != 9)
+            return {};
+        static const QRegularExpression pattern(u"^(\\d{2,3})(.)(\\d{2})(.)(\\d{2})$"_s);
+        const auto m = pattern.match(t);
+        if (!m.hasMatch())
+            return {};
         const QString &sep = style.separator;
-        if (fmt == u"CCMMDD"_s)
-            result = rocYear(y) + mm + dd;
-        else if (fmt == u"YYYY/MM"_s)
-            result = QString::number(y).rightJustified(4, u'0') + u"/"_s + mm;
-        else if (fmt == u"YYMMDD"_s)
-            result = twoDigits(y % 100) + mm + dd;
-        else if (fmt == u"CC/MM/DD"_s)
-            result = rocYear(y) + sep + mm + sep + dd;
-        else if (fmt == u"YYYY/MM/DD"_s)
-            result = QString::number(y).rightJustified(4, u'0') + sep + mm + sep + dd;
-        else if (fmt == u"YY/MM/DD"_s)
-            result = twoDigits(y % 100) + sep + mm + sep + dd;
-        else
-            result = formatWithPattern(value, fmt);
-    } catch (...) {
-        logError(u"DBDateDisp"_s);
-    }
-    return result;
-}
-
-QString displayDate(const QString &value, const std::optional<QString> &format)
-{
-    return displayDate(readDate(value), format);
-}
-
-QString storedDateText(const QString &text)
-{
-    try {
-        const QString t = trimBlanks(text);
-        const QString cal = calendar();
-        if (cal == u"CC/MM/DD"_s) {
-            // Two-digit ROC years (up to 2010) and three-digit ones (2011 on).
-            if (text.size() != 8 && text.size() != 9)
+        for (const QString &found : {m.captured(2), m.captured(4)}) {
+            if (found != sep && found != u"/"_s && found != u"-"_s)
                 return {};
-            static const QRegularExpression pattern(u"^(\\d{2,3})(.)(\\d{2})(.)(\\d{2})$"_s);
-            const auto m = pattern.match(t);
-            if (!m.hasMatch())
-                return {};
-            const QString sep = dateSep();
-            for (const QString &found : {m.captured(2), m.captured(4)}) {
-                if (found != sep && found != u"/"_s && found != u"-"_s)
-                    return {};
-            }
-            const QDate date(m.captured(1).toInt() + 1911, m.captured(3).toInt(), m.captured(5).toInt());
-            return date.isValid() ? date.toString(kStoredPattern) : QString();
         }
-        if (cal == u"YYYY/MM/DD"_s) {
-            if (text.size() != 10)
-                return {};
-            return isValidDateText(t) ? t : QString();
-        }
-        const QString candidate = u"20"_s + t;
-        return isValidDateText(candidate) ? candidate : QString();
-    } catch (...) {
-        logError(u"DBDateSave"_s);
+        const QDate date(m.captured(1).toInt() + 1911, m.captured(3).toInt(), m.captured(5).toInt());
+        return date.isValid() ? date.toString(kStoredPattern) : QString();
     }
-    return {};
+    if (cal == u"YYYY/MM/DD"_s) {
+        if (text.size() != 10)
+            return {};
+        return isValidDateText(t, style) ? t : QString();
+    }
+    const QString candidate = u"20"_s + t;
+    return isValidDateText(candidate, style) ? candidate : QString();
 }
 
-QDate readDisplayDate(const QString &text)
+QDate readDisplayDate(const QString &text, const DateStyle &style)
 {
-    return readDate(storedDateText(text));
+    return readDate(storedDateText(text, style), style);
 }
 
-namespace {
-
-QString sqlDateLiteral(const QDateTime &value, const QString &quot, bool toDate)
+QString sqlDate(const QDateTime &value, const DateStyle &style)
 {
     if (!value.isValid())
         return u"NULL"_s;
     const QString s = value.toString(u"yyyy/MM/dd HH:mm:ss"_s);
-    if (toDate || quot == u"TO_DATE"_s)
+    if (style.quote == u"TO_DATE"_s)
         return u"TO_DATE('"_s + s + u"','YYYY/MM/DD HH24:MI:SS')"_s;
-    return quot + s + quot;
-}
-
-} // namespace
-
-QString sqlDate(const QDateTime &value, const std::optional<QString> &provider)
-{
-    try {
-        return sqlDateLiteral(value, dateQuot(), provider && *provider == u"MSDAORA"_s);
-    } catch (...) {
-        logError(u"QuotDate"_s);
-    }
-    return {};
+    return style.quote + s + style.quote;
 }
 
 QString sqlDate(const QDate &value, const DateStyle &style)
 {
-    return sqlDateLiteral(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), style.quote, false);
-}
-
-QString sqlDate(const QDate &value, const std::optional<QString> &provider)
-{
-    return sqlDate(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), provider);
-}
-
-QString sqlDate(const QString &value, const std::optional<QString> &provider)
-{
-    return sqlDate(readDateTime(value), provider);
+    return sqlDate(value.isValid() ? QDateTime(value, QTime(0, 0), Qt::UTC) : QDateTime(), style);
 }
 
 QString sqlString(const QString &value)
@@ -302,19 +234,9 @@ QString sqlString(const QString &value)
 QString chineseWeekday(const QDate &value)
 {
     static const QString names[] = {u"一"_s, u"二"_s, u"三"_s, u"四"_s, u"五"_s, u"六"_s, u"日"_s};
-    try {
-        if (!value.isValid())
-            return {};
-        return names[value.dayOfWeek() - 1];
-    } catch (...) {
-        writeErrorLog(u"basBase_CWeekDay"_s);
-    }
-    return {};
-}
-
-QString chineseWeekday(const QString &value)
-{
-    return chineseWeekday(readDate(value));
+    if (!value.isValid())
+        return {};
+    return names[value.dayOfWeek() - 1];
 }
 
 QString padBytes(const QString &text, int width)

@@ -21,37 +21,31 @@ struct DateStyle
 
 /// The display form of a date under the style; empty when value is no date.
 QString displayDate(const QDate &value, const DateStyle &style);
-/// The SQL date literal of a date (midnight) under the style's quote, or NULL.
+/// The SQL date literal of a date (midnight) under the style's quote
+/// ('2024/05/31 00:00:00', #…#, TO_DATE(…)), or NULL.
 QString sqlDate(const QDate &value, const DateStyle &style);
+QString sqlDate(const QDateTime &value, const DateStyle &style);
 
 /// A date, or a text that reads as one: "YYYY/MM/DD" or "YYYY-MM-DD" with one-
 /// or two-digit month and day and an optional time part ("hh:mm[:ss[.zzz]]",
-/// after a blank or a "T"), or the display form of the current calendar as
-/// displayDate writes it. Invalid when it does not read as a date.
-QDate readDate(const QString &text);
+/// after a blank or a "T"), the same with the style's separator, or the display
+/// form of the style's calendar as displayDate writes it. Invalid when it does
+/// not read as a date. The default style reads the stored form and ISO dates.
+QDate readDate(const QString &text, const DateStyle &style = {});
 /// As readDate, keeping the time part (midnight when there is none).
-QDateTime readDateTime(const QString &text);
+QDateTime readDateTime(const QString &text, const DateStyle &style = {});
 
-/// The display form of a date (format default calendar); empty when value is no date.
-QString displayDate(const QDate &value, const std::optional<QString> &format = std::nullopt);
-QString displayDate(const QString &value, const std::optional<QString> &format = std::nullopt);
-
-/// The stored form "YYYY/MM/DD" of a display text under calendar; empty when it is no valid date.
-QString storedDateText(const QString &text);
-/// The date a display text under calendar shows; invalid when it is no valid date.
-QDate readDisplayDate(const QString &text);
-
-/// The SQL date literal of the dialect ('2024/05/31 00:00:00', #…#, TO_DATE(…)), or NULL.
-QString sqlDate(const QDate &value, const std::optional<QString> &provider = std::nullopt);
-QString sqlDate(const QDateTime &value, const std::optional<QString> &provider = std::nullopt);
-QString sqlDate(const QString &value, const std::optional<QString> &provider = std::nullopt);
+/// The stored form "YYYY/MM/DD" of a display text under the style's calendar;
+/// empty when it is no valid date.
+QString storedDateText(const QString &text, const DateStyle &style);
+/// The date a display text under the style's calendar shows; invalid when it is no valid date.
+QDate readDisplayDate(const QString &text, const DateStyle &style);
 
 /// An SQL text literal: apostrophes doubled, blanks trimmed, in apostrophes.
 QString sqlString(const QString &value);
 
 /// The one-character weekday name, Monday "一" to Sunday "日"; empty when no date.
 QString chineseWeekday(const QDate &value);
-QString chineseWeekday(const QString &value);
 
 /// The text padded with blanks or cut to width code-page bytes. A double-byte
 /// character that the cut would split is dropped and its place filled with a

@@ -1,24 +1,11 @@
 #include "Dialect.h"
 
-#include "base/AppState.h"
-#include "base/Error.h"
-#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 
 namespace zelmora::db {
 
 namespace {
-
-struct Dialect
-{
-    QString selector;
-    QString dbType;
-    QString dateFunc;
-    QString dateQuot;
-    QString wildCard;
-    QString newIdSql;
-};
 
 const QList<Dialect> &dialects()
 {
@@ -40,19 +27,17 @@ const QList<Dialect> &dialects()
 
 } // namespace
 
-bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason,
+bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, Failure *failure,
                     const QString &baseFolder)
 {
     connection.reset();
-    try {
-        connection = Connection::open(connectionString, 10, baseFolder);
-        return true;
-    } catch (...) {
-        if (reason)
-            *reason = currentErrorInfo().text;
-        writeErrorLog(u"ConnectADO"_s);
+    if (auto failed = attempt(u"ConnectADO"_s, [&] { connection = Connection::open(connectionString, 10, baseFolder); })) {
+        connection.reset();
+        if (failure)
+            *failure = *failed;
         return false;
     }
+    return true;
 }
 
 QString dialectSelector(const QString &provider, const QString &connectionString)
@@ -62,31 +47,19 @@ QString dialectSelector(const QString &provider, const QString &connectionString
     return provider.left(7).toUpper();
 }
 
-void setDialect(Connection *connection, const std::optional<QString> &dbType)
+const Dialect &dialectFor(const QString &selector)
 {
-    try {
-        Connection &c = connection ? *connection : shared();
-        QString selector = dialectSelector(c.provider(), c.connectionString());
-        if (dbType)
-            selector = *dbType;
-
-        const QList<Dialect> &table = dialects();
-        const Dialect *row = &table.last();
-        for (const Dialect &d : table) {
-            if (!d.selector.isEmpty() && d.selector == selector) {
-                row = &d;
-                break;
-            }
-        }
-        ConnectionGlobals &g = app().conn;
-        g.dateFunction = row->dateFunc;
-        g.wildcard = row->wildCard;
-        g.dateQuote = row->dateQuot;
-        g.newIdSql = row->newIdSql;
-        g.dbType = row->dbType;
-    } catch (...) {
-        logError(u"basADODB_SetDBType"_s);
+    const QList<Dialect> &table = dialects();
+    for (const Dialect &d : table) {
+        if (!d.selector.isEmpty() && d.selector == selector)
+            return d;
     }
+    return table.last();
+}
+
+const Dialect &dialectOf(const Connection &connection)
+{
+    return dialectFor(dialectSelector(connection.provider(), connection.connectionString()));
 }
 
 } // namespace zelmora::db

@@ -1,24 +1,38 @@
 #pragma once
 
 #include "Connection.h"
+#include "base/Error.h"
 
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 namespace zelmora::db {
 
-/// Opens a new connection into the variable passed; false (logged under
-/// "ConnectADO") when it cannot be opened.
-/// reason, when given, receives the driver's reason for a failure. A relative
-/// database file is taken from baseFolder when one is given.
-bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection, QString *reason = nullptr,
-                    const QString &baseFolder = {});
+/// Opens a new connection into the variable passed; false when it cannot be
+/// opened, with the failure in failure when one is given (the caller logs it
+/// under "ConnectADO"). A relative database file is taken from baseFolder when
+/// one is given.
+bool openConnection(const QString &connectionString, std::shared_ptr<Connection> &connection,
+                    Failure *failure = nullptr, const QString &baseFolder = {});
 
-/// Sets dbType, dateFunction, dateQuote, wildcard and newIdSql from the
-/// connection (the shared one when none is given) or from dbType.
-void setDialect(Connection *connection = nullptr, const std::optional<QString> &dbType = std::nullopt);
+/// How a kind of server is written to: its type name, the current-time
+/// function, the date quote ("'", "#" or "TO_DATE"), the wildcard and the
+/// statement that reads the last identity.
+struct Dialect
+{
+    QString selector;
+    QString dbType;
+    QString dateFunction;
+    QString dateQuote;
+    QString wildcard;
+    QString newIdSql;
+};
+
+/// The dialect of a selector (see dialectSelector); "SQL_DB" for any other.
+const Dialect &dialectFor(const QString &selector);
+/// The dialect of an open connection.
+const Dialect &dialectOf(const Connection &connection);
 
 /// The dialect table's selector for a provider name and connection string:
 /// "POSTGRE" when "PostgreSQL" appears after the first character of the

@@ -2,10 +2,7 @@
 
 #include "Connection.h"
 #include "Dates.h"
-#include "base/AppState.h"
-#include "base/Logs.h"
-
-#include <optional>
+#include "Dialect.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,16 +26,6 @@ bool readFirst(Connection &connection, const QString &sql, const QString &column
 
 } // namespace
 
-bool getParamValue(const QString &paramID, QString &value)
-{
-    try {
-        return getParamValue(shared(), paramID, value);
-    } catch (...) {
-        writeErrorLog(u"getParamValue"_s);
-    }
-    return false;
-}
-
 bool getParamValue(Connection &connection, const QString &paramID, QString &value)
 {
     const QString sql = u"Select * "_s + u" from xxPARAM"_s + u" WHERE ParamID = "_s + sqlString(paramID);
@@ -47,31 +34,16 @@ bool getParamValue(Connection &connection, const QString &paramID, QString &valu
     return !value.isEmpty();
 }
 
-bool setParamValue(const QString &paramID, const QString &value)
+bool setParamValue(Connection &connection, const QString &paramID, const QString &value)
 {
-    try {
-        const QString &dateFunc = app().conn.dateFunction;
-        const QString update = u"Update xxPARAM "_s + u" Set ParamValue = "_s + sqlString(value) +
-                               u" , UpdDate = "_s + dateFunc + u" WHERE ParamID = "_s + sqlString(paramID);
-        if (shared().executeUpdate(update) >= 1)
-            return true;
-        const QString insert = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
-                               sqlString(paramID) + u" , "_s + sqlString(value) + u" , "_s + dateFunc + u")"_s;
-        return shared().executeUpdate(insert) >= 1;
-    } catch (...) {
-        logError(u"SetParamValue"_s);
-    }
-    return false;
-}
-
-bool codeDescription(const QString &codeType, const QString &code, QString &dscp)
-{
-    try {
-        return codeDescription(shared(), codeType, code, dscp);
-    } catch (...) {
-        logError(u"getCodeDscp"_s);
-    }
-    return false;
+    const QString &dateFunc = dialectOf(connection).dateFunction;
+    const QString update = u"Update xxPARAM "_s + u" Set ParamValue = "_s + sqlString(value) + u" , UpdDate = "_s +
+                           dateFunc + u" WHERE ParamID = "_s + sqlString(paramID);
+    if (connection.executeUpdate(update) >= 1)
+        return true;
+    const QString insert = u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "_s + u" VALUES ( "_s +
+                           sqlString(paramID) + u" , "_s + sqlString(value) + u" , "_s + dateFunc + u")"_s;
+    return connection.executeUpdate(insert) >= 1;
 }
 
 bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp)
@@ -81,30 +53,10 @@ bool codeDescription(Connection &connection, const QString &codeType, const QStr
     return readFirst(connection, sql, u"Dscp"_s, dscp);
 }
 
-bool getShiftName(const QString &shiftID, QString &shiftName)
-{
-    try {
-        return getShiftName(shared(), shiftID, shiftName);
-    } catch (...) {
-        logError(u"getShiftName"_s);
-    }
-    return false;
-}
-
 bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName)
 {
     const QString sql = u"Select * "_s + u" from SHIFT "_s + u" WHERE ShiftID = "_s + sqlString(shiftID);
     return readFirst(connection, sql, u"ShiftName"_s, shiftName);
-}
-
-bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4)
-{
-    try {
-        return mainPaymentTypeNames(shared(), name1, name2, name3, name4);
-    } catch (...) {
-        logError(u"fdQN3_getMainPayType"_s);
-    }
-    return false;
 }
 
 bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3, QString *name4)
@@ -135,39 +87,35 @@ bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2
     return true;
 }
 
-bool loadGrid(GridSink &grid, const QString &sql)
+bool loadGrid(Connection &connection, GridSink &grid, const QString &sql)
 {
-    bool loaded = false;
-    std::optional<Result> result;
-    try {
-        result = shared().execute(sql);
-        grid.setRedraw(false);
-        grid.setRowCount(grid.fixedRows());
-        if (!result->eof()) {
-            const int fields = result->fieldCount();
-            grid.setColumnCount(fields);
-            while (!result->eof()) {
-                QString line;
-                for (int i = 0; i < fields; ++i)
-                    line += result->field(i).text() + u'\t';
-                grid.addRow(line);
-                result->next();
-            }
-            loaded = true;
+    // The grid is drawn again however the load ends.
+    struct Redraw
+    {
+        GridSink &grid;
+        ~Redraw()
+        {
+            grid.setRedraw(true);
+            if (grid.rowCount() > 1)
+                grid.setCurrentRow(1);
         }
-    } catch (...) {
-        loaded = false;
-        logError(u"FGLoad"_s + u"\r\n"_s + u"pvSQL:"_s + sql);
+    };
+    const Redraw redraw{grid};
+    Result result = connection.execute(sql);
+    grid.setRedraw(false);
+    grid.setRowCount(grid.fixedRows());
+    if (result.eof())
+        return false;
+    const int fields = result.fieldCount();
+    grid.setColumnCount(fields);
+    while (!result.eof()) {
+        QString line;
+        for (int i = 0; i < fields; ++i)
+            line += result.field(i).text() + u'\t';
+        grid.addRow(line);
+        result.next();
     }
-    try {
-        if (result)
-            result->close();
-    } catch (...) {
-    }
-    grid.setRedraw(true);
-    if (grid.rowCount() > 1)
-        grid.setCurrentRow(1);
-    return loaded;
+    return true;
 }
 
 } // namespace zelmora::db

@@ -7,22 +7,17 @@ namespace zelmora::db {
 
 class Connection;
 
+/// Lookups in the store's tables. They throw on a database failure and
+/// leave the logging to the caller.
 /// A parameter of xxPARAM: true when its row exists and its value is not empty.
-bool getParamValue(const QString &paramID, QString &value);
-/// Updates the parameter, else inserts it.
-bool setParamValue(const QString &paramID, const QString &value);
-/// The description of a code of xxCODE.
-bool codeDescription(const QString &codeType, const QString &code, QString &dscp);
-/// The name of a shift.
-bool getShiftName(const QString &shiftID, QString &shiftName);
-/// The names of payment types 1 to 4 (empty when not configured).
-bool mainPaymentTypeNames(QString &name1, QString &name2, QString &name3, QString *name4 = nullptr);
-
-/// The same lookups on the given connection; these throw on a database
-/// failure and leave the logging to the caller.
 bool getParamValue(Connection &connection, const QString &paramID, QString &value);
+/// Updates the parameter, else inserts it; true when a row was written.
+bool setParamValue(Connection &connection, const QString &paramID, const QString &value);
+/// The description of a code of xxCODE.
 bool codeDescription(Connection &connection, const QString &codeType, const QString &code, QString &dscp);
+/// The name of a shift.
 bool getShiftName(Connection &connection, const QString &shiftID, QString &shiftName);
+/// The names of payment types 1 to 4 (empty when not configured).
 bool mainPaymentTypeNames(Connection &connection, QString &name1, QString &name2, QString &name3,
                           QString *name4 = nullptr);
 
@@ -41,7 +36,8 @@ public:
     virtual void setCurrentRow(int row) = 0;
 };
 
-/// Fills the grid with the rows of the statement; true when at least one row was loaded.
-bool loadGrid(GridSink &grid, const QString &sql);
+/// Fills the grid with the rows of the statement; true when at least one row
+/// was loaded. Throws on a database failure, after the grid is redrawn.
+bool loadGrid(Connection &connection, GridSink &grid, const QString &sql);
 
 } // namespace zelmora::db

@@ -1,11 +1,7 @@
 #include "MessageCatalogue.h"
-#include "base/GlobalSettings.h"
 
-#include "base/AppState.h"
 #include "base/Error.h"
-#include "base/IniFile.h"
 #include "base/Logs.h"
-#include "base/UiServices.h"
 #include "Connection.h"
 
 #include <memory>
@@ -59,29 +55,10 @@ QString lookup(const QString &logName, const QString &msgID, const std::optional
 
 } // namespace
 
-bool openMessageCatalogue()
+void openMessageCatalogue(const QString &file)
 {
-    try {
-        msgConnection().reset();
-        StartupGlobals &g = app().start;
-        QString name = readIni(g.iniFile, u"PARAM"_s, u"IDMSG"_s);
-        if (name.isEmpty())
-            name = u"IDMSG.MDB"_s;
-        // Settings written for the suite's Windows programs use "\".
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString path = g.programDir + u"/"_s + name;
-        if (!isExistingFile(path)) {
-            g.message = u"Error Open MSGDB"_s + u":"_s + path;
-            ui().messageBox(g.message, MsgIcon::Information, MsgButtons::Ok, g.exeName);
-            return false;
-        }
-        msgConnection() = db::Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + path + u";"_s);
-        return true;
-    } catch (...) {
-        msgConnection().reset();
-        logError(u"InitMsgDB"_s);
-        return false;
-    }
+    msgConnection().reset();
+    msgConnection() = db::Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + file + u";"_s);
 }
 
 QString localMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,

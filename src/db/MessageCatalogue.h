@@ -6,10 +6,9 @@
 
 namespace zelmora::db {
 
-/// Opens the message catalogue named by the suiteMessage settings key (relative to
-/// P) and prepares its lookup. A missing file is announced in an information
-/// box and gives false; start-up goes on without a catalogue.
-bool openMessageCatalogue();
+/// Opens the message catalogue file (an Access or SQLite file) in place of
+/// the one open; throws when it cannot be opened, leaving none open.
+void openMessageCatalogue(const QString &file);
 
 /// The text of a message key with %%1, %%2, %%3 filled while the arguments
 /// are given in a row; the key itself when it is not in the catalogue; empty

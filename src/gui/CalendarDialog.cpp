@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/Logs.h"
+#include "startup/ReportContextSetup.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -143,7 +144,7 @@ bool CalendarDialog::pickDate(const QDate &date)
 
 bool CalendarDialog::pickDate(const QString &date)
 {
-    return pick(db::readDate(date));
+    return pick(db::readDate(date, startup::dateStyle()));
 }
 
 bool CalendarDialog::pick(const std::optional<QDate> &date)

@@ -25,6 +25,8 @@
 #include "startup/ReportContextSetup.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
+#include "startup/ConnectionSetup.h"
+#include "startup/SharedLookups.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,15 +92,15 @@ QString executablePath()
 // separator), not in the machine's locale, followed by the time with seconds.
 QString displayDateTime(const QDateTime &value)
 {
-    return db::displayDate(value.date()) + u" "_s + value.time().toString(u"HH:mm:ss"_s);
+    return db::displayDate(value.date(), startup::dateStyle()) + u" "_s + value.time().toString(u"HH:mm:ss"_s);
 }
 
 // A date field's text as the date it shows: the display form of the Calendar
 // setting, or the stored form as it stands. Invalid when it is no date.
 QDate readFieldDate(const QString &text)
 {
-    const QDate date = db::readDisplayDate(text);
-    return date.isValid() ? date : db::readDate(text);
+    const QDate date = db::readDisplayDate(text, startup::dateStyle());
+    return date.isValid() ? date : db::readDate(text, startup::dateStyle());
 }
 
 // As readFieldDate; a text that is no date fails as a type mismatch.
@@ -457,9 +459,9 @@ void MainWindow::loadForm()
             m_fileDateLabel->setToolTip(u"檔案日期:"_s + displayDateTime(QFileInfo(exe).lastModified()));
         m_versionLabel->setToolTip(
             u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
-        m_businessDateLabel->setText(db::displayDate(today()));
+        m_businessDateLabel->setText(db::displayDate(today(), startup::dateStyle()));
         m_userLabel->setText(app().start.userId);
-        m_userLabel->setToolTip(db::shared().dataSource());
+        m_userLabel->setToolTip(startup::sharedConnection().dataSource());
         m_modeLabel->clear();
         // Painted before the queries below.
         show();
@@ -476,14 +478,14 @@ void MainWindow::buildForm()
     try {
         startup::loadReportSettings();
 
-        const QDate business = db::readDate(app().suite.opDate);
+        const QDate business = db::readDate(app().suite.opDate, startup::dateStyle());
         if (!business.isValid())
             throw Error(u"型態不符合"_s, 13);
         const reports::DefaultDates dates = reports::defaultDates(business);
-        m_dailyDateField->setText(db::displayDate(dates.opDate));
-        m_shiftDateField->setText(db::displayDate(dates.opDateShift));
-        m_rangeEndField->setText(db::displayDate(dates.dateE));
-        m_rangeBeginField->setText(db::displayDate(dates.dateB));
+        m_dailyDateField->setText(db::displayDate(dates.opDate, startup::dateStyle()));
+        m_shiftDateField->setText(db::displayDate(dates.opDateShift, startup::dateStyle()));
+        m_rangeEndField->setText(db::displayDate(dates.dateE, startup::dateStyle()));
+        m_rangeBeginField->setText(db::displayDate(dates.dateB, startup::dateStyle()));
 
         m_tabs->setCurrentIndex(0);
         m_businessDateLabel->setText(u"營業日:"_s + app().suite.opDate);
@@ -493,7 +495,7 @@ void MainWindow::buildForm()
         m_shiftGrid->setColumnCount(4);
         m_shiftGrid->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
         TableGridSink sink(m_shiftGrid);
-        db::loadGrid(sink,
+        startup::loadGrid(sink,
                    u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
         // The grid's own display setting: a click marks the whole shift row.
         m_shiftGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -524,8 +526,8 @@ void MainWindow::stepMonth(int step, const QString &logName)
 {
     try {
         const reports::DateRange range = reports::stepMonth(fieldDate(m_rangeBeginField->text()), step);
-        m_rangeBeginField->setText(db::displayDate(range.begin));
-        m_rangeEndField->setText(db::displayDate(range.end));
+        m_rangeBeginField->setText(db::displayDate(range.begin, startup::dateStyle()));
+        m_rangeEndField->setText(db::displayDate(range.end, startup::dateStyle()));
     } catch (...) {
         logError(logName);
     }
@@ -685,9 +687,9 @@ void MainWindow::pickDateFor(QLineEdit *field)
 {
     try {
         gui::CalendarDialog &picker = gui::CalendarDialog::instance();
-        if (!picker.pickDate(db::storedDateText(field->text())))
+        if (!picker.pickDate(db::storedDateText(field->text(), startup::dateStyle())))
             return;
-        field->setText(db::displayDate(picker.pickedDate));
+        field->setText(db::displayDate(picker.pickedDate, startup::dateStyle()));
     } catch (...) {
         // A failing pick leaves the field as it was.
     }

@@ -136,7 +136,10 @@ bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, 
             throw Error(handOver.clearFailure);
 
         std::shared_ptr<db::Connection> menu;
-        if (!db::openConnection(g.menuConnectionString, menu)) {
+        Failure openFailure;
+        if (!db::openConnection(g.menuConnectionString, menu, &openFailure)) {
+            openFailure.quiet = true;
+            logError(openFailure);
             g.message = db::suiteMessage(u"Connect_IDMENU_Fail"_s) + u"\r\n"_s + db::maskPassword(g.menuConnectionString);
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok, g.exeName);
             msg = g.message;

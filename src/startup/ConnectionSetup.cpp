@@ -38,6 +38,28 @@ QString failureReason()
 
 } // namespace
 
+db::Connection &sharedConnection()
+{
+    if (!app().conn.shared)
+        throw db::DbError(u"No database connection"_s, -2146824584);
+    return *app().conn.shared;
+}
+
+void setDialect()
+{
+    try {
+        const db::Dialect &dialect = db::dialectOf(sharedConnection());
+        ConnectionGlobals &g = app().conn;
+        g.dateFunction = dialect.dateFunction;
+        g.wildcard = dialect.wildcard;
+        g.dateQuote = dialect.dateQuote;
+        g.newIdSql = dialect.newIdSql;
+        g.dbType = dialect.dbType;
+    } catch (...) {
+        logError(u"basADODB_SetDBType"_s);
+    }
+}
+
 QString scramblingKey()
 {
     const QString key = settings::get(u"Zelmora"_s, u"Security"_s, u"ScrambleKey"_s);
@@ -96,8 +118,13 @@ bool connectShared(const QString &connectionString, const QString &fileFolder)
     ConnectionGlobals &c = app().conn;
     c.connectionString = connectionString;
     c.openFailure.clear();
-    if (!db::openConnection(connectionString, c.shared, &c.openFailure, fileFolder))
+    Failure failure;
+    if (!db::openConnection(connectionString, c.shared, &failure, fileFolder)) {
+        c.openFailure = failure.error.text;
+        failure.quiet = true;
+        logError(failure);
         return false;
+    }
     // The Access provider only reads, whatever file it names (an SQLite file too).
     if (db::chooseDriver(connectionString).provider.startsWith(u"Microsoft.Jet.OLEDB"_s, Qt::CaseInsensitive)) {
         try {
@@ -108,7 +135,7 @@ bool connectShared(const QString &connectionString, const QString &fileFolder)
             return false;
         }
     }
-    db::setDialect();
+    setDialect();
     return true;
 }
 

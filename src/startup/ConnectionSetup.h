@@ -4,7 +4,18 @@
 
 #include <optional>
 
+namespace zelmora::db {
+class Connection;
+}
+
 namespace zelmora::startup {
+
+/// The program's shared connection; throws db::DbError when it is not open.
+db::Connection &sharedConnection();
+
+/// Sets the dialect of the start-up globals (dbType, dateFunction, dateQuote,
+/// wildcard, newIdSql) from the shared connection.
+void setDialect();
 
 /// Builds connectionString from the settings store (or GCNT in development mode), opens
 /// the shared connection and sets the dialect. Ends the program when no

@@ -1,6 +1,7 @@
 #include "ReadOnlySession.h"
 
 #include "ConnectionSetup.h"
+#include "ReportContextSetup.h"
 #include "ReportSettings.h"
 #include "Startup.h"
 #include "SuiteParams.h"
@@ -115,12 +116,12 @@ QString ReadOnlySession::start(const QString &db, const QString &ini, QStringLis
         return problem;
 
     // Most installations run reports without a catalogue: the box is recorded only.
-    db::openMessageCatalogue();
+    openMessageCatalogue();
 
     if (const QString problem = openDatabase(db, &m_fileFolder); !problem.isEmpty())
         return problem;
     try {
-        db::shared().makeReadOnly();
+        sharedConnection().makeReadOnly();
     } catch (...) {
         return u"cannot open the database read-only: "_s + currentErrorInfo().text;
     }
@@ -149,7 +150,7 @@ std::shared_ptr<db::Connection> ReadOnlySession::openAnotherConnection() const
 
 QDate ReadOnlySession::businessDate() const
 {
-    return db::readDate(app().suite.opDate);
+    return db::readDate(app().suite.opDate, dateStyle());
 }
 
 QString chooseLogFolder()

@@ -21,18 +21,24 @@ QString orDefault(const QString &value, const QString &fallback)
 
 } // namespace
 
+db::DateStyle dateStyle()
+{
+    const AppState &state = app();
+    return {orDefault(state.start.calendar, u"YYYY/MM/DD"_s), orDefault(state.start.dateSeparator, u"/"_s),
+            orDefault(state.conn.dateQuote, u"'"_s)};
+}
+
 reports::ReportContext reportContext()
 {
     const AppState &state = app();
     reports::ReportContext context;
     context.connection = state.conn.shared.get();
-    context.dates = {orDefault(state.start.calendar, u"YYYY/MM/DD"_s), orDefault(state.start.dateSeparator, u"/"_s),
-                     orDefault(state.conn.dateQuote, u"'"_s)};
+    context.dates = dateStyle();
     context.amountFormat = state.start.amountFormat;
     context.viewRatePercent = state.report.viewRatePercent;
     context.oneDecimal = state.report.oneDecimal == 1;
     context.storeName = state.suite.storeName;
-    context.businessDate = db::readDate(state.suite.opDate);
+    context.businessDate = db::readDate(state.suite.opDate, context.dates);
     context.posId = state.suite.posId;
     context.deductLabel = state.suite.deductLabel;
     context.custApp = state.suite.custApp;

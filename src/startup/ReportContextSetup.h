@@ -4,6 +4,10 @@
 
 namespace zelmora::startup {
 
+/// How the program shows and reads dates: the settings file's calendar and
+/// separator (their defaults when unset) and the shared connection's date quote.
+db::DateStyle dateStyle();
+
 /// The report context of a program that has run the start-up: its shared
 /// connection and dialect, the calendar and amount format of its settings
 /// file, the report settings and suite parameters read since, the clock, and

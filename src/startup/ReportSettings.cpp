@@ -1,7 +1,7 @@
 #include "ReportSettings.h"
 
 #include "db/Decimal.h"
-#include "db/Lookups.h"
+#include "SharedLookups.h"
 #include "base/AppState.h"
 
 #include <limits>
@@ -36,12 +36,12 @@ int viewRatePercent(const std::optional<QString> &storeViewRate)
 void loadReportSettings()
 {
     QString rateText;
-    const bool rateSet = db::getParamValue(u"StoreViewRate"_s, rateText);
+    const bool rateSet = getParamValue(u"StoreViewRate"_s, rateText);
 
     ReportSettings &report = app().report;
     QString byPosId;
     report.ShiftReportByPOSID =
-        db::getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
+        getParamValue(u"ShiftReportByPOSID"_s, byPosId) ? byPosId.toUpper() : u"N"_s;
     report.viewRatePercent = viewRatePercent(rateSet ? std::optional<QString>(rateText) : std::nullopt);
     report.oneDecimal = app().start.amountFormat.toUpper() == u"GENERAL NUMBER"_s ? 1 : 0;
 }

@@ -3,12 +3,14 @@
 
 #include "base/AppState.h"
 #include "base/Error.h"
+#include "base/IniFile.h"
 #include "base/Logs.h"
 #include "db/Dates.h"
 #include "db/MessageCatalogue.h"
 #include "SuiteParams.h"
 #include "base/UiServices.h"
 #include "ConnectionSetup.h"
+#include "ReportContextSetup.h"
 #include "rights/Rights.h"
 
 #include <QCoreApplication>
@@ -79,13 +81,39 @@ namespace {
 std::optional<QString> unreadableProbeDate()
 {
     const QDate probe(2024, 5, 31);
-    const QString shown = db::displayDate(probe);
-    if (db::readDisplayDate(shown) == probe)
+    const db::DateStyle style = dateStyle();
+    const QString shown = db::displayDate(probe, style);
+    if (db::readDisplayDate(shown, style) == probe)
         return std::nullopt;
     return shown;
 }
 
 } // namespace
+
+bool openMessageCatalogue()
+{
+    try {
+        db::closeMessageCatalogue();
+        StartupGlobals &g = app().start;
+        QString name = readIni(g.iniFile, u"PARAM"_s, u"IDMSG"_s);
+        if (name.isEmpty())
+            name = u"IDMSG.MDB"_s;
+        // Settings written for the suite's Windows programs use "\".
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString path = g.programDir + u"/"_s + name;
+        if (!isExistingFile(path)) {
+            g.message = u"Error Open MSGDB"_s + u":"_s + path;
+            ui().messageBox(g.message, MsgIcon::Information, MsgButtons::Ok, g.exeName);
+            return false;
+        }
+        db::openMessageCatalogue(path);
+        return true;
+    } catch (...) {
+        db::closeMessageCatalogue();
+        logError(u"InitMsgDB"_s);
+        return false;
+    }
+}
 
 QString dateSettingsProblem()
 {
@@ -125,7 +153,7 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure)
             throw Error(u"設定檔 %1 的日期格式無法使用: Calendar=%2, DateSep=%3 (2024/05/31 顯示為 \"%4\", 無法讀回)"_s
                             .arg(QDir::toNativeSeparators(g.iniFile), g.calendar, g.dateSeparator, *shown));
         }
-        db::openMessageCatalogue();
+        openMessageCatalogue();
         startup::openSharedConnection();
         if (endRequested())
             return false;

@@ -53,6 +53,11 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure = {});
 /// the program).
 void loadInstallationSettings(const QString &iniFile = {});
 
+/// Opens the message catalogue that the settings file's IDMSG names (relative
+/// to P). A missing file is announced in an information box and gives false;
+/// start-up goes on without a catalogue.
+bool openMessageCatalogue();
+
 /// Why the Calendar and DateSep of the settings file cannot be used, naming
 /// the file and both values; empty when a date shows in them and reads back.
 QString dateSettingsProblem();

@@ -8,6 +8,9 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
+#include "SharedLookups.h"
+#include "ConnectionSetup.h"
+#include "ReportContextSetup.h"
 
 #include <QFile>
 #include <QSerialPort>
@@ -38,14 +41,14 @@ bool isSerialPortName(const QString &port)
 QString param(const QString &id, const QString &defaultValue = {})
 {
     QString value = defaultValue;
-    if (!db::getParamValue(id, value))
+    if (!getParamValue(id, value))
         return defaultValue;
     return value;
 }
 
 QString helpDeskCode()
 {
-    db::Result row = db::shared().execute(u"Select * "_s + u" from xxPARAM"_s
+    db::Result row = sharedConnection().execute(u"Select * "_s + u" from xxPARAM"_s
                                           + u" WHERE ParamID = '.HelpDesk0800'"_s);
     if (row.eof())
         return u"R25"_s;
@@ -76,7 +79,7 @@ void initCustomerDisplay(SuiteParams &suite)
 
 bool checkBusinessDate(SuiteParams &suite, SuiteRepair repair)
 {
-    const QDate stored = db::readDate(param(u"OPDATE"_s));
+    const QDate stored = db::readDate(param(u"OPDATE"_s), dateStyle());
     if (stored.isValid()) {
         suite.opDate = stored.toString(kStoredDate);
         return true;
@@ -85,7 +88,7 @@ bool checkBusinessDate(SuiteParams &suite, SuiteRepair repair)
     // The suite's business date is the window program's to repair.
     if (repair == SuiteRepair::ReadOnly)
         return false;
-    db::setParamValue(u"OPDATE"_s, suite.opDate);
+    setParamValue(u"OPDATE"_s, suite.opDate);
     ui().messageBox(u"營業日期設定錯誤"_s + u"\r\n"_s + u"重設為: "_s + suite.opDate, MsgIcon::Warning,
                     MsgButtons::Ok, app().start.exeName);
     return false;
@@ -134,7 +137,7 @@ bool loadSuiteParams(SuiteRepair repair)
         }
 
         QString logo;
-        if (db::getParamValue(u"LogoFile"_s, logo))
+        if (getParamValue(u"LogoFile"_s, logo))
             app().start.logoFile = app().start.programDir + u"/../DAT/"_s + logo;
 
         suite.deductLabel = deductLabel();

@@ -201,10 +201,10 @@ private Q_SLOTS:
         QVERIFY(makeSalesDb(path(u"sales.db"_s)));
         QVERIFY(startup::connectShared(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + path(u"sales.db"_s),
                                        m_dir.path()));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, db::shared().executeUpdate(
+        QVERIFY_THROWS_EXCEPTION(db::DbError, startup::sharedConnection().executeUpdate(
                                                   u"UPDATE xxPARAM SET ParamValue = 'x' WHERE ParamID = 'OPDATE'"_s));
         QVERIFY(startup::connectShared(u"Provider=SQLite;Data Source="_s + path(u"sales.db"_s), m_dir.path()));
-        QCOMPARE(db::shared().executeUpdate(u"UPDATE xxPARAM SET ParamValue = ParamValue WHERE ParamID = 'OPDATE'"_s),
+        QCOMPARE(startup::sharedConnection().executeUpdate(u"UPDATE xxPARAM SET ParamValue = ParamValue WHERE ParamID = 'OPDATE'"_s),
                  1);
     }
 

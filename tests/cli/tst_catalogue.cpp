@@ -10,6 +10,7 @@
 #include "db/MessageCatalogue.h"
 
 #include "support/GlobalsGuard.h"
+#include "startup/Startup.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         app().start.exeName = u"zelmora"_s;
         loadGlobalSettings();
 
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
         for (const auto &[key, text] : cli::catalogueMessages()) {
             QCOMPARE(db::localMessage(key), text);

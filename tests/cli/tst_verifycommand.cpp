@@ -188,7 +188,7 @@ private Q_SLOTS:
         args.db = db;
         cli::BatchSession session;
         QCOMPARE(session.start(args), 0);
-        QVERIFY_THROWS_EXCEPTION(db::DbError, db::shared().executeUpdate(
+        QVERIFY_THROWS_EXCEPTION(db::DbError, startup::sharedConnection().executeUpdate(
                                                   u"CREATE TABLE verify_wrote_this (x INTEGER)"_s));
     }
 };

@@ -290,10 +290,14 @@ private Q_SLOTS:
         std::shared_ptr<Connection> c;
         QVERIFY(openConnection(u"Provider=SQLite;Data Source="_s + m_dbFile, c));
         QVERIFY(c && c->isOpen());
-        QVERIFY(!openConnection(u"Provider=NoSuchProvider;Password=pw123"_s, c));
+        Failure failure;
+        QVERIFY(!openConnection(u"Provider=NoSuchProvider;Password=pw123"_s, c, &failure));
         QVERIFY(!c);
+        QCOMPARE(failure.section, u"ConnectADO"_s);
+        QVERIFY(!failure.error.text.isEmpty());
+        // The caller decides what to log: opening tells nobody.
         QVERIFY(m_ui.boxes.isEmpty());
-        QVERIFY(errorLog().contains(u"處理程序: (ConnectADO)"_s));
+        QVERIFY(errorLog().isEmpty());
     }
 
     // --- The dialect ----------------------------------------------------------------------
@@ -348,14 +352,12 @@ private Q_SLOTS:
     void dialectTable()
     {
         QFETCH(QString, selector);
-        auto c = Connection::open(u"Provider=SQLite;Data Source="_s + m_dbFile);
-        setDialect(c.get(), selector);
-        const ConnectionGlobals &g = app().conn;
-        QTEST(g.dbType, "dbType");
-        QTEST(g.dateFunction, "dateFunc");
-        QTEST(g.dateQuote, "dateQuot");
-        QCOMPARE(g.wildcard, u"%"_s);
-        QTEST(g.newIdSql, "newIdSql");
+        const Dialect &d = dialectFor(selector);
+        QTEST(d.dbType, "dbType");
+        QTEST(d.dateFunction, "dateFunc");
+        QTEST(d.dateQuote, "dateQuot");
+        QCOMPARE(d.wildcard, u"%"_s);
+        QTEST(d.newIdSql, "newIdSql");
     }
 
     void dialectOfRealConnections_data()
@@ -374,14 +376,15 @@ private Q_SLOTS:
         if (connectionString.isEmpty())
             QSKIP("no PostgreSQL test server: run scripts/pg-test-cluster.sh start (ZELMORA_TEST_PG, ZELMORA_TEST_PG_ODBC)");
         app().conn.shared = Connection::open(connectionString.replace(u"%1"_s, m_dbFile));
-        setDialect();
+        QTEST(dialectOf(*app().conn.shared).dbType, "dbType");
+        startup::setDialect();
         QTEST(app().conn.dbType, "dbType");
     }
 
     void dialectWithoutConnectionKeepsTheGlobals()
     {
         app().conn.dateQuote = u"'"_s;
-        setDialect();
+        startup::setDialect();
         QCOMPARE(app().conn.dateQuote, u"'"_s);
         QVERIFY(app().conn.dbType.isEmpty());
         QCOMPARE(m_ui.boxes.size(), 1);

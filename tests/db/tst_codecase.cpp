@@ -8,6 +8,7 @@
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/Startup.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -89,7 +90,7 @@ private Q_SLOTS:
         app().start.errorFile = m_dir.filePath(u"ZELMORA.ERR"_s);
         app().conn.dateQuote = u"'"_s;
         writeMessages();
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
 
         std::optional<support::SalesFixture> db;
         if (m_server.isEmpty()) {
@@ -149,15 +150,16 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QString got = u"untouched"_s;
         bool found = false;
+        db::Connection &connection = startup::sharedConnection();
         if (lookup == u"code"_s) {
-            found = db::codeDescription(key, code, got);
+            found = db::codeDescription(connection, key, code, got);
         } else if (lookup == u"pay"_s) {
             QString name2, name3;
-            found = db::mainPaymentTypeNames(got, name2, name3);
+            found = db::mainPaymentTypeNames(connection, got, name2, name3);
         } else if (lookup == u"shift"_s) {
-            found = db::getShiftName(key, got);
+            found = db::getShiftName(connection, key, got);
         } else {
-            found = db::getParamValue(key, got);
+            found = db::getParamValue(connection, key, got);
         }
         QVERIFY(found);
         QCOMPARE(got, expected);

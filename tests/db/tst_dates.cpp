@@ -1,11 +1,7 @@
 #include "db/Dates.h"
-#include "base/AppState.h"
 #include "base/CodePage.h"
-#include "support/GlobalsGuard.h"
 
 #include <QTest>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -15,19 +11,14 @@ class TestDates : public QObject
     Q_OBJECT
 
 private:
-    std::optional<support::GlobalsGuard> m_globals;
-    static void useCalendar(const QString &calendar, const QString &sep = u"/"_s)
+    static db::DateStyle style(const QString &calendar, const QString &sep = u"/"_s)
     {
-        app().start.calendar = calendar;
-        app().start.dateSeparator = sep;
+        return {calendar, sep, u"'"_s};
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_globals.emplace();
-        useCalendar(u"YYYY/MM/DD"_s);
-        app().conn.dateQuote = u"'"_s;
         codepage::setName(u"Big5"_s);
     }
 
@@ -67,9 +58,17 @@ private Q_SLOTS:
         QFETCH(QString, calendar);
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        useCalendar(calendar);
-        QCOMPARE(db::readDateTime(text), expected);
-        QCOMPARE(db::readDate(text), expected.date());
+        QCOMPARE(db::readDateTime(text, style(calendar)), expected);
+        QCOMPARE(db::readDate(text, style(calendar)), expected.date());
+    }
+
+    void defaultStyleReadsStoredAndIsoDatesOnly()
+    {
+        QCOMPARE(db::readDate(u"2024/05/31 13:45:07"_s), QDate(2024, 5, 31));
+        QCOMPARE(db::readDate(u"2024-05-31"_s), QDate(2024, 5, 31));
+        QCOMPARE(db::readDate(u"113/05/31"_s), QDate());
+        QCOMPARE(db::readDate(u"2024.05.31"_s), QDate());
+        QCOMPARE(db::readDate(u"2024.05.31"_s, style(u"YYYY/MM/DD"_s, u"."_s)), QDate(2024, 5, 31));
     }
 
     void displayForms_data()
@@ -92,7 +91,6 @@ private Q_SLOTS:
         QTest::newRow("pattern") << may31 << u"YYYYMMDD"_s << u"/"_s << u"20240531"_s;
         QTest::newRow("pattern with other characters")
             << QDate(2024, 1, 2) << u"DD.MM.YY 年"_s << u"/"_s << u"02.01.24 年"_s;
-        QTest::newRow("unset calendar is the default") << may31 << QString() << QString() << u"2024/05/31"_s;
         QTest::newRow("no date") << QDate() << u"YYYY/MM/DD"_s << u"/"_s << QString();
     }
 
@@ -102,17 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, calendar);
         QFETCH(QString, sep);
         QFETCH(QString, expected);
-        useCalendar(calendar, sep);
-        QCOMPARE(db::displayDate(date), expected);
-    }
-
-    void displayOfTextAndFormatArgument()
-    {
-        useCalendar(u"CC/MM/DD"_s);
-        QCOMPARE(db::displayDate(u"2024/05/31 13:45:00"_s), u"113/05/31"_s);
-        QCOMPARE(db::displayDate(u"2024-05-31"_s, u"YYYYMMDD"_s), u"20240531"_s);
-        QCOMPARE(db::displayDate(u"not a date"_s), QString());
-        QCOMPARE(db::displayDate(u"2024/05/31"_s, QString()), QString());
+        QCOMPARE(db::displayDate(date, style(calendar, sep)), expected);
     }
 
     void saveForms_data()
@@ -154,11 +142,10 @@ private Q_SLOTS:
         QFETCH(QString, sep);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        useCalendar(calendar, sep);
-        QCOMPARE(db::storedDateText(text), expected);
+        QCOMPARE(db::storedDateText(text, style(calendar, sep)), expected);
         // The reports read the stored form back, whatever separators it kept.
         if (!expected.isEmpty())
-            QCOMPARE(db::readDate(expected),
+            QCOMPARE(db::readDate(expected, style(calendar, sep)),
                      QDate::fromString(QString(expected).replace(sep, u"/"_s), u"yyyy/MM/dd"_s));
     }
 
@@ -173,57 +160,50 @@ private Q_SLOTS:
     void displayReadsBackToStoredForm()
     {
         QFETCH(QString, calendar);
-        useCalendar(calendar);
+        const db::DateStyle shownAs = style(calendar);
         for (const QDate &date : {QDate(2000, 12, 12), QDate(2010, 12, 31), QDate(2011, 1, 1),
                                   QDate(2024, 2, 29), QDate(2024, 5, 31)}) {
-            const QString shown = db::displayDate(date);
-            QCOMPARE(db::storedDateText(shown), date.toString(u"yyyy/MM/dd"_s));
-            QCOMPARE(db::readDate(shown), date);
+            const QString shown = db::displayDate(date, shownAs);
+            QCOMPARE(db::storedDateText(shown, shownAs), date.toString(u"yyyy/MM/dd"_s));
+            QCOMPARE(db::readDate(shown, shownAs), date);
+            QCOMPARE(db::readDisplayDate(shown, shownAs), date);
         }
     }
 
     void dateLiterals_data()
     {
         QTest::addColumn<QString>("quot");
-        QTest::addColumn<QString>("provider");
-        QTest::addColumn<QString>("value");
+        QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("apostrophe dialects")
-            << u"'"_s << QString() << u"2024/05/31"_s << u"'2024/05/31 00:00:00'"_s;
-        QTest::newRow("Access") << u"#"_s << QString() << u"2024/05/31"_s << u"#2024/05/31 00:00:00#"_s;
-        QTest::newRow("Oracle dialect") << u"TO_DATE"_s << QString() << u"2024/05/31"_s
+        const QDateTime may31(QDate(2024, 5, 31), QTime(0, 0), Qt::UTC);
+        QTest::newRow("apostrophe dialects") << u"'"_s << may31 << u"'2024/05/31 00:00:00'"_s;
+        QTest::newRow("Access") << u"#"_s << may31 << u"#2024/05/31 00:00:00#"_s;
+        QTest::newRow("Oracle dialect") << u"TO_DATE"_s << may31
                                         << u"TO_DATE('2024/05/31 00:00:00','YYYY/MM/DD HH24:MI:SS')"_s;
-        QTest::newRow("Oracle provider named") << u"'"_s << u"MSDAORA"_s << u"2024/05/31"_s
-                                               << u"TO_DATE('2024/05/31 00:00:00','YYYY/MM/DD HH24:MI:SS')"_s;
-        QTest::newRow("other provider named")
-            << u"#"_s << u"SQLOLEDB"_s << u"2024/05/31"_s << u"#2024/05/31 00:00:00#"_s;
-        QTest::newRow("time kept") << u"'"_s << QString() << u"2024-5-3 7:08:09"_s
+        QTest::newRow("time kept") << u"'"_s << QDateTime(QDate(2024, 5, 3), QTime(7, 8, 9), Qt::UTC)
                                    << u"'2024/05/03 07:08:09'"_s;
-        QTest::newRow("no date is NULL unquoted") << u"'"_s << QString() << u"2024/13/01"_s << u"NULL"_s;
-        QTest::newRow("empty is NULL") << u"#"_s << QString() << QString() << u"NULL"_s;
-        QTest::newRow("unset quote is the apostrophe")
-            << QString() << QString() << u"2024/05/31"_s << u"'2024/05/31 00:00:00'"_s;
+        QTest::newRow("no date is NULL unquoted") << u"'"_s << QDateTime() << u"NULL"_s;
+        QTest::newRow("NULL whatever the quote") << u"#"_s << QDateTime() << u"NULL"_s;
     }
 
     void dateLiterals()
     {
         QFETCH(QString, quot);
-        QFETCH(QString, provider);
-        QFETCH(QString, value);
+        QFETCH(QDateTime, value);
         QFETCH(QString, expected);
-        app().conn.dateQuote = quot;
-        const auto p = provider.isEmpty() ? std::nullopt : std::optional<QString>(provider);
-        QCOMPARE(db::sqlDate(value, p), expected);
+        const db::DateStyle quoted{u"YYYY/MM/DD"_s, u"/"_s, quot};
+        QCOMPARE(db::sqlDate(value, quoted), expected);
+        if (value.isValid() && value.time() == QTime(0, 0))
+            QCOMPARE(db::sqlDate(value.date(), quoted), expected);
     }
 
-    void dateLiteralsOfDatesAndDisplayTexts()
+    void dateLiteralOfADisplayedDate()
     {
-        QCOMPARE(db::sqlDate(QDate(2024, 5, 31)), u"'2024/05/31 00:00:00'"_s);
-        QCOMPARE(db::sqlDate(QDate()), u"NULL"_s);
-        QCOMPARE(db::sqlDate(QDateTime(QDate(2024, 5, 31), QTime(23, 59, 58))), u"'2024/05/31 23:59:58'"_s);
-        // The reports quote the display text of the date field.
-        useCalendar(u"CC/MM/DD"_s);
-        QCOMPARE(db::sqlDate(db::displayDate(QDate(2024, 5, 31))), u"'2024/05/31 00:00:00'"_s);
+        // The reports quote the date that a field under any calendar shows.
+        const db::DateStyle roc = style(u"CC/MM/DD"_s);
+        QCOMPARE(db::sqlDate(db::readDisplayDate(db::displayDate(QDate(2024, 5, 31), roc), roc), roc),
+                 u"'2024/05/31 00:00:00'"_s);
+        QCOMPARE(db::sqlDate(QDate(), roc), u"NULL"_s);
     }
 
     void textLiterals_data()
@@ -264,7 +244,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(db::chineseWeekday(value), expected);
         QCOMPARE(db::chineseWeekday(db::readDate(value)), expected);
     }
 

@@ -7,6 +7,9 @@
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "db/Dialect.h"
+#include "startup/ConnectionSetup.h"
+#include "startup/SharedLookups.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -68,7 +71,6 @@ private Q_SLOTS:
             m_server.isEmpty() ? support::SalesFixture::createFile(m_dir.filePath(u"sales%1.db"_s.arg(m_fixture)))
                                : support::SalesFixture::onServer(m_server, u"zelmora_lookups"_s);
         app().conn.shared = db.sharedConnection();
-        app().conn.dateFunction = m_server.isEmpty() ? u"getDate()"_s : u"now()"_s;
         db.param(u"OPDATE"_s, u"2024/05/31"_s);
         db.param(u"Sign0301"_s, u""_s);
         db.param(u"it's"_s, u"quoted"_s);
@@ -97,16 +99,16 @@ private Q_SLOTS:
         QFETCH(bool, found);
         QFETCH(QString, value);
         QString got = u"caller's default"_s;
-        QCOMPARE(db::getParamValue(id, got), found);
+        QCOMPARE(startup::getParamValue(id, got), found);
         QCOMPARE(got, value);
-        QCOMPARE(db::shared().lastStatement(), u"Select *  from xxPARAM WHERE ParamID = "_s + db::sqlString(id));
+        QCOMPARE(startup::sharedConnection().lastStatement(), u"Select *  from xxPARAM WHERE ParamID = "_s + db::sqlString(id));
     }
 
     void setParamUpdatesExistingRow()
     {
-        QVERIFY(db::setParamValue(u"OPDATE"_s, u"2024/06/01"_s));
-        QCOMPARE(db::shared().lastStatement(), u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
-                                      app().conn.dateFunction + u" WHERE ParamID = 'OPDATE'"_s);
+        QVERIFY(startup::setParamValue(u"OPDATE"_s, u"2024/06/01"_s));
+        QCOMPARE(startup::sharedConnection().lastStatement(), u"Update xxPARAM  Set ParamValue = '2024/06/01' , UpdDate = "_s +
+                                      db::dialectOf(startup::sharedConnection()).dateFunction + u" WHERE ParamID = 'OPDATE'"_s);
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"1"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"_s), u"2024/06/01"_s);
         QVERIFY(!one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'OPDATE'"_s).isEmpty());
@@ -115,23 +117,23 @@ private Q_SLOTS:
 
     void setParamInsertsNewRow()
     {
-        QVERIFY(db::setParamValue(u"ABC"_s, u"1"_s));
-        QCOMPARE(db::shared().lastStatement(),
+        QVERIFY(startup::setParamValue(u"ABC"_s, u"1"_s));
+        QCOMPARE(startup::sharedConnection().lastStatement(),
                  u"INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( 'ABC' , '1' , "_s +
-                     app().conn.dateFunction + u")"_s);
+                     db::dialectOf(startup::sharedConnection()).dateFunction + u")"_s);
         QCOMPARE(one(u"SELECT ParamValue FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
         QVERIFY(!one(u"SELECT FileDate FROM xxPARAM WHERE ParamID = 'ABC'"_s).isEmpty());
         QCOMPARE(one(u"SELECT UpdDate FROM xxPARAM WHERE ParamID = 'ABC'"_s), QString());
         // A second call updates the row it inserted.
-        QVERIFY(db::setParamValue(u"ABC"_s, u"2"_s));
+        QVERIFY(startup::setParamValue(u"ABC"_s, u"2"_s));
         QCOMPARE(one(u"SELECT count(*) FROM xxPARAM WHERE ParamID = 'ABC'"_s), u"1"_s);
     }
 
     void setParamStoresApostrophesWithoutBlanks()
     {
-        QVERIFY(db::setParamValue(u"  Sign0213 "_s, u" O'Neil's shift "_s));
+        QVERIFY(startup::setParamValue(u"  Sign0213 "_s, u" O'Neil's shift "_s));
         QString value;
-        QVERIFY(db::getParamValue(u"Sign0213"_s, value));
+        QVERIFY(startup::getParamValue(u"Sign0213"_s, value));
         QCOMPARE(value, u"O'Neil's shift"_s);
         // Codes compare without regard to case, which PostgreSQL refuses for LIKE: find the row by its value.
         QCOMPARE(one(u"SELECT ParamID FROM xxPARAM WHERE ParamValue = 'O''Neil''s shift'"_s), u"Sign0213"_s);
@@ -140,21 +142,21 @@ private Q_SLOTS:
     void codeAndShiftLookups()
     {
         QString dscp = u"untouched"_s;
-        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
+        QVERIFY(db::codeDescription(startup::sharedConnection(), u"KPTYPE"_s, u"1"_s, dscp));
         QCOMPARE(dscp, u"熱炒"_s);
-        QCOMPARE(db::shared().lastStatement(), u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
-        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"2"_s, dscp));
+        QCOMPARE(startup::sharedConnection().lastStatement(), u"Select *  from xxCODE  WHERE CodeType = 'KPTYPE'   AND Code = '1'"_s);
+        QVERIFY(db::codeDescription(startup::sharedConnection(), u"KPTYPE"_s, u"2"_s, dscp));
         QCOMPARE(dscp, QString());
         dscp = u"untouched"_s;
-        QVERIFY(!db::codeDescription(u"KPTYPE"_s, u"3"_s, dscp));
+        QVERIFY(!db::codeDescription(startup::sharedConnection(), u"KPTYPE"_s, u"3"_s, dscp));
         QCOMPARE(dscp, u"untouched"_s);
 
         QString name = u"untouched"_s;
-        QVERIFY(db::getShiftName(u" 1 "_s, name));
+        QVERIFY(startup::getShiftName(u" 1 "_s, name));
         QCOMPARE(name, u"早班"_s);
-        QCOMPARE(db::shared().lastStatement(), u"Select *  from SHIFT  WHERE ShiftID = '1'"_s);
+        QCOMPARE(startup::sharedConnection().lastStatement(), u"Select *  from SHIFT  WHERE ShiftID = '1'"_s);
         name = u"untouched"_s;
-        QVERIFY(!db::getShiftName(u"9"_s, name));
+        QVERIFY(!startup::getShiftName(u"9"_s, name));
         QCOMPARE(name, u"untouched"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -166,17 +168,17 @@ private Q_SLOTS:
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '5', '簽帳')"_s);
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('KPTYPE', '4', '主食')"_s);
         QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
-        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3, &n4));
+        QVERIFY(db::mainPaymentTypeNames(startup::sharedConnection(), n1, n2, n3, &n4));
         QCOMPARE(n1, u"信用卡"_s);
         QCOMPARE(n2, QString());
         QCOMPARE(n3, u"禮券"_s);
         QCOMPARE(n4, QString());
-        QCOMPARE(db::shared().lastStatement(), u"SELECT Code, Dscp From XXCODE WHERE CodeType = 'PayType'   AND Code in "
+        QCOMPARE(startup::sharedConnection().lastStatement(), u"SELECT Code, Dscp From XXCODE WHERE CodeType = 'PayType'   AND Code in "
                                   u"('1', '2', '3', '4') ORDER BY Code"_s);
 
         run(u"INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('PayType', '4', '行動支付')"_s);
-        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3));
-        QVERIFY(db::mainPaymentTypeNames(n1, n2, n3, &n4));
+        QVERIFY(db::mainPaymentTypeNames(startup::sharedConnection(), n1, n2, n3));
+        QVERIFY(db::mainPaymentTypeNames(startup::sharedConnection(), n1, n2, n3, &n4));
         QCOMPARE(n4, u"行動支付"_s);
     }
 
@@ -187,25 +189,26 @@ private Q_SLOTS:
         run(u"DROP TABLE xxCODE"_s);
 
         QString value = u"keep"_s;
-        QVERIFY(!db::getParamValue(u"OPDATE"_s, value));
+        QVERIFY(!startup::getParamValue(u"OPDATE"_s, value));
         QCOMPARE(value, u"keep"_s);
         QVERIFY(codepage::decode(errorLog()).contains(u"處理程序: (getParamValue)"_s));
         QVERIFY2(m_ui.boxes.isEmpty(), "a missing parameter table is only recorded");
 
         QString name = u"keep"_s;
-        QVERIFY(!db::getShiftName(u"1"_s, name));
+        QVERIFY(!startup::getShiftName(u"1"_s, name));
         QCOMPARE(name, u"keep"_s);
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.at(0).text.contains(u"(getShiftName)"_s));
 
-        QVERIFY(!db::setParamValue(u"OPDATE"_s, u"x"_s));
-        QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
-        QVERIFY(!db::mainPaymentTypeNames(n1, n2, n3, &n4));
-        QCOMPARE(n1, QString());
-        QCOMPARE(n4, u"old"_s);
-        QCOMPARE(m_ui.boxes.size(), 3);
+        QVERIFY(!startup::setParamValue(u"OPDATE"_s, u"x"_s));
+        QCOMPARE(m_ui.boxes.size(), 2);
         QVERIFY(m_ui.boxes.at(1).text.contains(u"(SetParamValue)"_s));
-        QVERIFY(m_ui.boxes.at(2).text.contains(u"(fdQN3_getMainPayType)"_s));
+
+        // On a connection of its own a lookup's failure is the caller's to name.
+        QString n1 = u"old"_s, n2 = u"old"_s, n3 = u"old"_s, n4 = u"old"_s;
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::mainPaymentTypeNames(startup::sharedConnection(), n1, n2, n3, &n4));
+        QCOMPARE(n4, u"old"_s);
+        QCOMPARE(m_ui.boxes.size(), 2);
     }
 
     void gridLoadsThreeFields()
@@ -222,7 +225,7 @@ private Q_SLOTS:
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
 
-        QVERIFY(db::loadGrid(sink, u"SELECT a, b, c FROM T ORDER BY b DESC"_s));
+        QVERIFY(startup::loadGrid(sink, u"SELECT a, b, c FROM T ORDER BY b DESC"_s));
         QCOMPARE(model.cols(), 3);
         QCOMPARE(model.rows(), 3);
         QCOMPARE(model.textMatrix(0, 0), u"heading"_s);
@@ -243,7 +246,7 @@ private Q_SLOTS:
         model.addRow({u"日期"_s, u"金額"_s});
         model.addRow({u"old"_s, u"row"_s});
         support::TableModelSink sink(model);
-        QVERIFY(!db::loadGrid(sink, u"SELECT * FROM SHIFT WHERE ShiftID = 'none'"_s));
+        QVERIFY(!startup::loadGrid(sink, u"SELECT * FROM SHIFT WHERE ShiftID = 'none'"_s));
         QCOMPARE(model.rows(), 1);
         QCOMPARE(model.cols(), 2);
         QCOMPARE(model.rowTexts(0), (QStringList{u"日期"_s, u"金額"_s}));
@@ -258,7 +261,7 @@ private Q_SLOTS:
         model.addRow({u"kept"_s});
         support::TableModelSink sink(model);
         const QString sql = u"SELECT nothing FROM NoSuchTable"_s;
-        QVERIFY(!db::loadGrid(sink, sql));
+        QVERIFY(!startup::loadGrid(sink, sql));
         QVERIFY(model.redraw());
         QCOMPARE(model.rows(), 1);
         QCOMPARE(m_ui.boxes.size(), 1);

@@ -3,6 +3,7 @@
 #include "db/MessageCatalogue.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/Startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ private:
                                 {u"Three"_s, u"%%1-%%2-%%3"_s},
                                 {u"Null"_s, QVariant()},
                                 {u"Connect_IDMENU_Fail"_s, u"無法連接選單資料庫"_s}}));
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
     }
 
 private Q_SLOTS:
@@ -145,7 +146,7 @@ private Q_SLOTS:
 
     void missingFileAnnouncedAndLookupsEmpty()
     {
-        QVERIFY(!db::openMessageCatalogue());
+        QVERIFY(!startup::openMessageCatalogue());
         const QString expected = u"Error Open MSGDB:"_s + binDir() + u"/IDMSG.MDB"_s;
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().text, expected);
@@ -167,12 +168,12 @@ private Q_SLOTS:
         // Written for the suite's Windows programs, with "\" and a ".." step.
         writeIni("[PARAM]\r\nIDMSG=..\\DAT\\IDMSG.db\r\n");
         QVERIFY(writeCatalogue(m_dir.filePath(u"DAT/IDMSG.db"_s), {{u"Two"_s, u"%%1!"_s}}));
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
         QCOMPARE(db::localMessage(u"Two"_s, u"hi"_s), u"hi!"_s);
 
         db::closeMessageCatalogue();
         writeIni("[PARAM]\r\nIDMSG=../DAT/none.db\r\n");
-        QVERIFY(!db::openMessageCatalogue());
+        QVERIFY(!startup::openMessageCatalogue());
         QCOMPARE(m_ui.boxes.last().text, u"Error Open MSGDB:"_s + binDir() + u"/../DAT/none.db"_s);
     }
 
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("this is a plain text file, not a message database\n").repeated(100));
         file.close();
-        QVERIFY(!db::openMessageCatalogue());
+        QVERIFY(!startup::openMessageCatalogue());
         QVERIFY(!db::isMessageCatalogueOpen());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
@@ -193,7 +194,7 @@ private Q_SLOTS:
     void failingQueryLogsSilently()
     {
         QVERIFY(writeCatalogue(binDir() + u"/IDMSG.MDB"_s, {}, false));
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
         QCOMPARE(db::localMessage(u"ProgStopRun"_s, u"x"_s), QString());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.beeps, 0);

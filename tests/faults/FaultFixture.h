@@ -13,6 +13,7 @@
 #include "output/ReportTarget.h"
 #include "base/AppState.h"
 #include "base/CodePage.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -147,7 +148,7 @@ inline bool openDemo(const QString &backend, const QString &demoPath, const QStr
         c.shared = support::SalesFixture::onServer(pgServer(), u"pg_temp"_s).sharedConnection();
         copyDemoInto(*c.shared, demoPath);
     }
-    db::setDialect();
+    startup::setDialect();
     return true;
 }
 

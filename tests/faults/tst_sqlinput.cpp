@@ -6,6 +6,7 @@
 
 #include "db/Dates.h"
 #include "db/Lookups.h"
+#include "startup/SharedLookups.h"
 #include "output/ReportTarget.h"
 #include "reports/DailyReport.h"
 #include "startup/ReportContextSetup.h"
@@ -16,6 +17,7 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/Startup.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -166,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(name, u"caller's"_s);
 
         // The same lookups find the genuine rows.
-        QVERIFY(db::getParamValue(u"StoreID"_s, value));
+        QVERIFY(startup::getParamValue(u"StoreID"_s, value));
         QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
         QVERIFY(db::getShiftName(u"1"_s, name));
 
@@ -204,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(paramRows(), rows + 1);
         // A hostile value of a parameter the suite reads is kept as text.
         QVERIFY(db::setParamValue(u"StoreID"_s, text));
-        QVERIFY(db::getParamValue(u"StoreID"_s, value));
+        QVERIFY(startup::getParamValue(u"StoreID"_s, value));
         QCOMPARE(value, text.trimmed());
         QCOMPARE(paramRows(), rows + 1);
 
@@ -337,7 +339,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(kNoServer));
         QVERIFY(QFile::copy(m_demo, m_dir.filePath(u"IDMSG.MDB"_s)) ||
                 QFile::exists(m_dir.filePath(u"IDMSG.MDB"_s)));
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
         app().conn.appId = u"QN"_s;
         auto menuConnection = db::Connection::open(menu);
         const QStringList before = {tableDigest(*menuConnection, kTables.at(5)),

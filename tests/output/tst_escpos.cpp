@@ -15,6 +15,7 @@
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -355,7 +356,7 @@ private Q_SLOTS:
         app().report.viewRatePercent = 100;
         QFile::remove(settings::storeFile());
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + m_database, app().conn.shared));
-        db::setDialect();
+        startup::setDialect();
         setFixedNow(QDateTime(kDay.addDays(1), QTime(9, 30)));
     }
 

@@ -16,6 +16,7 @@
 
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -885,7 +886,7 @@ private Q_SLOTS:
         options.checksPerDay = 40;
         const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::setDialect();
+        startup::setDialect();
         app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
         app().report.viewRatePercent = rate;
 

@@ -18,6 +18,7 @@
 
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -944,7 +945,7 @@ private Q_SLOTS:
         options.lastDay = QDate(2024, 5, 31);
         cli::writeDemoDatabase(path, options);
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + path, app().conn.shared));
-        db::setDialect();
+        startup::setDialect();
         app().suite.opDate = u"2024/06/01"_s;
         app().report.viewRatePercent = 80;
 

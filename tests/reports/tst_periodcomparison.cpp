@@ -14,6 +14,7 @@
 
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,7 +212,7 @@ private Q_SLOTS:
         const std::shared_ptr<db::Connection> connection =
             db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
         app().conn.shared = connection;
-        db::setDialect();
+        startup::setDialect();
         app().report.viewRatePercent = 73;
         reports::ReportContext context = contextOn(*connection);
         context.viewRatePercent = 73;

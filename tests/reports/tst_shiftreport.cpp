@@ -19,6 +19,7 @@
 
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -884,12 +885,12 @@ private Q_SLOTS:
         options.checksPerDay = 40;
         const cli::DemoSummary demo = cli::writeDemoDatabase(path, options);
         app().conn.shared = db::Connection::open(u"Provider=SQLite;Data Source="_s + path);
-        db::setDialect();
+        startup::setDialect();
         app().suite.opDate = demo.lastDay.toString(u"yyyy/MM/dd"_s);
         app().report.viewRatePercent = rate;
 
         QStringList shifts;
-        for (db::Result r = db::shared().execute(u"SELECT ShiftID FROM SHIFT ORDER BY ShiftID"_s); !r.eof(); r.next())
+        for (db::Result r = startup::sharedConnection().execute(u"SELECT ShiftID FROM SHIFT ORDER BY ShiftID"_s); !r.eof(); r.next())
             shifts.append(r.field(0).text());
         QVERIFY(shifts.size() >= 2);
 
@@ -900,7 +901,7 @@ private Q_SLOTS:
             if (day == demo.lastDay)
                 where += u" OR OPDate IS NULL"_s;
             const Decimal dayTotal =
-                db::shared().execute(u"SELECT Sum(CheckAmt) FROM OCHECK"_s + where + u")"_s).field(0).number();
+                startup::sharedConnection().execute(u"SELECT Sum(CheckAmt) FROM OCHECK"_s + where + u")"_s).field(0).number();
 
             Decimal readSum;
             Decimal scaledSum;

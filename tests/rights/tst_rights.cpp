@@ -7,6 +7,7 @@
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/Startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ private Q_SLOTS:
             messages.message(u"ErrorNoRunRight"_s, u"無執行權限"_s);
             messages.message(u"Connect_IDMENU_Fail"_s, u"無法連接選單資料庫"_s);
         }
-        QVERIFY(db::openMessageCatalogue());
+        QVERIFY(startup::openMessageCatalogue());
 
         const auto menu = support::SalesFixture::createFile(menuPath());
         menu.user(u"U01"_s, u""_s, u"x"_s);

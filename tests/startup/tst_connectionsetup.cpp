@@ -12,6 +12,7 @@
 #include "startup/Startup.h"
 
 #include "support/GlobalsGuard.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,7 +156,7 @@ private Q_SLOTS:
         StubWindowHost host;
         QVERIFY(runWindowStartup(host));
         QVERIFY(host.shown);
-        QCOMPARE(markerOf(db::shared()), u"program"_s);
+        QCOMPARE(markerOf(startup::sharedConnection()), u"program"_s);
         app().conn.shared.reset();
 
         resetGlobals();
@@ -163,7 +164,7 @@ private Q_SLOTS:
         {
             cli::BatchSession session;
             QCOMPARE(session.start(cli::BatchArgs{}), 0);
-            QCOMPARE(markerOf(db::shared()), u"program"_s);
+            QCOMPARE(markerOf(startup::sharedConnection()), u"program"_s);
         }
         // The caller's relative output paths still mean what they meant.
         QCOMPARE(QDir::currentPath(), QDir(callerDir()).canonicalPath());
@@ -180,7 +181,7 @@ private Q_SLOTS:
         args.db = u"Provider=SQLite;Data Source=../DAT/sales.db"_s;
         cli::BatchSession session;
         QCOMPARE(session.start(args), 0);
-        QCOMPARE(markerOf(db::shared()), u"caller"_s);
+        QCOMPARE(markerOf(startup::sharedConnection()), u"caller"_s);
     }
 
     void missingDatabaseFileIsRefusedAndNotCreated_data()

@@ -8,6 +8,7 @@
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,7 +115,7 @@ private:
     void connect()
     {
         QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + dbPath(), app().conn.shared));
-        db::setDialect();
+        startup::setDialect();
     }
 
     void setDisplay(const QString &type, const QString &port)

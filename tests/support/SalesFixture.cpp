@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
+#include "startup/ConnectionSetup.h"
 
 #include <QFile>
 
@@ -47,7 +48,7 @@ SalesFixture SalesFixture::onServer(const QString &connectionString, const QStri
 void SalesFixture::makeShared() const
 {
     app().conn.shared = m_connection;
-    db::setDialect();
+    startup::setDialect();
 }
 
 void SalesFixture::exec(const QString &sql, const QVariantList &values) const
