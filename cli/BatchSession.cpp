@@ -4,7 +4,6 @@
 #include "OutputTargets.h"
 
 #include "base/AppState.h"
-#include "base/Logs.h"
 #include "chain/StoreIds.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
@@ -16,7 +15,9 @@
 #include "output/ReportTarget.h"
 #include "output/ReportExport.h"
 #include "reports/ReportRun.h"
+#include "startup/ConnectionSetup.h"
 #include "startup/ReportContextSetup.h"
+#include "startup/ReportOutcomes.h"
 
 #include <QDir>
 
@@ -60,9 +61,9 @@ QString BatchSession::selectCentralStore(const QString &storeId)
 {
     std::optional<chain::StoreRecord> store;
     try {
-        store = chain::readStore(db::shared(), storeId);
+        store = chain::readStore(startup::sharedConnection(), storeId);
         if (store)
-            chain::selectStore(db::shared(), storeId);
+            chain::selectStore(startup::sharedConnection(), storeId);
     } catch (...) {
         return u"--store %1: the database is no chain's central database (%2)"_s.arg(
             storeId, currentErrorInfo().text.simplified());
@@ -87,18 +88,6 @@ reports::ReportContext BatchSession::reportContext() const
         context.dayStartHour = m_store->settings.dayStartHour;
     }
     return context;
-}
-
-FailureWatch::FailureWatch()
-    : m_mark(recordedFailures().size())
-{
-}
-
-QString FailureWatch::failedParts() const
-{
-    QStringList names = recordedFailures().mid(m_mark);
-    names.removeDuplicates();
-    return names.join(u", "_s);
 }
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
@@ -176,19 +165,20 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
     return date;
 }
 
-std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
-                                     const QString &command, const QString &noData, const QString &printer)
+std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const QString &command,
+                                     const QString &noData, const QString &printer)
 {
     using Status = reports::ReportOutcome::Status;
+    startup::tellOutcome(outcome);
     if (outcome.status == Status::Refused) {
         // A receipt printer's refusal gives the system's reason already; a system printer's says what is there.
         const QString reason = output::missingPrinterReason(printer);
         printError(reason.isEmpty() ? outcome.message : outcome.message + u" ("_s + reason + u")"_s);
         return 1;
     }
-    QString failed = failures.failedParts();
-    if (failed.isEmpty())
-        failed = outcome.failedSections().join(u", "_s);
+    QStringList sections = outcome.failedSections();
+    sections.removeDuplicates();
+    const QString failed = sections.join(u", "_s);
     if (outcome.status == Status::Failed || !failed.isEmpty()) {
         const QString what = failed.isEmpty() ? u"the report could not be built"_s
                                               : u"the report is incomplete: %1 failed"_s.arg(failed);

@@ -58,18 +58,6 @@ private:
 
 using startup::chooseLogFolder;
 
-/// Marks where a report run starts in the failures the error log recorded.
-class FailureWatch
-{
-public:
-    FailureWatch();
-    /// The procedures whose failure was logged since the mark, by name; empty when none.
-    QString failedParts() const;
-
-private:
-    qsizetype m_mark;
-};
-
 /// Writes the report to every output the arguments name (--csv, --pdf,
 /// --text, each --print), or its receipt text to standard output when none is
 /// named. A folder gets the file name the preview proposes. Returns 0, 1 after
@@ -82,13 +70,14 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args);
 /// "99/12/31", which reads as 2099); the command then exits with 2.
 std::optional<QDate> dateFromArg(const QString &argument, const QString &option);
 
-/// What a report run's outcome leaves the command to do: nothing (the report
-/// is to be written) or exit with the status returned, after one line on
-/// standard error. Refused and failed runs exit 1, as does a run any part of
-/// which failed (the line names the parts and the error log); a run without
-/// data exits kExitNoData with the noData line. A refusal for the printer the
-/// report checked says why that printer is not there.
-std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const FailureWatch &failures,
-                                     const QString &command, const QString &noData, const QString &printer);
+/// What a report run's outcome leaves the command to do, once its failures
+/// are in the error log: nothing (the report is to be written) or exit with
+/// the status returned, after one line on standard error. Refused and failed
+/// runs exit 1, as does a run any part of which failed (the line names the
+/// parts and the error log); a run without data exits kExitNoData with the
+/// noData line. A refusal for the printer the report checked says why that
+/// printer is not there.
+std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const QString &command,
+                                     const QString &noData, const QString &printer);
 
 } // namespace zelmora::cli

@@ -10,6 +10,8 @@
 #include "db/ConnectionString.h"
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
+#include "startup/ConnectionSetup.h"
+#include "startup/ReportOutcomes.h"
 
 #include <cstdio>
 
@@ -92,7 +94,7 @@ int runChainSync(const BatchArgs &args)
     int daysDone = 0;
     QDate lastDone;
     try {
-        summary = chain::syncStore(db::shared(), *central, request, [&](const QDate &day, qint64, qint64) {
+        summary = chain::syncStore(startup::sharedConnection(), *central, request, [&](const QDate &day, qint64, qint64) {
             ++daysDone;
             lastDone = day;
         });
@@ -132,16 +134,16 @@ int runChainReportCommand(const BatchArgs &args, BatchSession &session)
     options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
     output::ReportTarget target;
     chain::ChainFigures figures;
-    const FailureWatch failures;
     const reports::ReportOutcome outcome =
         chain::runChainReport(session.reportContext(), kind, *chain::readStoreChoice(args.store, nullptr),
                               {*from, *to}, target, options, &figures);
     if (outcome.status == reports::ReportOutcome::Status::Failed) {
+        startup::tellOutcome(outcome);
         printError(args.command + u": "_s + outcome.message.simplified());
         return 1;
     }
     if (const std::optional<int> status = exitBeforeWriting(
-            outcome, failures, args.command,
+            outcome, args.command,
             u"%1: no checks of the stores from %2 to %3: nothing written"_s.arg(args.command, dayText(*from),
                                                                                dayText(*to)),
             *options.printerName))

@@ -28,10 +28,9 @@ int runDaily(const BatchArgs &args)
     options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
 
     output::ReportTarget target;
-    const FailureWatch failures;
     const reports::DailyOutcome outcome = reports::runDailyReport(session.reportContext(), *date, target, options);
     if (const std::optional<int> status = exitBeforeWriting(
-            outcome, failures, u"daily"_s,
+            outcome, u"daily"_s,
             u"daily: no checks on %1: nothing written"_s.arg(date->toString(u"yyyy/MM/dd"_s)),
             *options.printerName))
         return *status;

@@ -80,13 +80,12 @@ int runMonthly(const BatchArgs &args)
                                                                        : reports::MonthlyKind::P;
     output::ReportTarget target;
     reports::WorkGrid workGrid;
-    const FailureWatch failures;
     const reports::ReportOutcome outcome =
         reports::runMonthlyReport(session.reportContext(), kind, {*from, *to}, workGrid, target, options);
     terminal.finish();
 
     if (const std::optional<int> status = exitBeforeWriting(
-            outcome, failures, args.command,
+            outcome, args.command,
             u"%1: no checks from %2 to %3: nothing written"_s.arg(args.command, from->toString(u"yyyy/MM/dd"_s),
                                                                  to->toString(u"yyyy/MM/dd"_s)),
             *options.printerName))

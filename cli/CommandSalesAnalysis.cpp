@@ -64,11 +64,10 @@ int runHourly(const BatchArgs &args)
     if (!range)
         return 2;
     output::ReportTarget target;
-    const FailureWatch failures;
     const reports::HourlyOutcome outcome =
         reports::runHourlyReport(session.reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
+            exitBeforeWriting(outcome, args.command, noDataLine(args.command, *range),
                               *optionsFor(args).printerName))
         return *status;
     return writeOutputs(target, args);
@@ -83,11 +82,10 @@ int runCompare(const BatchArgs &args)
     if (!range)
         return 2;
     output::ReportTarget target;
-    const FailureWatch failures;
     const reports::ComparisonOutcome outcome =
         reports::runPeriodComparison(session.reportContext(), *range, target, optionsFor(args));
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, failures, args.command, noDataLine(args.command, *range),
+            exitBeforeWriting(outcome, args.command, noDataLine(args.command, *range),
                               *optionsFor(args).printerName))
         return *status;
     return writeOutputs(target, args);

@@ -32,10 +32,9 @@ int runShift(const BatchArgs &args)
     options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
 
     output::ReportTarget target;
-    const FailureWatch failures;
     const reports::ShiftOutcome outcome = reports::runShiftReport(session.reportContext(), request, target, options);
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, failures, u"shift"_s,
+            exitBeforeWriting(outcome, u"shift"_s,
                               u"shift: no checks of shift %1 on %2: nothing written (%3)"_s.arg(
                                   request.shiftID, date->toString(u"yyyy/MM/dd"_s), outcome.message),
                               *options.printerName))

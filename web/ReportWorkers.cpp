@@ -3,7 +3,6 @@
 #include "Pages.h"
 
 #include "base/Error.h"
-#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
@@ -16,6 +15,7 @@
 #include "reports/MonthlyReport.h"
 #include "reports/PeriodComparison.h"
 #include "reports/ShiftReport.h"
+#include "startup/Logs.h"
 
 #include <future>
 
@@ -102,6 +102,11 @@ ReportResult buildReport(const reports::ReportContext &context, const ReportRequ
     }
     output::ReportTarget target;
     const reports::ReportOutcome outcome = runNamed(context, request, target);
+    // The page says only that the report failed; the error log keeps what failed, without a box.
+    for (Failure failure : outcome.failures) {
+        failure.quiet = true;
+        startup::logError(failure);
+    }
     switch (outcome.status) {
     case reports::ReportOutcome::Status::Refused:
         return {Status::Refused, {}, outcome.message};
@@ -184,7 +189,7 @@ void ReportWorkers::work()
             result = buildReport(context, job->request);
         } catch (...) {
             // The reports catch their own failures: this is the connection, its text masked.
-            writeErrorLog(u"ConnectADO"_s);
+            startup::writeErrorLog(u"ConnectADO"_s);
             result = {};
         }
         // A failure may be a connection that broke: the next report opens a new one.

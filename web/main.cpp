@@ -12,6 +12,7 @@
 #include "rights/Rights.h"
 #include "startup/ReadOnlySession.h"
 #include "startup/ReportContextSetup.h"
+#include "startup/RightsCheck.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -84,7 +85,8 @@ std::optional<QString> checkRights(const QString &menuConnection, const QString 
         if (granted.granted)
             return std::nullopt;
         // Without a message catalogue the suite's texts are empty; the page still says why.
-        return granted.refusal.isEmpty() ? u"沒有使用本程式的權限"_s : granted.refusal;
+        const QString refusal = startup::refusalText(granted.refusal);
+        return refusal.isEmpty() ? u"沒有使用本程式的權限"_s : refusal;
     } catch (...) {
         return u"無法檢查權限，請聯絡系統管理員"_s;
     }

@@ -8,7 +8,8 @@ namespace zelmora {
 
 /// Fills the global settings from the settings file: paths of the settings
 /// file and the logs, the PARAM keys with their defaults, userId, dateQuote.
-/// Without a directory the files sit in P/../DAT and P/../LOG.
+/// Without a directory the files sit in P/../DAT and P/../LOG. Throws what
+/// reading the file throws; start-up logs it under "InitGlobal".
 void loadGlobalSettings(const QString &fileName = QStringLiteral("IDPARAM.INI"),
                 const std::optional<QString> &directory = std::nullopt);
 

@@ -1,7 +1,6 @@
 #include "ChainReport.h"
 
 #include "base/Error.h"
-#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
@@ -321,7 +320,7 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
     reports::ReportRun run(context, target, options);
     if (!run.admit(outcome, reports::ReportRun::MissingPrinter::Warn))
         return outcome;
-    const auto failure = attempt(layout.logName, [&] {
+    const bool whole = outcome.runSection(layout.logName, [&] {
         if (range.end < range.begin) {
             outcome.status = Status::Refused;
             outcome.message = u"結束日期比開始日期小, 請檢查"_s;
@@ -341,12 +340,8 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
         if (figuresOut)
             *figuresOut = figures;
     });
-    if (failure) {
-        outcome.status = Status::Failed;
-        outcome.message = failure->error.text;
-        outcome.failures.append(*failure);
-        logError(*failure);
-    }
+    if (!whole)
+        outcome.message = outcome.failures.last().error.text;
     return outcome;
 }
 

@@ -7,8 +7,8 @@ namespace zelmora::db {
 
 class Connection;
 
-/// Lookups in the store's tables. They throw on a database failure and
-/// leave the logging to the caller.
+// The lookups throw on a database failure and leave the logging to the caller.
+
 /// A parameter of xxPARAM: true when its row exists and its value is not empty.
 bool getParamValue(Connection &connection, const QString &paramID, QString &value);
 /// Updates the parameter, else inserts it; true when a row was written.

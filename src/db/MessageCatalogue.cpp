@@ -1,7 +1,6 @@
 #include "MessageCatalogue.h"
 
 #include "base/Error.h"
-#include "base/Logs.h"
 #include "Connection.h"
 
 #include <memory>
@@ -23,36 +22,6 @@ std::shared_ptr<db::Connection> &msgConnection()
     return connection;
 }
 
-QString lookup(const QString &logName, const QString &msgID, const std::optional<QString> &p1,
-               const std::optional<QString> &p2, const std::optional<QString> &p3)
-{
-    try {
-        const auto &connection = msgConnection();
-        if (!connection)
-            throw Error(u"Object variable or With block variable not set"_s, kObjectNotSet);
-        db::Result row = connection->executePrepared(kLookupSql, {msgID});
-        if (row.eof())
-            return msgID;
-        QString text = row.field(u"MsgText"_s).text();
-        row.close();
-        // Each step works on the result of the one before, and stops at the
-        // first argument that is missing.
-        if (!p1)
-            return text;
-        text.replace(u"%%1"_s, *p1);
-        if (!p2)
-            return text;
-        text.replace(u"%%2"_s, *p2);
-        if (!p3)
-            return text;
-        text.replace(u"%%3"_s, *p3);
-        return text;
-    } catch (...) {
-        writeErrorLog(logName);
-        return {};
-    }
-}
-
 } // namespace
 
 void openMessageCatalogue(const QString &file)
@@ -61,16 +30,29 @@ void openMessageCatalogue(const QString &file)
     msgConnection() = db::Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;data source="_s + file + u";"_s);
 }
 
-QString localMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
-                 const std::optional<QString> &p3)
+QString catalogueText(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+                      const std::optional<QString> &p3)
 {
-    return lookup(u"LocalMsg"_s, msgID, p1, p2, p3);
-}
-
-QString suiteMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
-              const std::optional<QString> &p3)
-{
-    return lookup(u"IDMSG"_s, msgID, p1, p2, p3);
+    const auto &connection = msgConnection();
+    if (!connection)
+        throw Error(u"Object variable or With block variable not set"_s, kObjectNotSet);
+    db::Result row = connection->executePrepared(kLookupSql, {msgID});
+    if (row.eof())
+        return msgID;
+    QString text = row.field(u"MsgText"_s).text();
+    row.close();
+    // Each step works on the result of the one before, and stops at the
+    // first argument that is missing.
+    if (!p1)
+        return text;
+    text.replace(u"%%1"_s, *p1);
+    if (!p2)
+        return text;
+    text.replace(u"%%2"_s, *p2);
+    if (!p3)
+        return text;
+    text.replace(u"%%3"_s, *p3);
+    return text;
 }
 
 bool isMessageCatalogueOpen()

@@ -11,13 +11,10 @@ namespace zelmora::db {
 void openMessageCatalogue(const QString &file);
 
 /// The text of a message key with %%1, %%2, %%3 filled while the arguments
-/// are given in a row; the key itself when it is not in the catalogue; empty
-/// (and logged under "LocalMsg") when the catalogue cannot be read.
-QString localMessage(const QString &msgID, const std::optional<QString> &p1 = std::nullopt,
-                 const std::optional<QString> &p2 = std::nullopt, const std::optional<QString> &p3 = std::nullopt);
-/// The same lookup, logged under "IDMSG".
-QString suiteMessage(const QString &msgID, const std::optional<QString> &p1 = std::nullopt,
-              const std::optional<QString> &p2 = std::nullopt, const std::optional<QString> &p3 = std::nullopt);
+/// are given in a row; the key itself when it is not in the catalogue.
+/// Throws when the catalogue cannot be read (or is not open).
+QString catalogueText(const QString &msgID, const std::optional<QString> &p1 = std::nullopt,
+                      const std::optional<QString> &p2 = std::nullopt, const std::optional<QString> &p3 = std::nullopt);
 
 /// True while the catalogue is open.
 bool isMessageCatalogueOpen();

@@ -5,7 +5,7 @@
 #include "db/Dates.h"
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "startup/ReportContextSetup.h"
 
 #include <QApplication>
@@ -166,7 +166,7 @@ bool CalendarDialog::pick(const std::optional<QDate> &date)
         pickedDate = picked;
         return true;
     } catch (...) {
-        logError(u"frmFgDate_PickDate"_s);
+        startup::logError(u"frmFgDate_PickDate"_s);
         return false;
     }
 }
@@ -193,7 +193,7 @@ void CalendarDialog::showMonth(const QDate &date)
         sizeCells();
         m_dayGrid->setCurrentCell(layout.selectedRow - 1, layout.selectedColumn);
     } catch (...) {
-        logError(u"DoCalendar"_s);
+        startup::logError(u"DoCalendar"_s);
     }
 }
 
@@ -244,7 +244,7 @@ void CalendarDialog::chooseDay()
         m_chosenDate = picked;
         hide();
     } catch (...) {
-        logError(u"fgCal_Click"_s);
+        startup::logError(u"fgCal_Click"_s);
     }
 }
 
@@ -256,7 +256,7 @@ void CalendarDialog::stepMonth(int months, const QString &logName)
             throw Error(u"型態不符合"_s, 13);
         showMonth(shown.addMonths(months));
     } catch (...) {
-        logError(logName);
+        startup::logError(logName);
     }
 }
 

@@ -21,8 +21,9 @@
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "startup/ReportContextSetup.h"
+#include "startup/ReportOutcomes.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
 #include "startup/ConnectionSetup.h"
@@ -469,7 +470,7 @@ void MainWindow::loadForm()
         buildForm();
         m_progressPanel->setCaption(m_fileDateLabel->toolTip());
     } catch (...) {
-        logError(u"Form_Load"_s);
+        startup::logError(u"Form_Load"_s);
     }
 }
 
@@ -505,7 +506,7 @@ void MainWindow::buildForm()
         m_shiftGrid->setCurrentIndex(QModelIndex());
         m_tabs->setCurrentIndex(0);
     } catch (...) {
-        logError(u"InitForm"_s);
+        startup::logError(u"InitForm"_s);
     }
 }
 
@@ -529,7 +530,7 @@ void MainWindow::stepMonth(int step, const QString &logName)
         m_rangeBeginField->setText(db::displayDate(range.begin, startup::dateStyle()));
         m_rangeEndField->setText(db::displayDate(range.end, startup::dateStyle()));
     } catch (...) {
-        logError(logName);
+        startup::logError(logName);
     }
 }
 
@@ -557,7 +558,7 @@ void MainWindow::chooseShiftRow()
         m_shiftIdField->setText(cellText(0));
         m_shiftNameField->setText(cellText(1));
     } catch (...) {
-        logError(u"fmZelmora_fg0_Click"_s);
+        startup::logError(u"fmZelmora_fg0_Click"_s);
     }
 }
 
@@ -575,12 +576,13 @@ void MainWindow::runDailyReport()
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), opDate, preview.target());
+        startup::tellOutcome(outcome);
         // A date without checks shows its empty page, as it always has.
         if (outcome.status == reports::ReportOutcome::Status::Done
             || outcome.status == reports::ReportOutcome::Status::NoData)
             showModally(preview);
     } catch (...) {
-        logError(u"fmZelmora_cmdPrintS_Click"_s);
+        startup::logError(u"fmZelmora_cmdPrintS_Click"_s);
     }
 }
 
@@ -595,10 +597,11 @@ void MainWindow::runHourlyReport(bool range)
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::HourlyOutcome outcome =
             reports::runHourlyReport(startup::reportContext(), dates, preview.target());
+        startup::tellOutcome(outcome);
         if (outcome.status == reports::ReportOutcome::Status::Done)
             showModally(preview);
     } catch (...) {
-        logError(u"fmZelmora_cmdPrintHourly_Click"_s);
+        startup::logError(u"fmZelmora_cmdPrintHourly_Click"_s);
     }
 }
 
@@ -611,12 +614,13 @@ void MainWindow::runPeriodComparison()
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::ComparisonOutcome outcome =
             reports::runPeriodComparison(startup::reportContext(), dates, preview.target());
+        startup::tellOutcome(outcome);
         // A range without checks shows its page of zeros, as the monthly reports do.
         if (outcome.status == reports::ReportOutcome::Status::Done
             || outcome.status == reports::ReportOutcome::Status::NoData)
             showModally(preview);
     } catch (...) {
-        logError(u"fmZelmora_cmdPrintCompare_Click"_s);
+        startup::logError(u"fmZelmora_cmdPrintCompare_Click"_s);
     }
 }
 
@@ -627,7 +631,7 @@ void MainWindow::runShiftReport()
         clearProgressLine();
         const QDate businessDate = readFieldDate(m_shiftDateField->text());
         if (!businessDate.isValid()) {
-            output::showProgressMessage(ui().progressLine(), u"請選擇營業日期"_s);
+            output::showProgressMessage(ui(), ui().progressLine(), u"請選擇營業日期"_s);
             return;
         }
         const ButtonsDisabled disabled(reportButtons());
@@ -638,11 +642,13 @@ void MainWindow::runShiftReport()
         request.shownShiftName = m_shiftNameField->text();
         // Every run has a preview of its own; the shared one stays as it is.
         preview = new gui::PreviewWindow(this);
-        if (reports::runShiftReport(startup::reportContext(), request, preview->target()).status == reports::ReportOutcome::Status::Done)
+        const reports::ShiftOutcome outcome = reports::runShiftReport(startup::reportContext(), request, preview->target());
+        startup::tellOutcome(outcome);
+        if (outcome.status == reports::ReportOutcome::Status::Done)
             preview->exec();
         delete preview.data();
     } catch (...) {
-        logError(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
+        startup::logError(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
         delete preview.data();
     }
 }
@@ -660,6 +666,7 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::ReportOutcome outcome = reports::runMonthlyReport(startup::reportContext(), kind, range, workGrid, preview.target());
+        startup::tellOutcome(outcome);
         if (ui().progressLine().caption() == reports::countingMessage())
             clearProgressLine();
         // A range without checks shows its page of zeros.
@@ -679,7 +686,7 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
         preview.raise();
         preview.activateWindow();
     } catch (...) {
-        logError(logName);
+        startup::logError(logName);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/AppState.h"
 #include "FormDesign.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "WidgetUiServices.h"
 
 #include <QApplication>
@@ -99,7 +99,7 @@ void MessageDialog::showMessage(const QString &text, int seconds)
         setEnabled(true);
         exec();
     } catch (...) {
-        logError(u"SHOWMSG"_s);
+        startup::logError(u"SHOWMSG"_s);
     }
     m_tickTimer.stop();
     m_state.stop();
@@ -117,7 +117,7 @@ void MessageDialog::onTimer()
             close();
         }
     } catch (...) {
-        logError(u"frmMsg_Timer1_Timer"_s);
+        startup::logError(u"frmMsg_Timer1_Timer"_s);
     }
 }
 
@@ -148,7 +148,7 @@ void showMessage(const QString &text, int seconds)
         MessageDialog window(QApplication::activeWindow());
         window.showMessage(text, seconds);
     } catch (...) {
-        logError(u"SHOWMSG"_s);
+        startup::logError(u"SHOWMSG"_s);
     }
 }
 

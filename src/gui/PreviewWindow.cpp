@@ -7,7 +7,7 @@
 #include "output/Renderers.h"
 
 #include "base/AppState.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "base/UiServices.h"
 
 #include <QApplication>
@@ -161,7 +161,7 @@ protected:
             paintPage(painter, page, shown - 1, dotsPerInch());
             painter.restore();
         } catch (...) {
-            writeErrorLog(u"frmVSPBlank_vsp_Paint"_s);
+            startup::writeErrorLog(u"frmVSPBlank_vsp_Paint"_s);
         }
     }
 
@@ -312,7 +312,7 @@ void PreviewWindow::loadForm()
         m_target.page.setPreviewPage(1);
         m_target.setDisplayMode(output::ReportTarget::kUserZoom);
     } catch (...) {
-        logErrorAndAsk(u"frmVSPBlank_Form_Load"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_Form_Load"_s);
     }
 }
 
@@ -383,7 +383,7 @@ void PreviewWindow::showFirstPage()
         if (m_target.page.pageCount() > 0)
             showPage(1);
     } catch (...) {
-        logErrorAndAsk(u"frmVSPBlank_cmdFirst_Click"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_cmdFirst_Click"_s);
     }
 }
 
@@ -394,7 +394,7 @@ void PreviewWindow::showPreviousPage()
         if (shown > 1)
             showPage(shown - 1);
     } catch (...) {
-        logErrorAndAsk(u"frmVSPBlank_cmdPrevious_Click"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_cmdPrevious_Click"_s);
     }
 }
 
@@ -405,7 +405,7 @@ void PreviewWindow::showNextPage()
         if (shown < m_target.page.pageCount())
             showPage(shown + 1);
     } catch (...) {
-        logErrorAndAsk(u"frmVSPBlank_cmdNext_Click"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_cmdNext_Click"_s);
     }
 }
 
@@ -416,7 +416,7 @@ void PreviewWindow::showLastPage()
         if (count > 0)
             showPage(count);
     } catch (...) {
-        logErrorAndAsk(u"frmVSPBlank_cmdLast_Click"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_cmdLast_Click"_s);
     }
 }
 
@@ -455,7 +455,7 @@ void PreviewWindow::printAll()
         // The button must not stay disabled after a failure.
         m_printButton->setEnabled(true);
         ui().setBusy(false);
-        logErrorAndAsk(u"frmVSPBlank_cmdPrint_Click"_s);
+        startup::logErrorAndAsk(u"frmVSPBlank_cmdPrint_Click"_s);
     }
 }
 
@@ -465,7 +465,7 @@ void PreviewWindow::printPages()
         const int shown = m_target.page.previewPage();
         printAndReport(m_target.page.deviceName(), shown, shown);
     } catch (...) {
-        logError(u"frmVSPBlank_cmdPrintPage_Click"_s);
+        startup::logError(u"frmVSPBlank_cmdPrintPage_Click"_s);
     }
 }
 
@@ -482,7 +482,7 @@ void PreviewWindow::setUpPrinter()
         m_target.page.setDeviceName(*device);
         printAndReport(*device, 0, 0);
     } catch (...) {
-        logError(u"frmVSPBlank_cmdSetupPrinter_Click"_s);
+        startup::logError(u"frmVSPBlank_cmdSetupPrinter_Click"_s);
     }
 }
 
@@ -501,7 +501,7 @@ void PreviewWindow::saveRows()
         if (!app().start.programDir.isEmpty())
             QDir::setCurrent(app().start.programDir);
     } catch (...) {
-        logError(u"frmVSPBlank_cmdSaveDoc_Click"_s);
+        startup::logError(u"frmVSPBlank_cmdSaveDoc_Click"_s);
     }
 }
 

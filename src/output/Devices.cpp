@@ -7,7 +7,7 @@
 #include "ReportPage.h"
 #include "SystemPrinters.h"
 #include "base/Clock.h"
-#include "base/Logs.h"
+#include "base/Error.h"
 #include "base/SettingsStore.h"
 
 #include <QDir>
@@ -103,7 +103,9 @@ bool isPrinterInstalled(const QString &pvPrinter, QString *reason)
         }
 
     } catch (...) {
-        logError(u"IsPrinterInstalled"_s);
+        // The failure is the reason the device cannot be reached.
+        if (reason)
+            *reason = currentErrorInfo().text;
         return false;
     }
     return installed;

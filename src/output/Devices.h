@@ -16,6 +16,7 @@ inline const QString kPdfDevice = QStringLiteral("PDF");
 /// reachable. For a receipt-printer device that is not, reason (when given)
 /// says why, for the message after the printer's name; it stays empty for
 /// a system printer, which is simply not there (see missingPrinterReason).
+/// A failure of the check reads as a device not there, with its text as the reason.
 bool isPrinterInstalled(const QString &pvPrinter, QString *reason = nullptr);
 
 /// Why a system printer of that name is not there: the printers the system

@@ -1,30 +1,16 @@
 #include "ProgressMessages.h"
 
-#include "base/Logs.h"
-
-using namespace Qt::StringLiterals;
-
 namespace zelmora::output {
 
-void pause(double seconds)
+void showProgressMessage(UiServices &services, ProgressLine &panel, const QString &text, int beeps)
 {
-    ui().sleep(int(seconds * 1000));
-}
-
-void showProgressMessage(ProgressLine &panel, const QString &text, int beeps)
-{
-    try {
-        panel.setCaption(text);
-        panel.setFlood(100);
-        UiServices &services = ui();
-        services.processEvents();
-        for (int i = 0; i < beeps; ++i)
-            services.beep();
-        pause(0.2);
-        panel.setFlood(0);
-    } catch (...) {
-        logError(u"DispElaMsg"_s);
-    }
+    panel.setCaption(text);
+    panel.setFlood(100);
+    services.processEvents();
+    for (int i = 0; i < beeps; ++i)
+        services.beep();
+    services.sleep(200);
+    panel.setFlood(0);
 }
 
 } // namespace zelmora::output

@@ -4,7 +4,6 @@
 #include "Document.h"
 #include "PageFonts.h"
 #include "base/Error.h"
-#include "base/SettingsStore.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -21,20 +20,11 @@ namespace zelmora::output {
 
 namespace {
 
-constexpr int kDefaultWidth = 4535;   // 80 mm
-constexpr int kDefaultLength = 15840; // 11 inches
 constexpr int kDefaultSideMargin = 240;
 constexpr int kDefaultTopMargin = 720;
 constexpr int kDefaultBottomMargin = 720;
 constexpr int kCellPadX = 50;
 constexpr int kCellPadY = 20;
-
-int pageSetting(const QString &key, int fallback)
-{
-    bool ok = false;
-    const int value = settings::get(u"Zelmora"_s, u"Page"_s, key).trimmed().toInt(&ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 // The codes are the report control's: the horizontal part is the code modulo
 // 4 (left, right, centre, justified); a justified line starts at the left.
@@ -119,8 +109,9 @@ struct TableRun
 struct ReportPagePrivate
 {
     Document doc;
-    int width = kDefaultWidth;
-    int height = kDefaultLength;
+    PageSize size;
+    int width = size.width;
+    int height = size.length;
     QString device;
     bool open = false;
     QString separators = u"|;"_s;
@@ -229,8 +220,8 @@ QList<LaidLine> ReportPagePrivate::wrap(const QString &segment, const FontEntry 
 
 void ReportPagePrivate::startDoc()
 {
-    width = pageSetting(u"WidthTwips"_s, kDefaultWidth);
-    height = pageSetting(u"LengthTwips"_s, kDefaultLength);
+    width = size.width;
+    height = size.length;
     doc = Document{};
     doc.width = width;
     doc.height = height;
@@ -427,13 +418,16 @@ QColor vbColor(int bgr)
 ReportPage::ReportPage()
     : d(std::make_unique<ReportPagePrivate>())
 {
-    d->width = pageSetting(u"WidthTwips"_s, kDefaultWidth);
-    d->height = pageSetting(u"LengthTwips"_s, kDefaultLength);
     d->doc.width = d->width;
     d->doc.height = d->height;
 }
 
 ReportPage::~ReportPage() = default;
+
+void ReportPage::setPageSize(const PageSize &size)
+{
+    d->size = size;
+}
 
 QString ReportPage::deviceName() const
 {

@@ -38,6 +38,14 @@ QColor vbColor(int bgr);
 struct Document;
 struct Chart;
 
+/// The size of the receipt page in twips: 80 mm wide and 11 inches long
+/// unless the store sets its own.
+struct PageSize
+{
+    int width = 4535;
+    int length = 15840;
+};
+
 /// The report page: a document of pages in twips (1/1440 inch) on an 80 mm
 /// receipt roll, written through the operations the reports use. Text is laid
 /// out with real font metrics and paginated; renderers draw the same pages on
@@ -53,11 +61,12 @@ public:
     QString deviceName() const;
     void setDeviceName(const QString &name);
 
-    /// Clears the page and opens a new document of one empty page, with the
-    /// page size of the settings store ("Zelmora", "Page", "WidthTwips" and
-    /// "LengthTwips"). Writing while no document is open starts one the same
-    /// way, so writing after endDocument begins a new document.
+    /// Clears the page and opens a new document of one empty page, of the
+    /// page size set last. Writing while no document is open starts one the
+    /// same way, so writing after endDocument begins a new document.
     void startDocument();
+    /// The size of the documents started from now on.
+    void setPageSize(const PageSize &size);
     /// Closes the document; pages can then be shown and printed.
     void endDocument();
     bool isDocOpen() const;

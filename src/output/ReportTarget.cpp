@@ -5,7 +5,6 @@
 #include "ReportLayout.h"
 
 #include "base/Error.h"
-#include "base/Logs.h"
 
 #include <algorithm>
 
@@ -66,25 +65,20 @@ bool saveCsv(const MirrorGrid &grid, const QString &path, QString *error)
 
 void ReportTarget::resetPage(std::optional<int> columns)
 {
-    try {
-        page.setPreviewPage(1);
-        page.setTableSeparators(u"|;"_s);
-        page.setSpacing(120, 70);
-        page.setMarginTop(1200);
-        page.setMarginBottom(1000);
-        page.setBaseFont(u"細明體"_s, 10);
-        page.setFontBold(false);
-        m_displayMode = kUserZoom;
-        page.setTextAlign(6);
-
-        if (columns && *columns < 0)
-            throw Error(u"無效的欄數: "_s + QString::number(*columns));
-        mirror.setColumnCount(columns.value_or(100));
-        m_saveVisible = columns.has_value();
-        mirror.clear();
-    } catch (...) {
-        writeErrorLog(u"ResetPage"_s);
-    }
+    if (columns && *columns < 0)
+        throw Error(u"無效的欄數: "_s + QString::number(*columns));
+    page.setPreviewPage(1);
+    page.setTableSeparators(u"|;"_s);
+    page.setSpacing(120, 70);
+    page.setMarginTop(1200);
+    page.setMarginBottom(1000);
+    page.setBaseFont(u"細明體"_s, 10);
+    page.setFontBold(false);
+    m_displayMode = kUserZoom;
+    page.setTextAlign(6);
+    mirror.setColumnCount(columns.value_or(100));
+    m_saveVisible = columns.has_value();
+    mirror.clear();
 }
 
 void ReportTarget::writeReport(ReportModel report)
@@ -100,28 +94,24 @@ void ReportTarget::writeReport(ReportModel report)
 
 void ReportTarget::appendMirrorRow(const QString &text)
 {
-    try {
-        // The separators are read at each call: a report may change them after resetPage.
-        const QString separators = page.tableSeparators();
-        if (separators.size() < 2)
-            throw Error(u"表格分隔字元不足兩個: \""_s + separators + u"\""_s);
-        const QChar columnSeparator = separators.at(0);
-        const QChar rowSeparator = separators.at(1);
+    // The separators are read at each call: a report may change them after resetPage.
+    const QString separators = page.tableSeparators();
+    if (separators.size() < 2)
+        throw Error(u"表格分隔字元不足兩個: \""_s + separators + u"\""_s);
+    const QChar columnSeparator = separators.at(0);
+    const QChar rowSeparator = separators.at(1);
 
-        QString line = text;
-        if (line.endsWith(rowSeparator))
-            line.chop(1);
-        if (line.isEmpty()) {
-            mirror.appendRow({});
-            return;
-        }
-        // A body of several rows becomes several grid rows, one per row.
-        const QStringList rows = line.split(rowSeparator);
-        for (const QString &row : rows)
-            mirror.appendRow(row.isEmpty() ? QStringList() : row.split(columnSeparator));
-    } catch (...) {
-        logError(u"AddFGLine"_s);
+    QString line = text;
+    if (line.endsWith(rowSeparator))
+        line.chop(1);
+    if (line.isEmpty()) {
+        mirror.appendRow({});
+        return;
     }
+    // A body of several rows becomes several grid rows, one per row.
+    const QStringList rows = line.split(rowSeparator);
+    for (const QString &row : rows)
+        mirror.appendRow(row.isEmpty() ? QStringList() : row.split(columnSeparator));
 }
 
 QString ReportTarget::defaultCsvName(const QString &programName) const

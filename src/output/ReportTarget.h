@@ -66,8 +66,8 @@ public:
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int mode) { m_displayMode = mode; }
 
-    /// Page set-up before a report writes. A failure is recorded in the error
-    /// log only and the remaining steps are skipped.
+    /// Page set-up before a report writes; a negative column count throws
+    /// zelmora::Error and changes nothing.
     void resetPage(std::optional<int> columns = std::nullopt);
     /// A report is writing on the target (the window runs its events meanwhile).
     bool inUse() const { return m_inUse; }
@@ -78,7 +78,8 @@ public:
     void writeReport(ReportModel report);
     /// Appends one row to the mirror grid, split at the column separator; one
     /// trailing row separator is dropped, an empty line appends an empty row,
-    /// and a body of several rows appends one grid row per row.
+    /// and a body of several rows appends one grid row per row. Throws
+    /// zelmora::Error when the page has fewer than two table separators.
     void appendMirrorRow(const QString &text);
 
 private:

@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -146,7 +145,7 @@ DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, o
     ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotInstalled))
         return outcome;
-    const auto failure = attempt(u"fmZelmora_cmdPrintS_Click"_s, [&] {
+    outcome.runSection(u"fmZelmora_cmdPrintS_Click"_s, [&] {
         run.startPage(12, u"#;"_s);
         outcome.figures = readDailyReport(context, opDate, outcome.failures);
         if (outcome.figures.written && !outcome.figures.summary.hasSums && !outcome.figures.summary.failed)
@@ -157,12 +156,6 @@ DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, o
             writeNoChecksPage(context, target);
         outcome.status = outcome.figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

@@ -7,7 +7,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 #include <algorithm>
 
@@ -189,13 +188,10 @@ HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &ran
         context.tell(outcome.message);
         return outcome;
     }
-    const auto failure = attempt(kRunName, [&] {
+    outcome.runSection(kRunName, [&] {
         context.tell(countingMessage());
-        if (const auto f = attempt(kQueryName, [&] { outcome.figures = readHourlySales(context, range); })) {
-            outcome.failures.append(*f);
-            outcome.status = ReportOutcome::Status::Failed;
+        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readHourlySales(context, range); }))
             return;
-        }
         if (outcome.figures.openSpan().isEmpty()) {
             outcome.status = ReportOutcome::Status::NoData;
             outcome.message = u"沒有交易資料"_s;
@@ -207,12 +203,6 @@ HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &ran
         context.tell(u"資料統計完成"_s);
         outcome.status = ReportOutcome::Status::Done;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

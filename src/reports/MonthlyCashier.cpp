@@ -3,7 +3,6 @@
 #include "ReportCharts.h"
 #include "ReportCommon.h"
 #include "ReportContext.h"
-#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
@@ -118,7 +117,7 @@ ReportOutcome runCashierReport(const ReportContext &context, const DateRange &ra
     ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
         return outcome;
-    const auto failure = attempt(u"fmZelmora_cmdPrintTM88J_Click"_s, [&] {
+    outcome.runSection(u"fmZelmora_cmdPrintTM88J_Click"_s, [&] {
         output::ReportModel model;
         model.kind = u"monthly-p"_s;
         model.title = range.begin.day() == 1 ? u"TM88收銀月報表(P)"_s + QString::number(range.begin.month()) + u"月份"_s
@@ -138,12 +137,6 @@ ReportOutcome runCashierReport(const ReportContext &context, const DateRange &ra
         target.writeReport(std::move(model));
         outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

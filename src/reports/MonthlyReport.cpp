@@ -1,7 +1,6 @@
 #include "MonthlyParts.h"
 
 #include "ReportContext.h"
-#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 
@@ -217,18 +216,16 @@ MonthDay monthTotal(const SalesMonth &month)
     return total;
 }
 
-bool fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
-                   const DayProgress &progress, bool *anyChecks)
+std::optional<Failure> fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
+                                     const DayProgress &progress, bool *anyChecks)
 {
     SalesMonth month;
-    const std::optional<Failure> failure =
+    std::optional<Failure> failure =
         attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, progress, month); });
     fillWorkGrid(range, month, workGrid);
     if (anyChecks)
         *anyChecks = month.anyChecks;
-    if (failure)
-        logError(*failure);
-    return !failure;
+    return failure;
 }
 
 void dayDone(const ReportContext &context, int day, int days, const DayProgress &progress)

@@ -119,10 +119,9 @@ MonthDay monthTotal(const SalesMonth &month);
 
 /// Refills the work grid with one row per day of the range and a total row;
 /// anyChecks, when given, learns whether the range holds a check at all. A
-/// failure is logged under "QryMonthRPT"; the rows read so far stay and the
-/// result is false.
-bool fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
-                   const DayProgress &progress = {}, bool *anyChecks = nullptr);
+/// failure comes back named "QryMonthRPT"; the rows read so far stay.
+std::optional<Failure> fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
+                                     const DayProgress &progress = {}, bool *anyChecks = nullptr);
 
 /// The monthly reports: F (net sales, customers and expenses a day), H (net
 /// sales, customers and the average check a day, with an average row) and P

@@ -2,7 +2,6 @@
 
 #include "ReportCharts.h"
 #include "ReportContext.h"
-#include "base/Logs.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
 
@@ -128,7 +127,7 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
     ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
         return outcome;
-    const auto failure = attempt(layout.logName, [&] {
+    outcome.runSection(layout.logName, [&] {
         if (range.end < range.begin) {
             outcome.status = ReportOutcome::Status::Refused;
             outcome.message = u"結束日期比開始日期小, 請檢查"_s;
@@ -158,12 +157,6 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
             context.tell(u"資料統計完成"_s);
         outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

@@ -6,7 +6,6 @@
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 #include <algorithm>
 
@@ -185,25 +184,16 @@ ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRa
         context.tell(outcome.message);
         return outcome;
     }
-    const auto failure = attempt(kRunName, [&] {
+    outcome.runSection(kRunName, [&] {
         context.tell(countingMessage());
-        if (const auto f = attempt(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); })) {
-            outcome.failures.append(*f);
-            outcome.status = ReportOutcome::Status::Failed;
+        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); }))
             return;
-        }
         run.startPage(6, u"|;"_s);
         target.writeReport(buildPeriodComparison(context, outcome.figures));
         context.tell(u"資料統計完成"_s);
         outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done
                                                                           : ReportOutcome::Status::NoData;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

@@ -25,7 +25,7 @@ QDateTime ReportContext::now() const
 void ReportContext::tell(const QString &text) const
 {
     if (ui)
-        output::showProgressMessage(ui->progressLine(), text);
+        output::showProgressMessage(*ui, ui->progressLine(), text);
 }
 
 void ReportContext::showNotice(const QString &text, int seconds) const

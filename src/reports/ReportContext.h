@@ -2,6 +2,7 @@
 
 #include "db/Dates.h"
 #include "db/Decimal.h"
+#include "output/ReportPage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,13 +43,13 @@ struct ReportContext
     QString custApp;
     /// The shift report lists this till's checks only.
     bool shiftReportByPosId = false;
+    /// The receipt page the reports are written on.
+    output::PageSize pageSize;
     /// The first hour of the business day (0 to 23); a long night's later
     /// hours belong to the day before.
     int dayStartHour = 6;
     /// The current time; the system clock when not set.
     std::function<QDateTime()> clock;
-    /// The caption of the reports' message boxes.
-    QString programTitle;
     /// Where progress, notices and the busy pointer go; none for a report
     /// that runs without a user interface (on a worker thread).
     UiServices *ui = nullptr;

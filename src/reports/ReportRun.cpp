@@ -31,7 +31,7 @@ ReportRun::~ReportRun()
         if (m_started && m_target.page.isDocOpen())
             m_target.page.endDocument();
     } catch (...) {
-        // The report has logged its own failure; the page stays as it is.
+        // The run's own failure is in its outcome; the page stays as it is.
     }
     if (UiServices *ui = m_context.ui) {
         ui->setBusy(false);
@@ -52,12 +52,9 @@ bool ReportRun::admit(ReportOutcome &outcome, MissingPrinter missing)
     m_printerThere = output::isPrinterInstalled(m_device, &m_printerProblem);
     if (!m_printerThere && missing != MissingPrinter::Warn) {
         const bool notSet = missing == MissingPrinter::RefuseNotSet;
-        const QString text = (notSet ? u"帳單印表機未設定:"_s : u"帳單印表機未安裝:"_s) + missingPrinterText();
-        if (m_context.ui)
-            m_context.ui->messageBox(text, MsgIcon::Information, MsgButtons::Ok, m_context.programTitle);
         outcome.status = ReportOutcome::Status::Refused;
-        outcome.message = text;
-        outcome.toldInBox = true;
+        outcome.message = (notSet ? u"帳單印表機未設定:"_s : u"帳單印表機未安裝:"_s) + missingPrinterText();
+        outcome.forBox = true;
         return false;
     }
     m_target.setInUse(true);
@@ -83,6 +80,7 @@ void ReportRun::startPage(std::optional<int> columns, const QString &separators)
     if (columns)
         m_target.resetPage(*columns);
     page.setTableSeparators(separators);
+    page.setPageSize(m_context.pageSize);
     page.startDocument();
     m_started = true;
 }

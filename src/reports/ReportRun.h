@@ -33,22 +33,35 @@ struct ReportOutcome
 {
     enum class Status {
         Done,    ///< written
-        Refused, ///< nothing written: message says why (already shown to the user)
+        Refused, ///< nothing written: message says why
         NoData,  ///< the date or range holds no checks; message may say so
-        Failed,  ///< the run broke off; the failure is in the error log
+        Failed,  ///< the run broke off; failures say where
     };
     Status status = Status::Failed;
-    /// What the user was told when the run was refused or found no data.
+    /// What the user is told when the run was refused or found no data.
     QString message;
-    /// The message was shown in a box (the batch program echoes boxes).
-    bool toldInBox = false;
-    /// The steps that failed during the run, in order.
+    /// The message is for a box, not only the progress line.
+    bool forBox = false;
+    /// The steps that failed during the run, in order; the front logs them.
     QList<Failure> failures;
 
     /// The logged names of the steps that failed, in order.
     QStringList failedSections() const;
     /// Written with every section whole.
     bool complete() const { return status == Status::Done && failures.isEmpty(); }
+
+    /// Runs a section of the report: a failure it throws ends the run as
+    /// failed and is kept under the section's name. False when it failed.
+    template <typename Step>
+    bool runSection(const QString &section, Step &&step)
+    {
+        std::optional<Failure> failure = attempt(section, std::forward<Step>(step));
+        if (!failure)
+            return true;
+        status = Status::Failed;
+        failures.append(*failure);
+        return false;
+    }
 };
 
 struct ReportContext;

@@ -6,7 +6,6 @@
 #include "db/Dates.h"
 #include "db/Lookups.h"
 #include "output/ReportTarget.h"
-#include "base/Logs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -186,7 +185,7 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
     ReportRun run(context, target, options);
     if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotSet))
         return outcome;
-    const auto failure = attempt(u"fmQN0213_PrintShiftRptS"_s, [&] {
+    outcome.runSection(u"fmQN0213_PrintShiftRptS"_s, [&] {
         if (!readShift(context, shift, outcome.figures, outcome.failures)) {
             outcome.status = ReportOutcome::Status::NoData;
             outcome.message = u"沒有找到該班次資料.."_s;
@@ -197,12 +196,6 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
         writeShift(context, shift, outcome, target);
         outcome.status = ReportOutcome::Status::Done;
     });
-    if (failure) {
-        outcome.status = ReportOutcome::Status::Failed;
-        outcome.failures.append(*failure);
-    }
-    for (const Failure &f : std::as_const(outcome.failures))
-        logError(f);
     return outcome;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 namespace zelmora::db {
@@ -25,12 +24,14 @@ struct HandOver
 /// one start only, however that start ends. Development mode leaves it alone.
 HandOver takeHandOver();
 
+/// Why the menu database refuses a user's group a program.
+enum class Refusal { None, NoUser, NoRight, NoRunRight };
+
 /// What the menu database grants a user's group for a program.
 struct GroupRights
 {
     bool granted = false;
-    /// The refusal text when not granted.
-    QString refusal;
+    Refusal refusal = Refusal::None;
     QString aFlag, dFlag, uFlag, qFlag, pFlag;
 };
 
@@ -39,13 +40,6 @@ struct GroupRights
 /// RFlag must not be "N". Database errors are thrown.
 GroupRights lookUpGroupRights(db::Connection &menu, const QString &userId, const QString &groupId,
                               const QString &appId, const QString &progID);
-
-/// Checks the rights of the user of handOver for progID in the menu database
-/// and hides the buttons (found by object name on window) whose flag is not
-/// "Y". False when refused; msg then holds the refusal text. A hand-over that
-/// could not be cleared is refused as a failure of the check. In development
-/// mode nothing is looked up: the identity is "RERAZ" and the result true.
-bool checkRights(const QString &progID, QString &msg, const HandOver &handOver, QObject *window = nullptr);
 
 /// The menu connection string used in development mode: a setting
 /// ("Zelmora"/"Dev"/"IDMenuCntStr") with the suite's fixed text as default.

@@ -8,7 +8,7 @@
 #include "db/ConnectionString.h"
 #include "base/CodePage.h"
 #include "base/IniFile.h"
-#include "base/Logs.h"
+#include "Logs.h"
 #include "base/SettingsStore.h"
 #include "Startup.h"
 #include "base/UiServices.h"

@@ -9,7 +9,6 @@
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "base/GlobalSettings.h"
-#include "base/Logs.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/MessageCatalogue.h"

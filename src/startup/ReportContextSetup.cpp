@@ -6,8 +6,6 @@
 #include "base/AppState.h"
 #include "base/UiServices.h"
 
-#include <QCoreApplication>
-
 using namespace Qt::StringLiterals;
 
 namespace zelmora::startup {
@@ -19,7 +17,21 @@ QString orDefault(const QString &value, const QString &fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// A page setting of the settings store; a missing, unreadable or non-positive one keeps the default.
+int pageSetting(const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = settings::get(u"Zelmora"_s, u"Page"_s, key).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 } // namespace
+
+output::PageSize pageSizeSetting()
+{
+    const output::PageSize defaults;
+    return {pageSetting(u"WidthTwips"_s, defaults.width), pageSetting(u"LengthTwips"_s, defaults.length)};
+}
 
 db::DateStyle dateStyle()
 {
@@ -43,9 +55,8 @@ reports::ReportContext reportContext()
     context.deductLabel = state.suite.deductLabel;
     context.custApp = state.suite.custApp;
     context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
+    context.pageSize = pageSizeSetting();
     context.dayStartHour = reports::readDayStartHour(settings::get(u"Zelmora"_s, u"Report"_s, u"DayStartHour"_s));
-    context.programTitle =
-        state.start.exeName.isEmpty() ? QCoreApplication::applicationName() : state.start.exeName;
     context.ui = &ui();
     return context;
 }

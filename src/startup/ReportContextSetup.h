@@ -8,6 +8,10 @@ namespace zelmora::startup {
 /// separator (their defaults when unset) and the shared connection's date quote.
 db::DateStyle dateStyle();
 
+/// The receipt page of the settings store ("Zelmora", "Page", "WidthTwips"
+/// and "LengthTwips").
+output::PageSize pageSizeSetting();
+
 /// The report context of a program that has run the start-up: its shared
 /// connection and dialect, the calendar and amount format of its settings
 /// file, the report settings and suite parameters read since, the clock, and

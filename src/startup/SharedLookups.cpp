@@ -1,7 +1,7 @@
 #include "SharedLookups.h"
 
 #include "ConnectionSetup.h"
-#include "base/Logs.h"
+#include "Logs.h"
 
 using namespace Qt::StringLiterals;
 

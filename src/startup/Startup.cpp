@@ -4,14 +4,14 @@
 #include "base/AppState.h"
 #include "base/Error.h"
 #include "base/IniFile.h"
-#include "base/Logs.h"
+#include "Logs.h"
 #include "db/Dates.h"
 #include "db/MessageCatalogue.h"
 #include "SuiteParams.h"
 #include "base/UiServices.h"
 #include "ConnectionSetup.h"
 #include "ReportContextSetup.h"
-#include "rights/Rights.h"
+#include "RightsCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +115,33 @@ bool openMessageCatalogue()
     }
 }
 
+namespace {
+
+QString catalogueLookup(const QString &logName, const QString &msgID, const std::optional<QString> &p1,
+                        const std::optional<QString> &p2, const std::optional<QString> &p3)
+{
+    try {
+        return db::catalogueText(msgID, p1, p2, p3);
+    } catch (...) {
+        writeErrorLog(logName);
+        return {};
+    }
+}
+
+} // namespace
+
+QString localMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+                     const std::optional<QString> &p3)
+{
+    return catalogueLookup(u"LocalMsg"_s, msgID, p1, p2, p3);
+}
+
+QString suiteMessage(const QString &msgID, const std::optional<QString> &p1, const std::optional<QString> &p2,
+                     const std::optional<QString> &p3)
+{
+    return catalogueLookup(u"IDMSG"_s, msgID, p1, p2, p3);
+}
+
 QString dateSettingsProblem()
 {
     const std::optional<QString> shown = unreadableProbeDate();
@@ -128,12 +155,16 @@ QString dateSettingsProblem()
 
 void loadInstallationSettings(const QString &iniFile)
 {
-    initProgramLocation();
-    if (iniFile.isEmpty()) {
-        loadGlobalSettings(u"IDPARAM.INI"_s);
-    } else {
-        const QFileInfo ini(iniFile);
-        loadGlobalSettings(ini.fileName(), ini.absolutePath());
+    try {
+        initProgramLocation();
+        if (iniFile.isEmpty()) {
+            loadGlobalSettings(u"IDPARAM.INI"_s);
+        } else {
+            const QFileInfo ini(iniFile);
+            loadGlobalSettings(ini.fileName(), ini.absolutePath());
+        }
+    } catch (...) {
+        logError(u"InitGlobal"_s);
     }
 }
 
@@ -160,8 +191,8 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure)
         loadSuiteParams();
         QObject *window = host.create();
         StartupGlobals &g = app().start;
-        if (!rights::checkRights(g.exeName, g.message, handOver, window)) {
-            g.message = g.message + u"\r\n"_s + db::localMessage(u"ProgStopRun"_s);
+        if (!checkRights(g.exeName, g.message, handOver, window)) {
+            g.message = g.message + u"\r\n"_s + localMessage(u"ProgStopRun"_s);
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok, g.exeName);
             requestEnd();
             return false;

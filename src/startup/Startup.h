@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zelmora::startup {
 
@@ -57,6 +58,16 @@ void loadInstallationSettings(const QString &iniFile = {});
 /// to P). A missing file is announced in an information box and gives false;
 /// start-up goes on without a catalogue.
 bool openMessageCatalogue();
+
+/// The text of a message key of the catalogue with %%1, %%2, %%3 filled
+/// while the arguments are given in a row; the key itself when it is not in
+/// the catalogue; empty (and logged under "LocalMsg") when the catalogue
+/// cannot be read.
+QString localMessage(const QString &msgID, const std::optional<QString> &p1 = std::nullopt,
+                     const std::optional<QString> &p2 = std::nullopt, const std::optional<QString> &p3 = std::nullopt);
+/// The same lookup, logged under "IDMSG".
+QString suiteMessage(const QString &msgID, const std::optional<QString> &p1 = std::nullopt,
+                     const std::optional<QString> &p2 = std::nullopt, const std::optional<QString> &p3 = std::nullopt);
 
 /// Why the Calendar and DateSep of the settings file cannot be used, naming
 /// the file and both values; empty when a date shows in them and reads back.

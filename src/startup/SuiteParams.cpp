@@ -2,7 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/Clock.h"
-#include "base/Logs.h"
+#include "Logs.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"

@@ -92,8 +92,8 @@ private Q_SLOTS:
         QVERIFY(startup::openMessageCatalogue());
         QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(m_ui.boxes.value(0).text));
         for (const auto &[key, text] : cli::catalogueMessages()) {
-            QCOMPARE(db::localMessage(key), text);
-            QCOMPARE(db::suiteMessage(key), text);
+            QCOMPARE(startup::localMessage(key), text);
+            QCOMPARE(startup::suiteMessage(key), text);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 #include "db/Lookups.h"
+#include "startup/ConnectionSetup.h"
 #include "rights/Rights.h"
 #include "base/AppState.h"
 #include "base/CodePage.h"
@@ -9,6 +10,7 @@
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
 #include "startup/Startup.h"
+#include "startup/RightsCheck.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -217,7 +219,7 @@ private Q_SLOTS:
         settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
         app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::checkRights(u"zelmora"_s, msg, rights::takeHandOver()), allowed);
+        QCOMPARE(startup::checkRights(u"zelmora"_s, msg, rights::takeHandOver()), allowed);
         QCOMPARE(msg, refusal);
         QVERIFY(m_ui.boxes.isEmpty());
     }

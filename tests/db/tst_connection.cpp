@@ -4,7 +4,7 @@
 #include "base/AppState.h"
 #include "base/Clock.h"
 #include "base/CodePage.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "support/GlobalsGuard.h"
 
 #include <QDir>
@@ -671,7 +671,7 @@ private Q_SLOTS:
                 c->execute(u"SELECT A FROM T"_s);
                 QFAIL("a statement on a lost connection succeeded");
             } catch (const DbError &) {
-                writeErrorLog(u"getCodeDscp"_s);
+                startup::writeErrorLog(u"getCodeDscp"_s);
             }
         }
         QFile log(app().start.errorFile);

@@ -138,8 +138,8 @@ private Q_SLOTS:
         QFETCH(QString, p3);
         QFETCH(QString, expected);
         openStandardCatalogue();
-        QCOMPARE(db::localMessage(key, arg(p1), arg(p2), arg(p3)), expected);
-        QCOMPARE(db::suiteMessage(key, arg(p1), arg(p2), arg(p3)), expected);
+        QCOMPARE(startup::localMessage(key, arg(p1), arg(p2), arg(p3)), expected);
+        QCOMPARE(startup::suiteMessage(key, arg(p1), arg(p2), arg(p3)), expected);
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(errLog().isEmpty());
     }
@@ -155,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(m_ui.beeps, 0);
 
         // Later lookups fail silently with the empty text, logged under their own names.
-        QCOMPARE(db::localMessage(u"ProgStopRun"_s), QString());
-        QCOMPARE(db::suiteMessage(u"Connect_IDMENU_Fail"_s), QString());
+        QCOMPARE(startup::localMessage(u"ProgStopRun"_s), QString());
+        QCOMPARE(startup::suiteMessage(u"Connect_IDMENU_Fail"_s), QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString log = errLog();
         QVERIFY2(log.contains(u"處理程序: (LocalMsg)"_s), qPrintable(log));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         writeIni("[PARAM]\r\nIDMSG=..\\DAT\\IDMSG.db\r\n");
         QVERIFY(writeCatalogue(m_dir.filePath(u"DAT/IDMSG.db"_s), {{u"Two"_s, u"%%1!"_s}}));
         QVERIFY(startup::openMessageCatalogue());
-        QCOMPARE(db::localMessage(u"Two"_s, u"hi"_s), u"hi!"_s);
+        QCOMPARE(startup::localMessage(u"Two"_s, u"hi"_s), u"hi!"_s);
 
         db::closeMessageCatalogue();
         writeIni("[PARAM]\r\nIDMSG=../DAT/none.db\r\n");
@@ -195,7 +195,7 @@ private Q_SLOTS:
     {
         QVERIFY(writeCatalogue(binDir() + u"/IDMSG.MDB"_s, {}, false));
         QVERIFY(startup::openMessageCatalogue());
-        QCOMPARE(db::localMessage(u"ProgStopRun"_s, u"x"_s), QString());
+        QCOMPARE(startup::localMessage(u"ProgStopRun"_s, u"x"_s), QString());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.beeps, 0);
         QVERIFY(errLog().contains(u"處理程序: (LocalMsg)"_s));

@@ -19,12 +19,13 @@
 #include "reports/ShiftReport.h"
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "db/MessageCatalogue.h"
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/ReportOutcomes.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -92,10 +93,13 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
     case Report::Daily:
         outcome = reports::runDailyReport(startup::reportContext(), businessDate, target, options);
         break;
-    case Report::Shift:
+    case Report::Shift: {
+        const reports::ShiftOutcome shift =
+            reports::runShiftReport(startup::reportContext(), {businessDate, u"1"_s, QString(), QString()}, target, options);
+        startup::tellOutcome(shift);
         // The window shows a shift without checks no preview.
-        return reports::runShiftReport(startup::reportContext(), {businessDate, u"1"_s, QString(), QString()}, target, options).status
-               == Status::Done;
+        return shift.status == Status::Done;
+    }
     case Report::F:
         outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, workGrid, target, options);
         break;
@@ -106,6 +110,7 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
         outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, workGrid, target, options);
         break;
     }
+    startup::tellOutcome(outcome);
     return outcome.status == Status::Done || outcome.status == Status::NoData;
 }
 
@@ -634,11 +639,11 @@ private Q_SLOTS:
         bool shown = false;
         try {
             shown = runReport(Report::Daily, *target);
-            writeLog(u"一行活動記錄"_s);
+            startup::writeLog(u"一行活動記錄"_s);
             try {
                 throw Error(u"測試錯誤"_s, 13);
             } catch (...) {
-                writeErrorLog(u"TestProcedure"_s);
+                startup::writeErrorLog(u"TestProcedure"_s);
             }
         } catch (...) {
             QFAIL("an exception left a log writer");

@@ -7,11 +7,12 @@
 
 #include "startup/ConnectionSetup.h"
 #include "rights/Rights.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "base/SettingsStore.h"
 #include "startup/Startup.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
+#include "startup/RightsCheck.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -230,7 +231,7 @@ private Q_SLOTS:
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, u"ADMIN"_s);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, u"DEMO"_s);
             QString msg;
-            QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
+            QVERIFY(!startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
             QCOMPARE(m_ui.boxes.size(), 1);
             QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
             QVERIFY2(m_ui.boxes.first().text.contains(u"Password=****"_s),

@@ -18,6 +18,7 @@
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 #include "startup/Startup.h"
+#include "startup/RightsCheck.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -157,20 +158,20 @@ private Q_SLOTS:
         const QStringList before = databaseDigest(shared());
 
         QString value = u"caller's"_s;
-        QVERIFY(!db::getParamValue(text, value));
+        QVERIFY(!db::getParamValue(shared(), text, value));
         QCOMPARE(value, u"caller's"_s);
         QString dscp = u"caller's"_s;
-        QVERIFY(!db::codeDescription(u"KPTYPE"_s, text, dscp));
-        QVERIFY(!db::codeDescription(text, u"1"_s, dscp));
+        QVERIFY(!db::codeDescription(shared(), u"KPTYPE"_s, text, dscp));
+        QVERIFY(!db::codeDescription(shared(), text, u"1"_s, dscp));
         QCOMPARE(dscp, u"caller's"_s);
         QString name = u"caller's"_s;
-        QVERIFY(!db::getShiftName(text, name));
+        QVERIFY(!db::getShiftName(shared(), text, name));
         QCOMPARE(name, u"caller's"_s);
 
         // The same lookups find the genuine rows.
         QVERIFY(startup::getParamValue(u"StoreID"_s, value));
-        QVERIFY(db::codeDescription(u"KPTYPE"_s, u"1"_s, dscp));
-        QVERIFY(db::getShiftName(u"1"_s, name));
+        QVERIFY(db::codeDescription(shared(), u"KPTYPE"_s, u"1"_s, dscp));
+        QVERIFY(db::getShiftName(shared(), u"1"_s, name));
 
         verifyNothingLogged();
         QCOMPARE(databaseDigest(shared()), before);
@@ -194,18 +195,18 @@ private Q_SLOTS:
         };
         const int rows = paramRows();
 
-        QVERIFY(db::setParamValue(text, text + u" 值"_s));
+        QVERIFY(db::setParamValue(shared(), text, text + u" 值"_s));
         QString value;
-        QVERIFY(db::getParamValue(text, value));
+        QVERIFY(db::getParamValue(shared(), text, value));
         QCOMPARE(value, text.trimmed() + u" 值"_s);
         QCOMPARE(paramRows(), rows + 1);
         // A second write updates the one row.
-        QVERIFY(db::setParamValue(text, text));
-        QVERIFY(db::getParamValue(text, value));
+        QVERIFY(db::setParamValue(shared(), text, text));
+        QVERIFY(db::getParamValue(shared(), text, value));
         QCOMPARE(value, text.trimmed());
         QCOMPARE(paramRows(), rows + 1);
         // A hostile value of a parameter the suite reads is kept as text.
-        QVERIFY(db::setParamValue(u"StoreID"_s, text));
+        QVERIFY(db::setParamValue(shared(), u"StoreID"_s, text));
         QVERIFY(startup::getParamValue(u"StoreID"_s, value));
         QCOMPARE(value, text.trimmed());
         QCOMPARE(paramRows(), rows + 1);
@@ -350,14 +351,14 @@ private Q_SLOTS:
             settings::set(u"SYS"_s, u"ID"_s, u"IDMENUCNTSTR"_s, menu);
             settings::set(u"SYS"_s, u"ID"_s, u"GrpID"_s, group);
             settings::set(u"SYS"_s, u"ID"_s, u"UserID"_s, user);
-            return rights::checkRights(program, msg, rights::takeHandOver());
+            return startup::checkRights(program, msg, rights::takeHandOver());
         };
         QString msg;
         QVERIFY2(check(u"DEMO"_s, u"ADMIN"_s, u"ZELMORA"_s, msg), qPrintable(msg));
 
         QVERIFY(!check(id == u"user"_s ? text : u"DEMO"_s, id == u"group"_s ? text : u"ADMIN"_s,
                        id == u"program"_s ? text : u"ZELMORA"_s, msg));
-        QCOMPARE(msg, db::localMessage(refusal));
+        QCOMPARE(msg, startup::localMessage(refusal));
         QVERIFY(!msg.isEmpty() && msg != refusal);
         verifyNothingLogged();
         QCOMPARE((QStringList{tableDigest(*menuConnection, kTables.at(5)),

@@ -81,9 +81,9 @@ private Q_SLOTS:
         QFETCH(int, expectedBeeps);
         PlainProgressLine line;
         if (beeps)
-            output::showProgressMessage(line, u"沒有當班交易資料"_s, *beeps);
+            output::showProgressMessage(m_ui, line, u"沒有當班交易資料"_s, *beeps);
         else
-            output::showProgressMessage(line, u"沒有當班交易資料"_s);
+            output::showProgressMessage(m_ui, line, u"沒有當班交易資料"_s);
 
         QCOMPARE(line.caption(), u"沒有當班交易資料"_s);
         QCOMPARE(line.floods, (QList<int>{100, 0}));
@@ -95,21 +95,24 @@ private Q_SLOTS:
 
     void secondCallReplacesCaption()
     {
-        output::showProgressMessage(m_ui.progressLine(), u"查詢中"_s, 0);
-        output::showProgressMessage(m_ui.progressLine(), u"帳單印表機未安裝:TM88"_s, 0);
+        output::showProgressMessage(m_ui, m_ui.progressLine(), u"查詢中"_s, 0);
+        output::showProgressMessage(m_ui, m_ui.progressLine(), u"帳單印表機未安裝:TM88"_s, 0);
         QCOMPARE(m_ui.progress.caption(), u"帳單印表機未安裝:TM88"_s);
         QCOMPARE(m_ui.progress.flood(), 0);
     }
 
-    void dispElaMsgFailureIsReportedAndLeavesBarFull()
+    void failingPanelIsTheCallersFailureAndLeavesBarFull()
     {
         FailingLine line;
-        output::showProgressMessage(line, u"處理中"_s, 1);
+        try {
+            output::showProgressMessage(m_ui, line, u"處理中"_s, 1);
+            QFAIL("the panel's failure was swallowed");
+        } catch (const Error &e) {
+            QVERIFY(e.text().contains(u"面板已關閉"_s));
+        }
         QCOMPARE(line.caption(), u"處理中"_s);
         QCOMPARE(line.flood(), 100);
-        QCOMPARE(m_ui.boxes.size(), 1);
-        QVERIFY(m_ui.boxes.at(0).text.contains(u"(DispElaMsg)"_s));
-        QVERIFY(m_ui.boxes.at(0).text.contains(u"面板已關閉"_s));
+        QVERIFY(m_ui.boxes.isEmpty());
     }
 
     void timerBeepsEachSecondThenCloses_data()

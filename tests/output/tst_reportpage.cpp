@@ -157,24 +157,19 @@ private Q_SLOTS:
         QCOMPARE(vbColor(0x800000), QColor(0, 0, 128));
     }
 
-    void pageSizeFromSettings()
+    void pageSizeTakesEffectWithTheNextDocument()
     {
-        {
-            ReportPage page;
-            QCOMPARE(page.pageWidth(), 4535.0);
-            QCOMPARE(page.pageHeight(), 15840.0);
-        }
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"8000"_s);
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"WidthTwips"_s, u"3288"_s);
         ReportPage page;
+        QCOMPARE(page.pageWidth(), 4535.0);
+        QCOMPARE(page.pageHeight(), 15840.0);
+        page.startDocument();
+        page.setPageSize({.width = 3288, .length = 8000});
+        QCOMPARE(page.pageHeight(), 15840.0);
         page.startDocument();
         QCOMPARE(page.pageHeight(), 8000.0);
         QCOMPARE(page.pageWidth(), 3288.0);
         QCOMPARE(page.document().height, 8000);
-
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"abc"_s);
-        page.startDocument();
-        QCOMPARE(page.pageHeight(), 15840.0);
+        QCOMPARE(page.document().width, 3288);
     }
 
     void paragraphMovesDownOneLine()
@@ -460,8 +455,8 @@ private Q_SLOTS:
 
     void hundredLinesPaginate()
     {
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"6000"_s);
         ReportPage page;
+        page.setPageSize({.length = 6000});
         page.setMarginTop(700);
         page.setMarginBottom(600);
         page.startDocument();
@@ -488,8 +483,8 @@ private Q_SLOTS:
         // The daily and monthly reports write the column titles as a row,
         // then each row with the titles attached as a header and the sixth
         // argument true.
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"5000"_s);
         ReportPage page;
+        page.setPageSize({.length = 5000});
         page.setTableSeparators(u"#;"_s);
         page.startDocument();
         const QString format = u"<1550#>1050#>600;"_s;
@@ -547,8 +542,8 @@ private Q_SLOTS:
     void headerRepeatsOnlyWhenAsked()
     {
         QFETCH(bool, repeat);
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"5000"_s);
         ReportPage page;
+        page.setPageSize({.length = 5000});
         page.startDocument();
         QString body;
         for (int i = 1; i <= 60; ++i)
@@ -565,8 +560,8 @@ private Q_SLOTS:
 
     void ruleBelowTheBottomMovesToTheNextPage()
     {
-        zelmora::settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, u"5000"_s);
         ReportPage page;
+        page.setPageSize({.length = 5000});
         page.setMarginTop(700);
         page.setMarginBottom(600);
         page.startDocument();

@@ -1,6 +1,7 @@
 #include "output/ReportTarget.h"
 
 #include "base/AppState.h"
+#include "base/Error.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 
@@ -161,19 +162,20 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.isEmpty());
     }
 
-    void resetPageFailureIsOnlyLogged()
+    void resetPageFailureChangesNothing()
     {
         ReportTarget target;
         target.resetPage(12);
         target.appendMirrorRow(u"a|b"_s);
-        target.resetPage(-1);
-        // The grid step failed: the grid keeps what it had, and nobody was asked.
+        target.page.setTableSeparators(u"#;"_s);
+        QVERIFY_THROWS_EXCEPTION(Error, target.resetPage(-1));
+        // The caller names the failure; the target keeps what it had, and nobody was asked.
         QCOMPARE(target.mirror.columnCount(), 12);
         QCOMPARE(target.mirror.rowCount(), 1);
+        QCOMPARE(target.page.tableSeparators(), u"#;"_s);
         QVERIFY(target.saveVisible());
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(m_ui.beeps, 0);
-        QVERIFY(readAll(app().start.errorFile).contains("(ResetPage)"));
+        QVERIFY(readAll(app().start.errorFile).isEmpty());
     }
 
     void csv_data()

@@ -17,6 +17,7 @@
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
 #include "startup/ConnectionSetup.h"
+#include "startup/ReportOutcomes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,9 +136,13 @@ private:
         target.page.startDocument();
     }
 
+    // The report run, then told as the window tells it.
     static reports::DailyOutcome runDaily(const QString &date, output::ReportTarget &target)
     {
-        return reports::runDailyReport(startup::reportContext(), db::readDate(date), target);
+        const reports::DailyOutcome outcome =
+            reports::runDailyReport(startup::reportContext(), db::readDate(date, startup::dateStyle()), target);
+        startup::tellOutcome(outcome);
+        return outcome;
     }
 
     // The summary's section alone, written where the page stands.
@@ -773,10 +778,10 @@ private Q_SLOTS:
         fx.check(u"C1"_s, {{u"CheckAmt"_s, 100}, {u"CashAmt"_s, 100}});
 
         output::ReportTarget target;
-        if (!pageWidth.isEmpty())
-            QCOMPARE(target.page.pageWidth(), pageWidth.toDouble());
         const int rightBefore = target.page.marginRight();
         QVERIFY(runDaily(kDay, target).complete());
+        if (!pageWidth.isEmpty())
+            QCOMPARE(target.page.pageWidth(), pageWidth.toDouble());
         QCOMPARE(target.page.marginLeft(), left);
         QCOMPARE(target.page.marginRight(), narrow ? 150 : rightBefore);
         QCOMPARE(target.page.marginTop(), 700);
@@ -802,7 +807,7 @@ private Q_SLOTS:
         target.title = u"前一份報表"_s;
         const reports::DailyOutcome outcome = runDaily(kDay, target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
-        QVERIFY(outcome.toldInBox);
+        QVERIFY(outcome.forBox);
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString message = u"帳單印表機未安裝:"_s + printer.toString();
         QCOMPARE(m_ui.boxes.first().text, message);
@@ -855,9 +860,14 @@ private Q_SLOTS:
         fx.exec(u"DROP TABLE ORDERI"_s);
 
         output::ReportTarget target;
-        const reports::DailyOutcome outcome = runDaily(kDay, target);
+        const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), db::readDate(kDay), target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
         QCOMPARE(outcome.failedSections(), QStringList{u"fmQN0301_DailySummary"_s});
+        // The run only hands its failures back; telling is the front's.
+        QVERIFY(m_ui.boxes.isEmpty());
+        QCOMPARE(m_ui.beeps, 0);
+        QVERIFY(readFile(app().start.errorFile).isEmpty());
+        startup::tellOutcome(outcome);
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"fmQN0301_DailySummary"_s));
         QVERIFY(codepage::decode(readFile(app().start.errorFile)).contains(u"(fmQN0301_DailySummary)"_s));

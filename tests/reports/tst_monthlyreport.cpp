@@ -19,6 +19,7 @@
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
 #include "startup/ConnectionSetup.h"
+#include "startup/ReportOutcomes.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,7 @@ private:
 
     static reports::DateRange range(const QString &from, const QString &to)
     {
-        return {db::readDate(from), db::readDate(to)};
+        return {db::readDate(from, startup::dateStyle()), db::readDate(to, startup::dateStyle())};
     }
 
     // Report "F", "H" or "P" of the range.
@@ -196,7 +197,10 @@ private:
         const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
                                           : report == u"H"_s ? reports::MonthlyKind::H
                                                              : reports::MonthlyKind::P;
-        return reports::runMonthlyReport(startup::reportContext(), kind, range(from, to), grid, target, options);
+        const reports::ReportOutcome outcome =
+            reports::runMonthlyReport(startup::reportContext(), kind, range(from, to), grid, target, options);
+        startup::tellOutcome(outcome);
+        return outcome;
     }
 
     static reports::ReportOutcome runCashier(const QString &from, const QString &to, output::ReportTarget &target)
@@ -306,7 +310,7 @@ private Q_SLOTS:
 
         reports::WorkGrid grid;
         grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(reports::fillMonthGrid(startup::reportContext(), range(from, to), grid));
+        QVERIFY(!reports::fillMonthGrid(startup::reportContext(), range(from, to), grid));
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(gridRows(grid), rows);
     }
@@ -872,7 +876,7 @@ private Q_SLOTS:
         fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
 
         reports::WorkGrid grid;
-        QVERIFY(reports::fillMonthGrid(startup::reportContext(), range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
+        QVERIFY(!reports::fillMonthGrid(startup::reportContext(), range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
         // A range across a month names the month with each day, so that days of two months never look alike.
         QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"05/30(四)|0|0|0|0#D"_s,
                                               u"05/31(五)|185|2|92.5|-30#D"_s, u"06/01(六)|0|0|0|0#D"_s,

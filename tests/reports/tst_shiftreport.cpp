@@ -20,6 +20,7 @@
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
 #include "startup/ConnectionSetup.h"
+#include "startup/ReportOutcomes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -131,7 +132,7 @@ QStringList lines(const output::ReportTarget &window)
 reports::ShiftSummaryFigures writeSummary(output::ReportTarget &window, const Decimal &checkTotal)
 {
     reports::ShiftRequest request;
-    request.businessDate = db::readDate(kToday);
+    request.businessDate = db::readDate(kToday, startup::dateStyle());
     request.shiftID = u"1"_s;
     output::ReportModel model;
     output::ModelBuilder builder(model);
@@ -169,7 +170,8 @@ private:
                const QString &shiftNameField = u"早班"_s, const QString &date = kToday)
     {
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport(startup::reportContext(), {db::readDate(date), u"1"_s, QString(), shiftNameField}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(date, startup::dateStyle()), u"1"_s, QString(), shiftNameField}, window, kPdf);
+        startup::tellOutcome(outcome);
         if (figures)
             *figures = outcome.figures;
         return outcome.status == reports::ReportOutcome::Status::Done;
@@ -241,7 +243,7 @@ private Q_SLOTS:
 
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport(startup::reportContext(), {db::readDate(field), u" 1 "_s, QString(), u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(field, startup::dateStyle()), u" 1 "_s, QString(), u"早班"_s}, window, kPdf);
         QVERIFY(outcome.complete());
         const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.count, count);
@@ -324,7 +326,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"D3"_s, .pos = u"WS02"_s, .user = u"bob"_s, .checkAmt = u"400"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"1"_s, u"amy"_s, u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday, startup::dateStyle()), u"1"_s, u"amy"_s, u"早班"_s}, window, kPdf);
         QVERIFY(outcome.complete());
         const reports::ShiftReportFigures &figures = outcome.figures;
         QCOMPARE(figures.list.checkTotal, Decimal(300));
@@ -714,7 +716,7 @@ private Q_SLOTS:
     {
         m_db->add(Check{.checkNo = u"U1"_s, .shift = u"9"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
-        QVERIFY(reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"9"_s, QString(), QString()}, window, kPdf).complete());
+        QVERIFY(reports::runShiftReport(startup::reportContext(), {db::readDate(kToday, startup::dateStyle()), u"9"_s, QString(), QString()}, window, kPdf).complete());
         QCOMPARE(lines(window).value(0), u"交 班 表 - 9"_s);
     }
 
@@ -734,7 +736,7 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"S1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), shiftField, QString(), u"早班"_s}, window, kPdf);
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday, startup::dateStyle()), shiftField, QString(), u"早班"_s}, window, kPdf);
         if (refused) {
             QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
             QCOMPARE(outcome.message, u"請選擇班別"_s);
@@ -761,8 +763,10 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"V1"_s, .checkAmt = u"100"_s});
         output::ReportTarget window;
         const reports::ShiftOutcome outcome =
-            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
+            reports::runShiftReport(startup::reportContext(), {db::readDate(kToday, startup::dateStyle()), u"1"_s, QString(), u"早班"_s}, window, {printer, {}});
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
+        QVERIFY(m_ui.boxes.isEmpty());
+        startup::tellOutcome(outcome);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.at(0).text, u"帳單印表機未設定:"_s + printer);
         QCOMPARE(m_ui.boxes.at(0).icon, MsgIcon::Information);
@@ -908,7 +912,7 @@ private Q_SLOTS:
             int shiftsWithChecks = 0;
             for (const QString &shift : shifts) {
                 QString name;
-                db::getShiftName(shift, name);
+                db::getShiftName(startup::sharedConnection(), shift, name);
                 output::ReportTarget window;
                 const QString what = date + u" shift "_s + shift;
                 const reports::ShiftOutcome outcome =

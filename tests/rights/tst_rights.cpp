@@ -8,6 +8,7 @@
 #include "support/GlobalsGuard.h"
 #include "support/SalesFixture.h"
 #include "startup/Startup.h"
+#include "startup/RightsCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +182,7 @@ private Q_SLOTS:
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         auto window = makeWindow();
         QString msg = u"left over"_s;
-        QCOMPARE(rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver(), window.get()), allowed);
+        QCOMPARE(startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver(), window.get()), allowed);
         QCOMPARE(msg, refusal);
         QCOMPARE(hiddenButtons(*window), hidden);
         QCOMPARE(app().start.userId, u"U01"_s);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         handOver(menuCntStr(), group, user);
         app().conn.appId = apid;
         QString msg;
-        QCOMPARE(rights::checkRights(progID, msg, rights::takeHandOver()), allowed);
+        QCOMPARE(startup::checkRights(progID, msg, rights::takeHandOver()), allowed);
         QCOMPARE(msg, refusal);
         QCOMPARE(app().start.userId, user);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -238,12 +239,12 @@ private Q_SLOTS:
         // The check uses what was taken, not what the store holds by then.
         handOver(menuCntStr(), u"G2"_s, u"U99"_s);
         QString &message = app().start.message;
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, message, taken));
+        QVERIFY(startup::checkRights(u"ZELMORA"_s, message, taken));
         QCOMPARE(app().start.userId, u"U01"_s);
         rights::takeHandOver();
 
         // A second start without the main menu finds nothing and cannot reach the menu database.
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, message, rights::takeHandOver()));
+        QVERIFY(!startup::checkRights(u"ZELMORA"_s, message, rights::takeHandOver()));
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Error);
         QCOMPARE(m_ui.boxes.first().text, u"無法連接選單資料庫\r\n"_s);
@@ -259,7 +260,7 @@ private Q_SLOTS:
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         rights::HandOver taken{menuCntStr(), u"G1"_s, u"U01"_s, u"主選單交付的登入資料無法清除"_s};
         QString msg = u"left over"_s;
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, taken));
+        QVERIFY(!startup::checkRights(u"ZELMORA"_s, msg, taken));
         QCOMPARE(msg, QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
@@ -276,7 +277,7 @@ private Q_SLOTS:
                                + u";Password=topsecret;"_s;
         handOver(cntStr, u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
+        QVERIFY(!startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
         QCOMPARE(m_ui.boxes.size(), 1);
         const QString text = m_ui.boxes.first().text;
         QCOMPARE(text, u"無法連接選單資料庫\r\n"_s + db::maskPassword(cntStr));
@@ -293,7 +294,7 @@ private Q_SLOTS:
         addRight(u"G1"_s, u"ZELMORA"_s, {u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s, u"Y"_s});
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
         QString msg;
-        QVERIFY(!rights::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
+        QVERIFY(!startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
         QCOMPARE(msg, QString());
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
@@ -311,7 +312,7 @@ private Q_SLOTS:
         auto window = makeWindow();
         QString msg = u"left over"_s;
         const rights::HandOver taken = rights::takeHandOver();
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, taken, window.get()));
+        QVERIFY(startup::checkRights(u"ZELMORA"_s, msg, taken, window.get()));
         QCOMPARE(msg, QString());
         QCOMPARE(app().start.userId, u"RERAZ"_s);
         QCOMPARE(app().start.groupId, u"RERAZ"_s);
@@ -324,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(handOverValues().at(2), u"U01"_s);
 
         settings::set(u"Zelmora"_s, u"Dev"_s, u"IDMenuCntStr"_s, u"Provider=SQLite;Data Source=dev.db"_s);
-        QVERIFY(rights::checkRights(u"ZELMORA"_s, msg, taken));
+        QVERIFY(startup::checkRights(u"ZELMORA"_s, msg, taken));
         QCOMPARE(app().start.menuConnectionString, u"Provider=SQLite;Data Source=dev.db"_s);
     }
 };

@@ -2,7 +2,7 @@
 #include "base/Clock.h"
 #include "base/CodePage.h"
 #include "base/Error.h"
-#include "base/Logs.h"
+#include "startup/Logs.h"
 #include "base/UiServices.h"
 #include "support/GlobalsGuard.h"
 
@@ -35,7 +35,7 @@ private:
         try {
             throw Error(text, number);
         } catch (...) {
-            logError(name);
+            startup::logError(name);
         }
     }
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
         try {
             throw Error(u"x"_s, 13);
         } catch (...) {
-            writeErrorLog(u"getParamValue"_s);
+            startup::writeErrorLog(u"getParamValue"_s);
         }
         QCOMPARE(m_ui.beeps, 0);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -89,13 +89,13 @@ private Q_SLOTS:
         QCOMPARE(m_ui.beeps, 1);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(m_ui.boxes.first().text, errorMessageText(u"Form_Load"_s, 13, u"x"_s));
+        QCOMPARE(m_ui.boxes.first().text, startup::errorMessageText(u"Form_Load"_s, 13, u"x"_s));
         QCOMPARE(m_ui.busyStates, QList<bool>{false});
 
         try {
             throw Error(u"y"_s, 7);
         } catch (...) {
-            QCOMPARE(logErrorAndAsk(u"cmdFirst_Click"_s), MsgResult::Ok);
+            QCOMPARE(startup::logErrorAndAsk(u"cmdFirst_Click"_s), MsgResult::Ok);
         }
         QCOMPARE(m_ui.beeps, 2);
         QCOMPARE(m_ui.boxes.size(), 2);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         app().start.errorFile = m_dir.filePath(u"LOG-missing/ZELMORA.ERR"_s);
         app().start.logFile = m_dir.filePath(u"LOG-missing/ZELMORA.LOG"_s);
         failWith(u"sub_Main"_s, 13, u"x"_s);
-        writeLog(u"abc"_s);
+        startup::writeLog(u"abc"_s);
         QCOMPARE(m_ui.beeps, 1);
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(!QFile::exists(app().start.errorFile));
@@ -125,12 +125,12 @@ private Q_SLOTS:
 
     void activityLogLine()
     {
-        writeLog(u"abc"_s);
-        writeLog(u"CD連接埠:COM3無法開啟"_s);
+        startup::writeLog(u"abc"_s);
+        startup::writeLog(u"CD連接埠:COM3無法開啟"_s);
         QCOMPARE(readAll(app().start.logFile),
                  "2024-05-31 14:03:59 => abc\r\n" + codepage::encode(u"2024-05-31 14:03:59 => CD連接埠:COM3無法開啟\r\n"_s));
         const QString other = m_dir.filePath(u"OTHER.LOG"_s);
-        writeLog(u"x"_s, other);
+        startup::writeLog(u"x"_s, other);
         QCOMPARE(readAll(other), QByteArray("2024-05-31 14:03:59 => x\r\n"));
     }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         try {
             throw std::runtime_error("bad thing");
         } catch (...) {
-            writeErrorLog(u"X"_s);
+            startup::writeErrorLog(u"X"_s);
         }
         QVERIFY(codepage::decode(readAll(app().start.errorFile)).contains(u"代碼:  5\r\n訊息: \r\n     bad thing\r\n"_s));
     }

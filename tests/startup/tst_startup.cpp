@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "base/IniFile.h"
 #include "base/SettingsStore.h"
+#include "startup/ReportContextSetup.h"
 #include "startup/Startup.h"
 #include "support/GlobalsGuard.h"
 
@@ -196,6 +197,33 @@ private Q_SLOTS:
         settings::set(u"QN3"_s, u"KP"_s, u"CPrinter"_s, u"收據印表機"_s);
         QCOMPARE(settings::get(u"QN3"_s, u"KP"_s, u"CPrinter"_s), u"收據印表機"_s);
         QVERIFY(settings::get(u"QN3"_s, u"SYS"_s, u"CPrinter"_s).isEmpty());
+    }
+
+    void pageSizeOfTheSettingsStore_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<int>("expectedLength");
+        QTest::newRow("unset: 80 mm by 11 inches") << QString() << QString() << 4535 << 15840;
+        QTest::newRow("both set") << u"3288"_s << u" 8000 "_s << 3288 << 8000;
+        QTest::newRow("unreadable length keeps its default") << u"3288"_s << u"abc"_s << 3288 << 15840;
+        QTest::newRow("zero and negative keep their defaults") << u"0"_s << u"-5"_s << 4535 << 15840;
+    }
+
+    void pageSizeOfTheSettingsStore()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, length);
+        qputenv("ZELMORA_SETTINGS", m_dir.filePath(u"page.ini"_s).toUtf8());
+        QFile::remove(m_dir.filePath(u"page.ini"_s));
+        if (!width.isEmpty())
+            settings::set(u"Zelmora"_s, u"Page"_s, u"WidthTwips"_s, width);
+        if (!length.isEmpty())
+            settings::set(u"Zelmora"_s, u"Page"_s, u"LengthTwips"_s, length);
+        const reports::ReportContext context = startup::reportContext();
+        QTEST(context.pageSize.width, "expectedWidth");
+        QTEST(context.pageSize.length, "expectedLength");
     }
 };
 

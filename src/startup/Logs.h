@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Error.h"
-#include "UiServices.h"
+#include "base/Error.h"
+#include "base/UiServices.h"
 
 #include <QString>
-#include <QStringList>
 
-namespace zelmora {
+namespace zelmora::startup {
 
 /// Error-log writers. Each takes the number and text of the exception being
 /// handled (call them inside a catch block) and appends a six-line record to
@@ -22,11 +21,10 @@ MsgResult logErrorAndAsk(const QString &name);
 /// Appends "YYYY-MM-DD HH:MM:SS => text" to the activity log (or to file).
 void writeLog(const QString &text, const QString &file = {});
 
-/// The logged names of every failure recorded since the program started, in
-/// order, so that a caller can tell whether a run went through whole.
-const QStringList &recordedFailures();
+/// The caption of the program's boxes: its base name.
+QString programTitle();
 
 /// The record's lines 2 to 6 for a procedure name and an error (for tests and the writers).
 QString errorMessageText(const QString &name, int number, const QString &text);
 
-} // namespace zelmora
+} // namespace zelmora::startup

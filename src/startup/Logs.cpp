@@ -1,9 +1,9 @@
 #include "Logs.h"
 
-#include "AppState.h"
-#include "Clock.h"
-#include "CodePage.h"
-#include "Error.h"
+#include "base/AppState.h"
+#include "base/Clock.h"
+#include "base/CodePage.h"
+#include "base/Error.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zelmora {
+namespace zelmora::startup {
 
 namespace {
 
@@ -28,23 +28,11 @@ bool appendToFile(const QString &path, const QString &text)
     return file.write(bytes) == bytes.size();
 }
 
-QString programTitle()
-{
-    return app().start.exeName.isEmpty() ? QCoreApplication::applicationName() : app().start.exeName;
-}
-
-QStringList &failures()
-{
-    static QStringList names;
-    return names;
-}
-
 QString writeRecord(const QString &name, const ErrorInfo &info)
 {
     // Reports on the web server's threads fail at the same time.
     static QMutex mutex;
     const QMutexLocker lock(&mutex);
-    failures().append(name);
     const QString message = errorMessageText(name, info.number, info.text);
     const QString timeLine =
         u"**記錄時間 - "_s + now().toString(QStringLiteral("yy/MM/dd, HH:mm:ss")) + u" "_s;
@@ -64,9 +52,9 @@ MsgResult writeAndShow(const QString &name, const ErrorInfo &info)
 
 } // namespace
 
-const QStringList &recordedFailures()
+QString programTitle()
 {
-    return failures();
+    return app().start.exeName.isEmpty() ? QCoreApplication::applicationName() : app().start.exeName;
 }
 
 QString errorMessageText(const QString &name, int number, const QString &text)
@@ -124,4 +112,4 @@ void writeLog(const QString &text, const QString &file)
     }
 }
 
-} // namespace zelmora
+} // namespace zelmora::startup
