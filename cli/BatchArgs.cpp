@@ -452,10 +452,13 @@ QString checkRequired(const BatchArgs &args)
         if (!args.from.isEmpty() && db::readDate(args.to) < db::readDate(args.from))
             return u"chain-sync: --to %1 is before --from %2"_s.arg(args.to, args.from);
     }
-    if (kReports.contains(c) && !args.store.isEmpty() && !chain::readStoreChoice(args.store, nullptr)->single()
-        && !kChainReports.contains(c))
+    const bool chainReport =
+        kReports.contains(c) && !args.store.isEmpty() && !chain::readStoreChoice(args.store, nullptr)->single();
+    if (chainReport && !kChainReports.contains(c))
         return u"%1 is a store's report: --store takes one store id (the chain's reports are %2)"_s.arg(
             c, kChainReports.join(u", "_s));
+    if (chainReport && !args.chart.isEmpty())
+        return u"%1: the chain's report has no chart"_s.arg(c);
     if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
         return u"handover needs --user U --group G --menu-db CONN"_s;
     return {};

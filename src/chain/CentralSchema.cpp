@@ -16,11 +16,6 @@ namespace {
 // tables copy their columns, defaults and collations.
 const QString kTemplateSchema = u"zelmora_store"_s;
 
-QString literal(const QString &text)
-{
-    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 // A setting that is not there binds as the empty text, not as NULL.
 QString notNull(const QString &text)
 {
@@ -76,6 +71,11 @@ QString storeSchema(const QString &storeId)
 QString quoteIdentifier(const QString &name)
 {
     return u"\""_s + QString(name).replace(u"\""_s, u"\"\""_s) + u"\""_s;
+}
+
+QString quoteLiteral(const QString &text)
+{
+    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
 }
 
 Transaction::Transaction(db::Connection &connection)
@@ -178,12 +178,12 @@ void registerStore(db::Connection &central, const QString &storeId, const StoreS
     for (const ChainTable &table : chainTables()) {
         const QString name = table.name.toLower();
         central.executeUpdate(u"CREATE TABLE IF NOT EXISTS "_s + partitionName(name, storeId) + u" PARTITION OF "_s
-                              + centralTable(name) + u" FOR VALUES IN ("_s + literal(storeId) + u")"_s);
+                              + centralTable(name) + u" FOR VALUES IN ("_s + quoteLiteral(storeId) + u")"_s);
         // The store's rows under the report tables' names and columns; a
         // constant store id lets the planner read that one partition.
         central.executeUpdate(u"CREATE OR REPLACE VIEW "_s + schema + u"."_s + name + u" AS SELECT "_s
                               + tableColumns(central, name).join(u", "_s) + u" FROM "_s + centralTable(name)
-                              + u" WHERE store_id = "_s + literal(storeId));
+                              + u" WHERE store_id = "_s + quoteLiteral(storeId));
     }
     central.executePrepared(
         u"INSERT INTO "_s + chainSchema()
@@ -215,22 +215,26 @@ StoreRecord storeFrom(const db::Result &row)
     return store;
 }
 
-const QString kStoreColumns = u"SELECT store_id, customer_name, calendar, date_separator, amount_format, pos_id, "
-                              u"day_start_hour, business_date, synced_through FROM zelmora_chain.stores"_s;
+QString selectStores()
+{
+    return u"SELECT store_id, customer_name, calendar, date_separator, amount_format, pos_id, day_start_hour, "
+           u"business_date, synced_through FROM "_s
+           + chainSchema() + u".stores"_s;
+}
 
 } // namespace
 
 QList<StoreRecord> readStores(db::Connection &central)
 {
     QList<StoreRecord> stores;
-    for (db::Result rows = central.execute(kStoreColumns + u" ORDER BY store_id COLLATE \"C\""_s); !rows.eof(); rows.next())
+    for (db::Result rows = central.execute(selectStores() + u" ORDER BY store_id COLLATE \"C\""_s); !rows.eof(); rows.next())
         stores.append(storeFrom(rows));
     return stores;
 }
 
 std::optional<StoreRecord> readStore(db::Connection &central, const QString &storeId)
 {
-    db::Result row = central.executePrepared(kStoreColumns + u" WHERE store_id = ?"_s, {storeId});
+    db::Result row = central.executePrepared(selectStores() + u" WHERE store_id = ?"_s, {storeId});
     if (row.eof())
         return std::nullopt;
     return storeFrom(row);

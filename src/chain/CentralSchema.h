@@ -33,6 +33,8 @@ QString chainSchema();
 QString storeSchema(const QString &storeId);
 /// A name as a PostgreSQL identifier, in double quotes.
 QString quoteIdentifier(const QString &name);
+/// A text as an SQL literal, in single quotes.
+QString quoteLiteral(const QString &text);
 
 /// What a store's reports take from its own installation besides its
 /// database, kept with the store so that its reports read the same from the

@@ -23,11 +23,6 @@ const QColor kYellow = output::vbColor(65535);
 // Raw sums per store, a list of columns for each day of the range.
 using StoreDaySums = QHash<QString, QList<QList<Decimal>>>;
 
-QString literal(const QString &text)
-{
-    return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 StoreDaySums sumsByStoreDay(db::Connection &central, const QString &sql, const QStringList &columns,
                             const QStringList &stores, const QDate &first, int days)
 {
@@ -164,12 +159,17 @@ ChainFigures readChainFigures(db::Connection &central, const StoreChoice &choice
     QStringList literals;
     for (const StoreRecord &store : stores) {
         ids.append(store.id);
-        literals.append(literal(store.id));
+        literals.append(quoteLiteral(store.id));
     }
     const int days = int(range.begin.daysTo(range.end)) + 1;
     const ChainStatements sql{reports::sqlDayList(range.begin, range.end),
                               choice.all ? QString() : literals.join(u", "_s)};
 
+    // Partitions of one store join and add up alone: the items of a store
+    // are then looked up by check number in its own partition, not hashed
+    // for the whole chain.
+    central.execute(u"SELECT set_config('enable_partitionwise_join', 'on', false), "
+                    u"set_config('enable_partitionwise_aggregate', 'on', false)"_s);
     QHash<QString, qint64> checks;
     for (db::Result rows = central.execute(sql.checkCount()); !rows.eof(); rows.next())
         checks.insert(rows.field(u"store_id"_s).text(), rows.field(u"Checks"_s).raw().toLongLong());

@@ -41,12 +41,6 @@ CopyRows readRows(db::Connection &store, const QString &table, const QString &sq
     return rows;
 }
 
-QString storeLiteral(const QString &storeId)
-{
-    // Store ids are checked to hold no quote; doubled all the same.
-    return u"'"_s + QString(storeId).replace(u"'"_s, u"''"_s) + u"'"_s;
-}
-
 void replaceRows(db::Connection &central, const QString &table, const QString &condition, const QStringList &columns,
                  const CopyRows &rows)
 {
@@ -64,7 +58,7 @@ void copyWholeTables(db::Connection &store, db::Connection &central, const QStri
             continue;
         const QStringList columns = tableColumns(central, table.name);
         const CopyRows rows = readRows(store, table.name, u"SELECT * FROM "_s + table.name, columns, storeId);
-        replaceRows(central, table.name, u"store_id = "_s + storeLiteral(storeId), columns, rows);
+        replaceRows(central, table.name, u"store_id = "_s + quoteLiteral(storeId), columns, rows);
     }
     transaction.commit();
 }
@@ -105,14 +99,14 @@ SyncSummary syncStore(db::Connection &store, db::Connection &central, const Sync
         const QString storeDay = db::sqlDate(day, request.storeDates);
         const QString centralDay = db::sqlDate(day, db::DateStyle{});
         Transaction transaction(central);
-        qint64 counts[2] = {0, 0};
-        for (qsizetype t = 0; t < dayTables.size(); ++t) {
-            const auto &[table, columns] = dayTables[t];
+        qint64 checks = 0;
+        qint64 items = 0;
+        for (const auto &[table, columns] : std::as_const(dayTables)) {
             const CopyRows rows = readRows(store, table, u"SELECT * FROM "_s + table + u" WHERE OPDate = "_s + storeDay,
                                            columns, id);
-            replaceRows(central, table, u"store_id = "_s + storeLiteral(id) + u" AND opdate = "_s + centralDay,
+            replaceRows(central, table, u"store_id = "_s + quoteLiteral(id) + u" AND opdate = "_s + centralDay,
                         columns, rows);
-            counts[std::min<qsizetype>(t, 1)] += rows.count();
+            (table == u"OCHECK"_s ? checks : items) += rows.count();
         }
         // The run of synced days grows only without a gap, so a report
         // never takes a missing day for a quiet one.
@@ -124,13 +118,13 @@ SyncSummary syncStore(db::Connection &store, db::Connection &central, const Sync
         if (extends)
             through = day;
         ++summary.days;
-        summary.checks += counts[0];
-        summary.items += counts[1];
+        summary.checks += checks;
+        summary.items += items;
         if (!summary.firstDay.isValid())
             summary.firstDay = day;
         summary.lastDay = day;
         if (daySynced)
-            daySynced(day, counts[0], counts[1]);
+            daySynced(day, checks, items);
     }
     // A store without checks has nothing to wait for: every closed day is there.
     if (!through.isValid() && !firstDay.isValid() && lastClosed.isValid()) {

@@ -234,6 +234,9 @@ private Q_SLOTS:
                                 u"2024/05/30"_s})
                     .args);
         QVERIFY(!cli::parseArgs({u"chain-sync"_s, u"--central"_s, u"x"_s, u"--store"_s, u"all"_s}).args);
+        QVERIFY(!cli::parseArgs({u"--store"_s, u"all"_s, u"monthly-h"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s,
+                                 u"2024/05/30"_s, u"--chart"_s, u"h.svg"_s})
+                     .args);
     }
 
     void storeReportEqualsItsOwn_data()
