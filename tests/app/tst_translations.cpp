@@ -56,6 +56,8 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
         QFile file(dir.filePath(u"old.csv"_s));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a,b\n") == 4);
+        // Buffered bytes written at close would set the time back to now.
+        QVERIFY(file.flush());
         const QDateTime modified(QDate(2026, 12, 13), QTime(10, 0));
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         file.close();
