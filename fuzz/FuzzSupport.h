@@ -80,33 +80,6 @@ inline QString unescape(const QString &field)
     std::abort();
 }
 
-/// User-interface services that answer every box with OK and keep nothing,
-/// so that millions of runs do not pile up recorded boxes.
-class QuietUi : public UiServices
-{
-public:
-    MsgResult messageBox(const QString &, MsgIcon, MsgButtons buttons, const QString &) override
-    {
-        return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
-    }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void processEvents() override {}
-    void sleep(int) override {}
-    ProgressLine &progressLine() override { return m_progress; }
-    void showMessageWindow(const QString &, int) override {}
-
-private:
-    class NoProgress : public ProgressLine
-    {
-    public:
-        void setCaption(const QString &) override {}
-        QString caption() const override { return {}; }
-        void setFlood(int) override {}
-        int flood() const override { return 0; }
-    } m_progress;
-};
-
 inline void installQuietUi()
 {
     static QuietUi quiet;

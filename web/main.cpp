@@ -1,12 +1,12 @@
 #include "HttpServer.h"
 #include "ReportSource.h"
 #include "ReportWorkers.h"
-#include "ServerUi.h"
 #include "WebApp.h"
 #include "rights/WebUsers.h"
 
 #include "base/AppState.h"
 #include "base/SettingsStore.h"
+#include "base/UiServices.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "rights/Rights.h"
@@ -221,7 +221,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
 
     // Read by the reports on several threads from here on: nothing may wait for a user.
-    static web::ServerUi serverUi;
+    static QuietUi serverUi;
     setUi(&serverUi);
     web::ReportWorkers workers(startup::reportContext(), [&session] { return session.openAnotherConnection(); },
                                web::ServerLimits{}.workers);

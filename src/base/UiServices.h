@@ -108,4 +108,32 @@ public:
     PlainProgressLine progress;
 };
 
+/// Shows, keeps and waits for nothing, and answers OK and Yes: for programs
+/// with no user at hand (the web server, the fuzzers). Safe on any thread.
+class QuietUi : public UiServices
+{
+public:
+    MsgResult messageBox(const QString &, MsgIcon, MsgButtons buttons, const QString &) override
+    {
+        return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+    }
+    void beep() override {}
+    void setBusy(bool) override {}
+    void processEvents() override {}
+    void sleep(int) override {}
+    ProgressLine &progressLine() override { return m_progress; }
+    void showMessageWindow(const QString &, int) override {}
+
+private:
+    class NoProgressLine : public ProgressLine
+    {
+    public:
+        void setCaption(const QString &) override {}
+        QString caption() const override { return {}; }
+        void setFlood(int) override {}
+        int flood() const override { return 0; }
+    };
+    NoProgressLine m_progress;
+};
+
 } // namespace zelmora
