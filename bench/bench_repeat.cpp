@@ -53,9 +53,9 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-/// Answers everything and keeps nothing, so that the bench's own records
-/// do not grow with the runs.
-class QuietUi : public UiServices
+/// Answers everything and keeps only a count of the boxes and the last one,
+/// so that the bench's own records do not grow with the runs.
+class BoxCountingUi : public UiServices
 {
     class Line : public ProgressLine
     {
@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    QuietUi quiet;
+    BoxCountingUi quiet;
     setUi(&quiet);
     try {
         if (dbPath.isEmpty()) {
