@@ -175,7 +175,9 @@ left=()
 while IFS= read -r path; do
     [[ -n $path ]] || continue
     grep -qxF "$path" <<<"$conffiles" && continue
-    if [[ -L $path || (-e $path && ! -d $path) ]]; then
+    # A folder stays, also one the system links elsewhere (/lib on a merged /usr).
+    [[ -d $path ]] && continue
+    if [[ -L $path || -e $path ]]; then
         left+=("$path")
     fi
 done <<<"$files"
