@@ -4,6 +4,7 @@
 #include "OutputTargets.h"
 
 #include "base/AppState.h"
+#include "chain/StoreContext.h"
 #include "chain/StoreIds.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
@@ -63,31 +64,25 @@ QString BatchSession::selectCentralStore(const QString &storeId)
     try {
         store = chain::readStore(startup::sharedConnection(), storeId);
         if (store)
-            chain::selectStore(startup::sharedConnection(), storeId);
+            m_storeContext = chain::storeContext(startup::reportContext(), *store);
     } catch (...) {
         return u"--store %1: the database is no chain's central database (%2)"_s.arg(
             storeId, currentErrorInfo().text.simplified());
     }
     if (!store)
         return u"--store %1: no such store in the central database"_s.arg(storeId);
-    // The store's own settings file and settings store, as it synced them.
+    // The start-up reads the store's business date, and the options' dates
+    // are told, in the store's own calendar.
     StartupGlobals &start = app().start;
-    start.customerName = store->settings.customerName;
     start.calendar = store->settings.calendar;
     start.dateSeparator = store->settings.dateSeparator;
-    start.amountFormat = store->settings.amountFormat;
     m_store = store;
     return {};
 }
 
 reports::ReportContext BatchSession::reportContext() const
 {
-    reports::ReportContext context = startup::reportContext();
-    if (m_store) {
-        context.posId = m_store->settings.posId;
-        context.dayStartHour = m_store->settings.dayStartHour;
-    }
-    return context;
+    return m_storeContext ? *m_storeContext : startup::reportContext();
 }
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)

@@ -48,11 +48,13 @@ public:
     bool isChain() const { return m_chain; }
 
 private:
-    /// Points the central database at the store and takes its synced settings.
+    /// Points the central database at the store and takes its synced
+    /// settings and parameters.
     QString selectCentralStore(const QString &storeId);
 
     startup::ReadOnlySession m_session;
     std::optional<chain::StoreRecord> m_store;
+    std::optional<reports::ReportContext> m_storeContext;
     bool m_chain = false;
 };
 

@@ -94,12 +94,13 @@ bool checkBusinessDate(SuiteParams &suite, SuiteRepair repair)
     return false;
 }
 
-QString deductLabel()
+} // namespace
+
+QString deductLabel(const QString &useNatecCard, const QString &custCheckType)
 {
     QString label;
-    if (param(u"UseNatecCard"_s, u"N"_s).toUpper() == u"FLM"_s)
+    if (useNatecCard.toUpper() == u"FLM"_s)
         label = u"Ｖ卡抵扣"_s;
-    const QString custCheckType = param(u"CustCheckType"_s);
     if (custCheckType == u"2"_s)
         label = u"紅利抵扣"_s;
     else if (custCheckType == u"3"_s)
@@ -110,8 +111,6 @@ QString deductLabel()
         label = u"IC卡抵扣"_s;
     return label;
 }
-
-} // namespace
 
 bool loadSuiteParams(SuiteRepair repair)
 {
@@ -140,7 +139,7 @@ bool loadSuiteParams(SuiteRepair repair)
         if (getParamValue(u"LogoFile"_s, logo))
             app().start.logoFile = app().start.programDir + u"/../DAT/"_s + logo;
 
-        suite.deductLabel = deductLabel();
+        suite.deductLabel = deductLabel(param(u"UseNatecCard"_s, u"N"_s), param(u"CustCheckType"_s));
         suite.custApp = param(u"CustApp"_s).toUpper();
     } catch (...) {
         logError(u"fdQN3_InitQN3"_s);

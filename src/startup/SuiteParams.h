@@ -20,6 +20,10 @@ enum class SuiteRepair {
 /// business date was no date and today stands in for it.
 bool loadSuiteParams(SuiteRepair repair = SuiteRepair::Repair);
 
+/// The label of the shift report's check deductions, from the parameters
+/// UseNatecCard and CustCheckType.
+QString deductLabel(const QString &useNatecCard, const QString &custCheckType);
+
 /// Sets a serial port to 9600 baud, no parity, 8 data bits, 1 stop bit.
 /// The name is the port's system name or device path ("ttyUSB0", "/dev/ttyS0").
 bool resetComPort(const QString &port);

@@ -4,9 +4,12 @@
 
 #include "base/Clock.h"
 #include "chain/CentralSchema.h"
+#include "chain/StoreContext.h"
 #include "chain/StoreIds.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
+#include "db/Dialect.h"
+#include "reports/ReportContext.h"
 
 #include "support/GlobalsGuard.h"
 #include "support/StreamCapture.h"
@@ -20,6 +23,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -444,6 +449,33 @@ private Q_SLOTS:
         central->executeUpdate(u"DELETE FROM zelmora_chain.orderi WHERE store_id = 'c_3' AND opdate > '2024/05/25 00:00:00'"_s);
         central->executePrepared(u"UPDATE zelmora_chain.stores SET synced_through = ? WHERE store_id = 'c_3'"_s, {kBehindThrough});
         QCOMPARE(centralRows(store.id), before);
+    }
+
+    void storeContextReadsEachStoreInTurn()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const auto central = chain::openCentral(m_central);
+        QVERIFY(chain::isCentralDatabase(*central));
+        std::shared_ptr<db::Connection> store;
+        QVERIFY(db::openConnection(u"Provider=SQLite;Data Source="_s + dbOf(kStores.first()), store));
+        QVERIFY(!chain::isCentralDatabase(*store));
+
+        reports::ReportContext base;
+        base.connection = central.get();
+        // One connection serves one store after another, as a window or a web worker does.
+        for (const QString &id : {u"B-2"_s, u"A"_s, u"B-2"_s}) {
+            const Store &s = *std::find_if(kStores.begin(), kStores.end(), [&](const Store &x) { return x.id == id; });
+            const reports::ReportContext context = chain::storeContext(base, *chain::readStore(*central, id));
+            QCOMPARE(context.storeName, u"分店 "_s + id);
+            QCOMPARE(context.dates.calendar, s.calendar);
+            QCOMPARE(context.amountFormat, s.amountFormat);
+            QCOMPARE(context.oneDecimal, s.amountFormat == u"General Number"_s);
+            QCOMPARE(context.viewRatePercent, s.viewRate.toInt());
+            QCOMPARE(context.businessDate, kBusinessDate);
+            QCOMPARE(context.readSum(u"SELECT count(*) AS n FROM OCHECK WHERE OPDate = '2024/05/30 00:00:00'"_s, u"n"_s),
+                     Decimal(s.checksPerDay));
+        }
     }
 
     void oneStoreReadsOnePartition()
