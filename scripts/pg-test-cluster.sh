@@ -85,6 +85,8 @@ start() {
         -v ON_ERROR_STOP=1 >/dev/null <<SQL
 CREATE ROLE zelmora_test LOGIN PASSWORD '$password';
 CREATE DATABASE zelmora_test OWNER zelmora_test ENCODING 'UTF8' TEMPLATE template0;
+-- A store of a chain that keeps its sales on the server, beside the central database.
+CREATE DATABASE zelmora_test_store OWNER zelmora_test ENCODING 'UTF8' TEMPLATE template0;
 SQL
 
     trap - EXIT

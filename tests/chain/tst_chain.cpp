@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/Dialect.h"
+#include "db/Schema.h"
 #include "reports/ReportContext.h"
 
 #include "support/GlobalsGuard.h"
@@ -20,6 +21,9 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +160,40 @@ private:
         QFile file(iniOf(store));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(big5.encode(ini));
+    }
+
+    // A store's database copied into the test cluster's store database, as a
+    // store that keeps its sales in PostgreSQL.
+    void copyStoreToServer(const Store &store, db::Connection &server)
+    {
+        server.executeUpdate(u"SET client_min_messages TO warning"_s);
+        server.executeUpdate(u"DROP SCHEMA public CASCADE"_s);
+        server.executeUpdate(u"CREATE SCHEMA public"_s);
+        db::createSchema(server.database());
+        QSqlDatabase target = server.database();
+        QVERIFY(target.transaction());
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"copy"_s);
+            file.setDatabaseName(dbOf(store));
+            QVERIFY(file.open());
+            for (const QString &table : file.tables()) {
+                QSqlQuery rows(u"SELECT * FROM "_s + table, file);
+                const QSqlRecord record = rows.record();
+                QStringList columns;
+                for (int i = 0; i < record.count(); ++i)
+                    columns.append(record.fieldName(i));
+                QSqlQuery insert(target);
+                QVERIFY(insert.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                    table, columns.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s))));
+                while (rows.next()) {
+                    for (int i = 0; i < columns.size(); ++i)
+                        insert.bindValue(i, rows.value(i));
+                    QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(u"copy"_s);
+        QVERIFY(target.commit());
     }
 
     void dropCentral()
@@ -449,6 +487,35 @@ private Q_SLOTS:
         central->executeUpdate(u"DELETE FROM zelmora_chain.orderi WHERE store_id = 'c_3' AND opdate > '2024/05/25 00:00:00'"_s);
         central->executePrepared(u"UPDATE zelmora_chain.stores SET synced_through = ? WHERE store_id = 'c_3'"_s, {kBehindThrough});
         QCOMPARE(centralRows(store.id), before);
+    }
+
+    void storeOnPostgreSqlSyncsAsOnSqlite()
+    {
+        if (m_central.isEmpty())
+            QSKIP(kNoServer);
+        const Store &a = kStores.first();
+        const QString before = centralRows(a.id);
+        QString server = m_central;
+        server.replace(QRegularExpression(u"Database=[^;]*"_s), u"Database=zelmora_test_store"_s);
+        std::shared_ptr<db::Connection> store;
+        if (!db::openConnection(server, store))
+            QSKIP("the test cluster has no store database: start it again with scripts/pg-test-cluster.sh");
+        copyStoreToServer(a, *store);
+        if (QTest::currentTestFailed())
+            return;
+        const Run synced = run({u"--db"_s, server, u"--ini"_s, iniOf(a), u"chain-sync"_s, u"--central"_s, m_central,
+                                u"--store"_s, a.id, u"--from"_s, u"2024/05/12"_s, u"--to"_s, u"2024/05/30"_s});
+        QVERIFY2(synced.status == 0, qPrintable(synced.err));
+        QVERIFY2(synced.out.startsWith(u"store A: 19 days (2024/05/12 to 2024/05/30), 570 checks"_s), qPrintable(synced.out));
+        // The same sales give the same central rows whichever backend the store keeps them in.
+        QCOMPARE(centralRows(a.id), before);
+        const QStringList report = {u"daily"_s, u"--date"_s, u"2024/05/30"_s, u"--text"_s};
+        const Run own = run(QStringList{u"--db"_s, server, u"--ini"_s, iniOf(a)} + report + QStringList{path(u"own.txt"_s)});
+        QVERIFY2(own.status == 0, qPrintable(own.err));
+        const Run central = run(QStringList{u"--db"_s, m_central, u"--store"_s, a.id} + report + QStringList{path(u"central.txt"_s)});
+        QVERIFY2(central.status == 0, qPrintable(central.err));
+        QVERIFY(!read(u"own.txt"_s).isEmpty());
+        QCOMPARE(read(u"central.txt"_s), read(u"own.txt"_s));
     }
 
     void storeContextReadsEachStoreInTurn()
