@@ -503,12 +503,19 @@ private Q_SLOTS:
         copyStoreToServer(a, *store);
         if (QTest::currentTestFailed())
             return;
-        const Run synced = run({u"--db"_s, server, u"--ini"_s, iniOf(a), u"chain-sync"_s, u"--central"_s, m_central,
-                                u"--store"_s, a.id, u"--from"_s, u"2024/05/12"_s, u"--to"_s, u"2024/05/30"_s});
-        QVERIFY2(synced.status == 0, qPrintable(synced.err));
-        QVERIFY2(synced.out.startsWith(u"store A: 19 days (2024/05/12 to 2024/05/30), 570 checks"_s), qPrintable(synced.out));
-        // The same sales give the same central rows whichever backend the store keeps them in.
-        QCOMPARE(centralRows(a.id), before);
+        // Natively and, when the cluster offers it, through ODBC.
+        QStringList connections = {server};
+        if (QString odbc = qEnvironmentVariable("ZELMORA_TEST_PG_ODBC"); !odbc.isEmpty())
+            connections.append(odbc.replace(QRegularExpression(u"Database=[^;]*"_s), u"Database=zelmora_test_store"_s));
+        for (const QString &connection : std::as_const(connections)) {
+            const Run synced = run({u"--db"_s, connection, u"--ini"_s, iniOf(a), u"chain-sync"_s, u"--central"_s, m_central,
+                                    u"--store"_s, a.id, u"--from"_s, u"2024/05/12"_s, u"--to"_s, u"2024/05/30"_s});
+            QVERIFY2(synced.status == 0, qPrintable(synced.err));
+            QVERIFY2(synced.out.startsWith(u"store A: 19 days (2024/05/12 to 2024/05/30), 570 checks"_s),
+                     qPrintable(synced.out));
+            // The same sales give the same central rows whichever backend the store keeps them in.
+            QCOMPARE(centralRows(a.id), before);
+        }
         const QStringList report = {u"daily"_s, u"--date"_s, u"2024/05/30"_s, u"--text"_s};
         const Run own = run(QStringList{u"--db"_s, server, u"--ini"_s, iniOf(a)} + report + QStringList{path(u"own.txt"_s)});
         QVERIFY2(own.status == 0, qPrintable(own.err));
