@@ -6,6 +6,7 @@
 #include "base/AppState.h"
 #include "gui/FormPlacement.h"
 #include "db/MessageCatalogue.h"
+#include "startup/ConnectionSetup.h"
 #include "startup/Startup.h"
 #include "gui/WidgetUiServices.h"
 #include "output/SystemPrinters.h"
@@ -52,9 +53,14 @@ public:
     explicit ReportWindowHost(WidgetUiServices &services) : m_services(services) {}
     ~ReportWindowHost() override { m_services.setProgressLine(nullptr); }
 
+    startup::SuiteRepair prepareDatabase() override
+    {
+        m_stores = gui::StoreSelection::open(startup::sharedConnection());
+        return m_stores.isOffered() ? startup::SuiteRepair::ReadOnly : startup::SuiteRepair::Repair;
+    }
     QObject *create() override
     {
-        m_window = std::make_unique<gui::MainWindow>();
+        m_window = std::make_unique<gui::MainWindow>(m_stores);
         m_services.setProgressLine(&m_window->progressPanel());
         return m_window.get();
     }
@@ -69,6 +75,7 @@ public:
 
 private:
     WidgetUiServices &m_services;
+    gui::StoreSelection m_stores;
     std::unique_ptr<gui::MainWindow> m_window;
 };
 

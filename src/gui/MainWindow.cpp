@@ -28,8 +28,11 @@
 #include "base/UiServices.h"
 #include "startup/ConnectionSetup.h"
 #include "startup/SharedLookups.h"
+#include "chain/ChainReport.h"
+#include "db/Connection.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -121,30 +124,33 @@ void clearProgressLine()
     line.setFlood(0);
 }
 
-// The report buttons stay disabled while the report runs and its modal preview is open.
+// The report buttons stay disabled while the report runs and its modal
+// preview is open; those the store choice disabled stay so after it.
 class ButtonsDisabled
 {
 public:
-    explicit ButtonsDisabled(const QList<QPushButton *> &buttons) : m_buttons(buttons)
+    explicit ButtonsDisabled(const QList<QPushButton *> &buttons)
     {
-        for (QPushButton *button : m_buttons)
+        for (QPushButton *button : buttons) {
+            m_buttons.append({button, button->isEnabled()});
             button->setEnabled(false);
+        }
     }
     ~ButtonsDisabled()
     {
-        for (QPushButton *button : m_buttons)
-            button->setEnabled(true);
+        for (const auto &[button, enabled] : m_buttons)
+            button->setEnabled(enabled);
     }
     ButtonsDisabled(const ButtonsDisabled &) = delete;
     ButtonsDisabled &operator=(const ButtonsDisabled &) = delete;
 
 private:
-    QList<QPushButton *> m_buttons;
+    QList<std::pair<QPushButton *, bool>> m_buttons;
 };
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+MainWindow::MainWindow(StoreSelection stores, QWidget *parent) : QWidget(parent), m_stores(std::move(stores))
 {
     setObjectName(u"fmZelmora"_s);
     setWindowTitle(u"fmZelmora"_s);
@@ -169,6 +175,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     m_tabs->addTab(buildMonthlyPage(), u"月報表"_s);
     // A message about another tab's fields no longer holds.
     connect(m_tabs, &QTabWidget::currentChanged, this, [] { clearProgressLine(); });
+    // Beside the tabs, so that every tab shows it.
+    if (m_stores.isOffered())
+        m_tabs->setCornerWidget(buildStoreChoice(), Qt::TopRightCorner);
     auto *tabMargin = new QHBoxLayout;
     tabMargin->setContentsMargins(twips(60, this), 0, twips(60, this), 0);
     tabMargin->addWidget(m_tabs);
@@ -218,6 +227,22 @@ void MainWindow::buildHeader()
     layout->addWidget(m_fileDateLabel);
     layout->addWidget(m_versionLabel, 1);
     layout->addWidget(m_businessDateLabel);
+}
+
+QWidget *MainWindow::buildStoreChoice()
+{
+    auto *choice = new QWidget;
+    auto *layout = new QHBoxLayout(choice);
+    layout->setContentsMargins(0, 0, twips(60, this), 0);
+    layout->addWidget(caption(u"lblStore"_s, u"門市:"_s));
+    m_storeChoice = new QComboBox;
+    m_storeChoice->setObjectName(u"cboStore"_s);
+    m_storeChoice->addItems(m_stores.entries());
+    m_storeChoice->setCurrentIndex(m_stores.currentEntry());
+    m_storeChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_storeChoice, &QComboBox::activated, this, &MainWindow::chooseStore);
+    layout->addWidget(m_storeChoice);
+    return choice;
 }
 
 QLineEdit *MainWindow::dateField(const QString &name, qreal pointSize)
@@ -491,23 +516,92 @@ void MainWindow::buildForm()
         m_tabs->setCurrentIndex(0);
         m_businessDateLabel->setText(u"營業日:"_s + app().suite.opDate);
 
-        m_loadingShifts = true;
-        const auto loaded = qScopeGuard([this] { m_loadingShifts = false; });
-        m_shiftGrid->setColumnCount(4);
-        m_shiftGrid->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
-        TableGridSink sink(m_shiftGrid);
-        startup::loadGrid(sink,
-                   u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
-        // The grid's own display setting: a click marks the whole shift row.
-        m_shiftGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        // No shift is chosen yet, so no row is marked, nor is the first one
-        // made current when the grid takes the focus.
-        m_shiftGrid->clearSelection();
-        m_shiftGrid->setCurrentIndex(QModelIndex());
+        loadShiftGrid();
         m_tabs->setCurrentIndex(0);
     } catch (...) {
         startup::logError(u"InitForm"_s);
     }
+}
+
+void MainWindow::loadShiftGrid()
+{
+    m_loadingShifts = true;
+    const auto loaded = qScopeGuard([this] { m_loadingShifts = false; });
+    m_shiftGrid->setColumnCount(4);
+    m_shiftGrid->setHorizontalHeaderLabels({u"班別"_s, u"班別名稱"_s, u"開始時間"_s, u"結束時間"_s});
+    TableGridSink sink(m_shiftGrid);
+    startup::loadGrid(sink, u"Select ShiftID, ShiftName, TimeB, TimeE"_s + u" FROM SHIFT"_s + u" ORDER BY ShiftID"_s);
+    // The grid's own display setting: a click marks the whole shift row.
+    m_shiftGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // No shift is chosen yet, so no row is marked, nor is the first one
+    // made current when the grid takes the focus.
+    m_shiftGrid->clearSelection();
+    m_shiftGrid->setCurrentIndex(QModelIndex());
+}
+
+void MainWindow::chooseStore(int entry)
+{
+    try {
+        clearProgressLine();
+        m_stores.choose(entry);
+        showStoreChoice();
+    } catch (...) {
+        startup::logError(u"fmZelmora_cboStore_Click"_s);
+    }
+}
+
+void MainWindow::showStoreChoice()
+{
+    for (const auto &[button, report] : reportKinds()) {
+        const QString reason = m_stores.unavailableReason(report);
+        button->setEnabled(reason.isEmpty());
+        button->setToolTip(reason);
+    }
+    // Shift ids are each store's own.
+    m_shiftIdField->clear();
+    m_shiftNameField->clear();
+    if (m_stores.isEveryStore()) {
+        m_businessDateLabel->setText(u"營業日:"_s);
+        m_loadingShifts = true;
+        m_shiftGrid->setRowCount(0);
+        m_loadingShifts = false;
+        return;
+    }
+    const reports::ReportContext context = reportContext();
+    m_businessDateLabel->setText(u"營業日:"_s + context.businessDate.toString(u"yyyy/MM/dd"_s));
+    loadShiftGrid();
+}
+
+reports::ReportContext MainWindow::reportContext()
+{
+    if (m_stores.isOffered())
+        m_stores.refresh(startup::sharedConnection());
+    return m_stores.context(startup::reportContext());
+}
+
+bool MainWindow::storeHasSynced(const QDate &last)
+{
+    const QString line = m_stores.behindLine(last);
+    if (line.isEmpty())
+        return true;
+    output::showProgressMessage(ui(), ui().progressLine(), line + u", 無此期間的完整資料"_s);
+    return false;
+}
+
+reports::ReportOutcome MainWindow::runChainReport(chain::ChainKind kind, const reports::DateRange &range,
+                                                  output::ReportTarget &target)
+{
+    chain::StoreChoice every;
+    every.all = true;
+    chain::ChainFigures figures;
+    const reports::ReportOutcome outcome =
+        chain::runChainReport(startup::reportContext(), kind, every, range, target, {}, &figures);
+    QStringList behind;
+    for (const chain::StoreFigures &store : figures.behind())
+        behind.append(chain::behindLine(store));
+    if (!behind.isEmpty())
+        output::showProgressMessage(ui(), ui().progressLine(), behind.join(u"  "_s));
+    return outcome;
 }
 
 void MainWindow::closeWindow()
@@ -564,8 +658,18 @@ void MainWindow::chooseShiftRow()
 
 QList<QPushButton *> MainWindow::reportButtons() const
 {
-    return {m_shiftReportButton,    m_dailyReportButton, m_monthlyHButton,   m_monthlyFButton,
-            m_cashierMonthlyButton, m_dailyHourlyButton, m_rangeHourlyButton, m_comparisonButton};
+    QList<QPushButton *> buttons;
+    for (const auto &[button, report] : reportKinds())
+        buttons.append(button);
+    return buttons;
+}
+
+QList<std::pair<QPushButton *, WindowReport>> MainWindow::reportKinds() const
+{
+    return {{m_shiftReportButton, WindowReport::Shift},         {m_dailyReportButton, WindowReport::Daily},
+            {m_monthlyHButton, WindowReport::MonthlyH},         {m_monthlyFButton, WindowReport::MonthlyF},
+            {m_cashierMonthlyButton, WindowReport::MonthlyP},   {m_dailyHourlyButton, WindowReport::DailyHourly},
+            {m_rangeHourlyButton, WindowReport::RangeHourly},   {m_comparisonButton, WindowReport::Comparison}};
 }
 
 void MainWindow::runDailyReport()
@@ -573,9 +677,14 @@ void MainWindow::runDailyReport()
     try {
         clearProgressLine();
         const QDate opDate = fieldDate(m_dailyDateField->text());
+        if (!storeHasSynced(opDate))
+            return;
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), opDate, preview.target());
+        const std::optional<chain::ChainKind> chainKind = m_stores.chainReport(WindowReport::Daily);
+        const reports::ReportOutcome outcome =
+            chainKind ? runChainReport(*chainKind, {opDate, opDate}, preview.target())
+                      : reports::runDailyReport(reportContext(), opDate, preview.target());
         startup::tellOutcome(outcome);
         // A date without checks shows its empty page, as it always has.
         if (outcome.status == reports::ReportOutcome::Status::Done
@@ -593,10 +702,11 @@ void MainWindow::runHourlyReport(bool range)
         const reports::DateRange dates =
             range ? reports::DateRange{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())}
                   : reports::DateRange{fieldDate(m_dailyDateField->text()), fieldDate(m_dailyDateField->text())};
+        if (!storeHasSynced(dates.end))
+            return;
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::HourlyOutcome outcome =
-            reports::runHourlyReport(startup::reportContext(), dates, preview.target());
+        const reports::HourlyOutcome outcome = reports::runHourlyReport(reportContext(), dates, preview.target());
         startup::tellOutcome(outcome);
         if (outcome.status == reports::ReportOutcome::Status::Done)
             showModally(preview);
@@ -610,10 +720,12 @@ void MainWindow::runPeriodComparison()
     try {
         clearProgressLine();
         const reports::DateRange dates{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
+        if (!storeHasSynced(dates.end))
+            return;
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
         const reports::ComparisonOutcome outcome =
-            reports::runPeriodComparison(startup::reportContext(), dates, preview.target());
+            reports::runPeriodComparison(reportContext(), dates, preview.target());
         startup::tellOutcome(outcome);
         // A range without checks shows its page of zeros, as the monthly reports do.
         if (outcome.status == reports::ReportOutcome::Status::Done
@@ -634,6 +746,8 @@ void MainWindow::runShiftReport()
             output::showProgressMessage(ui(), ui().progressLine(), u"請選擇營業日期"_s);
             return;
         }
+        if (!storeHasSynced(businessDate))
+            return;
         const ButtonsDisabled disabled(reportButtons());
         reports::ShiftRequest request;
         request.businessDate = businessDate;
@@ -642,7 +756,7 @@ void MainWindow::runShiftReport()
         request.shownShiftName = m_shiftNameField->text();
         // Every run has a preview of its own; the shared one stays as it is.
         preview = new gui::PreviewWindow(this);
-        const reports::ShiftOutcome outcome = reports::runShiftReport(startup::reportContext(), request, preview->target());
+        const reports::ShiftOutcome outcome = reports::runShiftReport(reportContext(), request, preview->target());
         startup::tellOutcome(outcome);
         if (outcome.status == reports::ReportOutcome::Status::Done)
             preview->exec();
@@ -663,9 +777,17 @@ void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
         // Both dates are read before the shared preview is touched: it may be
         // open from the last run, and a rubbish date must leave it whole.
         const reports::DateRange range{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
+        if (!storeHasSynced(range.end))
+            return;
         const ButtonsDisabled disabled(reportButtons());
         gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::ReportOutcome outcome = reports::runMonthlyReport(startup::reportContext(), kind, range, workGrid, preview.target());
+        const WindowReport report = kind == reports::MonthlyKind::F   ? WindowReport::MonthlyF
+                                    : kind == reports::MonthlyKind::H ? WindowReport::MonthlyH
+                                                                      : WindowReport::MonthlyP;
+        const std::optional<chain::ChainKind> chainKind = m_stores.chainReport(report);
+        const reports::ReportOutcome outcome =
+            chainKind ? runChainReport(*chainKind, range, preview.target())
+                      : reports::runMonthlyReport(reportContext(), kind, range, workGrid, preview.target());
         startup::tellOutcome(outcome);
         if (ui().progressLine().caption() == reports::countingMessage())
             clearProgressLine();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "StoreSelection.h"
+
 #include "reports/MonthlyReport.h"
+#include "reports/ReportDates.h"
 
 #include <QWidget>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -12,6 +16,10 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 
+namespace zelmora::output {
+class ReportTarget;
+}
+
 namespace zelmora::gui {
 
 class ProgressPanel;
@@ -19,12 +27,14 @@ class ProgressPanel;
 /// The main report window: a header bar, the tabs of the shift, daily and
 /// monthly reports with their date fields and buttons, and a status bar with
 /// the progress line and the exit button. Control names are the object names.
+/// On a chain's central database the tabs show a store choice, and the
+/// reports read the store chosen, or every store for the chain's reports.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(StoreSelection stores = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     /// Runs the load step the first time it is called.
@@ -56,6 +66,8 @@ public Q_SLOTS:
     void runPeriodComparison();
     /// A double-click on a date field: choose its date in the calendar picker.
     void pickDateFor(QLineEdit *field);
+    /// The store choice: an entry of the stores' list, or every store after them.
+    void chooseStore(int entry);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,10 +83,27 @@ private:
     QLineEdit *shiftField(const QString &name);
     QLabel *caption(const QString &name, const QString &text);
     QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
+    QWidget *buildStoreChoice();
     void stepMonth(int step, const QString &logName);
     /// Every button that starts a report, disabled while one runs.
     QList<QPushButton *> reportButtons() const;
+    /// The report each report button starts.
+    QList<std::pair<QPushButton *, WindowReport>> reportKinds() const;
+    /// The buttons, business date and shifts of the store chosen.
+    void showStoreChoice();
+    void loadShiftGrid();
+    /// The context of a store's own report on the choice; the stores' rows
+    /// are read again first, a sync may have moved them on.
+    reports::ReportContext reportContext();
+    /// False, with the store named on the progress line, when the central
+    /// database holds the chosen store's days only up to before last.
+    bool storeHasSynced(const QDate &last);
+    /// The chain's report over every store; the stores that have not synced
+    /// the range to its end are named on the progress line as in the report.
+    reports::ReportOutcome runChainReport(chain::ChainKind kind, const reports::DateRange &range,
+                                          output::ReportTarget &target);
 
+    StoreSelection m_stores;
     bool m_loaded = false;
     bool m_painted = false;
     /// While the shift grid is filled, its current row is no choice of the user's.
@@ -87,6 +116,7 @@ private:
     QLabel *m_versionLabel = nullptr;
     QLabel *m_businessDateLabel = nullptr;
     QTabWidget *m_tabs = nullptr;
+    QComboBox *m_storeChoice = nullptr;
 
     QLineEdit *m_shiftDateField = nullptr;
     QLineEdit *m_shiftIdField = nullptr;

@@ -188,7 +188,7 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure)
         startup::openSharedConnection();
         if (endRequested())
             return false;
-        loadSuiteParams();
+        loadSuiteParams(host.prepareDatabase());
         QObject *window = host.create();
         StartupGlobals &g = app().start;
         if (!checkRights(g.exeName, g.message, handOver, window)) {

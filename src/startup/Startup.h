@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SuiteParams.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -34,6 +36,11 @@ class MainWindowHost
 {
 public:
     virtual ~MainWindowHost() = default;
+    /// Step 5, on the open connection before the suite parameters are read:
+    /// a database that is no store's own is made ready (a chain's central
+    /// one is pointed at a store). Returns whether the suite parameters may
+    /// be repaired, which only a store's own database allows.
+    virtual SuiteRepair prepareDatabase() { return SuiteRepair::Repair; }
     /// Step 7: create the main window, not yet shown.
     virtual QObject *create() = 0;
     /// Step 9: run the window's load step once, then placeForm.
