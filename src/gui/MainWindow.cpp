@@ -504,7 +504,9 @@ void MainWindow::buildForm()
     try {
         startup::loadReportSettings();
 
-        const QDate business = db::readDate(app().suite.opDate, startup::dateStyle());
+        // A store on a central database has its own rows read in its own calendar.
+        const QDate business = m_stores.isOffered() ? reportContext().businessDate
+                                                    : db::readDate(app().suite.opDate, startup::dateStyle());
         if (!business.isValid())
             throw Error(u"型態不符合"_s, 13);
         const reports::DefaultDates dates = reports::defaultDates(business);
@@ -514,7 +516,7 @@ void MainWindow::buildForm()
         m_rangeBeginField->setText(db::displayDate(dates.dateB, startup::dateStyle()));
 
         m_tabs->setCurrentIndex(0);
-        m_businessDateLabel->setText(u"營業日:"_s + app().suite.opDate);
+        m_businessDateLabel->setText(u"營業日:"_s + business.toString(u"yyyy/MM/dd"_s));
 
         loadShiftGrid();
         m_tabs->setCurrentIndex(0);

@@ -1,8 +1,6 @@
 #include "BatchArgs.h"
 #include "Commands.h"
-#include "DemoData.h"
 
-#include "base/Clock.h"
 #include "chain/CentralSchema.h"
 #include "chain/StoreContext.h"
 #include "chain/StoreIds.h"
@@ -12,8 +10,8 @@
 #include "db/Schema.h"
 #include "reports/ReportContext.h"
 
+#include "support/ChainFixture.h"
 #include "support/GlobalsGuard.h"
-#include "support/StreamCapture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,7 +22,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,31 +34,15 @@ namespace {
 
 const char *const kNoServer = "no PostgreSQL test server: run scripts/pg-test-cluster.sh start (ZELMORA_TEST_PG)";
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// A store of the chain: its own database and settings file.
-struct Store
-{
-    QString id;
-    quint64 seed;
-    int days;
-    int checksPerDay;
-    QString calendar;
-    QString amountFormat;
-    QString viewRate;
-};
+using Run = support::BatchRun;
+using Store = support::DemoStore;
 
 const QList<Store> kStores = {
     {u"A"_s, 1, 20, 30, u"YYYY/MM/DD"_s, u"#,##0"_s, u"100"_s},
     {u"B-2"_s, 2, 15, 45, u"CC/MM/DD"_s, u"General Number"_s, u"80"_s},
     {u"c_3"_s, 3, 12, 20, u"YYYY/MM/DD"_s, u"#,##0.00"_s, u"100"_s},
 };
-const QDate kBusinessDate(2024, 5, 31);
+const QDate kBusinessDate = support::ChainFixture::businessDate();
 /// The behind store syncs only up to here.
 const QDate kBehindThrough(2024, 5, 25);
 
@@ -74,32 +55,13 @@ class TestChain : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_central;
-    std::optional<support::GlobalsGuard> m_globals;
+    support::ChainFixture m_chain{m_dir.path(), qEnvironmentVariable("ZELMORA_TEST_PG")};
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString dbOf(const Store &store) const { return path(store.id + u".db"_s); }
-    QString iniOf(const Store &store) const { return path(store.id + u".ini"_s); }
-
-    Run run(const QStringList &arguments)
-    {
-        support::GlobalsGuard::reset();
-        setFixedNow(QDateTime(QDate(2024, 6, 1), QTime(9, 30)));
-        Run result;
-        support::StreamCapture out(stdout, path(u"stdout"_s));
-        support::StreamCapture err(stderr, path(u"stderr"_s));
-        const cli::ParseResult parsed = cli::parseArgs(arguments);
-        result.status = parsed.args ? cli::runCommandLine(*parsed.args) : 2;
-        result.out = out.finish();
-        result.err = err.finish() + parsed.error;
-        return result;
-    }
-
-    Run sync(const Store &store, const QStringList &more = {})
-    {
-        return run(QStringList{u"--db"_s, dbOf(store), u"--ini"_s, iniOf(store), u"chain-sync"_s, u"--central"_s,
-                               m_central, u"--store"_s, store.id}
-                   + more);
-    }
+    QString dbOf(const Store &store) const { return m_chain.databaseOf(store); }
+    QString iniOf(const Store &store) const { return m_chain.iniOf(store); }
+    Run run(const QStringList &arguments) const { return m_chain.run(arguments); }
+    Run sync(const Store &store, const QStringList &more = {}) const { return m_chain.sync(store, more); }
 
     QByteArray read(const QString &name) const
     {
@@ -133,33 +95,6 @@ private:
         if (row == kTotals)
             return table[u"totals"_s].toArray().first().toArray();
         return (row == kLastRow ? rows.last() : rows.at(row)).toArray();
-    }
-
-    void writeStore(const Store &store)
-    {
-        cli::DemoOptions options;
-        options.seed = store.seed;
-        options.days = store.days;
-        options.checksPerDay = store.checksPerDay;
-        options.lastDay = kBusinessDate;
-        cli::writeDemoDatabase(dbOf(store), options);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fixture"_s);
-            db.setDatabaseName(dbOf(store));
-            QVERIFY(db.open());
-            QSqlQuery query(db);
-            QVERIFY(query.exec(u"UPDATE xxPARAM SET ParamValue = '%1' WHERE ParamID = 'StoreViewRate'"_s.arg(store.viewRate)));
-            if (query.numRowsAffected() == 0)
-                QVERIFY(query.exec(u"INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('StoreViewRate', '%1')"_s.arg(store.viewRate)));
-            QVERIFY(query.exec(u"UPDATE xxPARAM SET ParamValue = '分店 %1' WHERE ParamID = 'StoreID'"_s.arg(store.id)));
-        }
-        QSqlDatabase::removeDatabase(u"fixture"_s);
-        QStringEncoder big5("Big5");
-        const QString ini = u"[PARAM]\r\nCustName=Zelmora %1\r\nCalendar=%2\r\nDateSep=/\r\nAmtFmt=%3\r\n"_s.arg(
-            store.id, store.calendar, store.amountFormat);
-        QFile file(iniOf(store));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(big5.encode(ini));
     }
 
     // A store's database copied into the test cluster's store database, as a
@@ -196,15 +131,6 @@ private:
         QVERIFY(target.commit());
     }
 
-    void dropCentral()
-    {
-        const auto central = chain::openCentral(m_central);
-        QStringList schemas = {u"zelmora_chain"_s, u"zelmora_store"_s};
-        for (const Store &store : kStores)
-            schemas.append(chain::storeSchema(store.id));
-        central->executeUpdate(u"DROP SCHEMA IF EXISTS "_s + schemas.join(u", "_s) + u" CASCADE"_s);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -215,8 +141,8 @@ private Q_SLOTS:
         if (m_central.isEmpty())
             return;
         for (const Store &store : kStores)
-            writeStore(store);
-        dropCentral();
+            QCOMPARE(m_chain.writeStore(store), QString());
+        m_chain.dropCentral(kStores);
         const Run init = run({u"chain-init"_s, u"--central"_s, m_central});
         QCOMPARE(init.status, 0);
         QVERIFY2(!init.out.contains(u"Password=zelmora"_s) && init.out.contains(u"Password=****"_s), qPrintable(init.out));

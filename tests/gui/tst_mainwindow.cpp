@@ -12,6 +12,7 @@
 #include "support/GlobalsGuard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +156,9 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(0), u"交班表"_s);
         QCOMPARE(tabs->tabText(1), u"日報表"_s);
         QCOMPARE(tabs->tabText(2), u"月報表"_s);
+        // A store's own database has no store to choose.
+        QVERIFY(!tabs->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(!m_window->findChild<QComboBox *>(u"cboStore"_s));
         for (const QString &field : {u"txtOPDateShift"_s, u"txtOPDate"_s, u"txtDateB"_s, u"txtDateE"_s})
             QCOMPARE(text(field), u"89/12/12"_s);
         QCOMPARE(label(u"lblMode"_s), u"作業模式"_s);
