@@ -164,13 +164,20 @@ Prints the days, checks and items copied.
 )"_s},
         {u"handover"_s, u"--user U --group G --menu-db CONN"_s,
          u"leave the main menu's hand-over values for one start"_s},
-        {u"web-user"_s, u"set USER --group G | remove USER | list [--users FILE]"_s,
+        {u"web-user"_s, u"set USER --group G [--stores S1,S2|all] | remove USER | list [--users FILE]"_s,
          u"add, change, remove or list the users of zelmora-web"_s,
          uR"(Commands:
   set USER --group G  store a password for the suite user USER of group G,
-                      read from standard input (twice at a terminal)
+                      read from standard input (twice at a terminal);
+                      --stores names the stores of a chain's central
+                      database the user may see, or all of them; without
+                      it a new user sees no store of a central database
+                      and a user already there keeps the stores they had
   remove USER         remove the user
-  list                print each user and group (never a password hash)
+  list                print each user, group and stores (never a password
+                      hash); (none) for no store of a central database.
+                      A store's own database shows its reports to every
+                      user whatever the stores.
 )"_s},
     };
     return specs;
@@ -241,6 +248,9 @@ const QList<OptionSpec> &optionSpecs()
         {u"users"_s, u"FILE"_s, {u"web-user"_s},
          u"the web users file; without it, DAT/web-users of the installation"_s,
          [](BatchArgs &a, const QString &v) { a.users = v; }},
+        {u"stores"_s, u"S1,S2|all"_s, {u"web-user"_s},
+         u"the stores of a chain's central database the web user may see: store ids with commas, or all"_s,
+         [](BatchArgs &a, const QString &v) { a.stores = v; }, aStoreChoice},
     };
     return specs;
 }
@@ -416,9 +426,11 @@ QString checkPositional(const BatchArgs &args)
     if (c == u"web-user"_s) {
         const QString verb = p.value(0);
         const bool named = p.size() == 2;
-        const bool fits = (verb == u"set"_s && named && !args.group.isEmpty()) || (verb == u"remove"_s && named)
-                          || (verb == u"list"_s && p.size() == 1);
-        return fits ? QString() : u"web-user set USER --group G | web-user remove USER | web-user list"_s;
+        const bool fits = (verb == u"set"_s && named && !args.group.isEmpty())
+                          || (verb == u"remove"_s && named && args.stores.isEmpty())
+                          || (verb == u"list"_s && p.size() == 1 && args.stores.isEmpty());
+        return fits ? QString()
+                    : u"web-user set USER --group G [--stores S1,S2|all] | web-user remove USER | web-user list"_s;
     }
     return p.isEmpty() ? QString() : u"unexpected argument %1"_s.arg(p.first());
 }

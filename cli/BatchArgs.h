@@ -24,6 +24,7 @@ struct BatchArgs
     std::optional<int> days, checksPerDay;
     QString user, group, menuDb;
     QString users;        ///< --users: the web users file
+    QString stores;       ///< --stores: the web user's stores, ids with commas or "all"
     bool help = false;    ///< --help: the program's, or the command's when one is named
     bool version = false; ///< --version
 };

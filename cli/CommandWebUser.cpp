@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "PasswordInput.h"
 
+#include "chain/StoreIds.h"
 #include "rights/WebUsers.h"
 
 #include <QFile>
@@ -12,6 +13,13 @@ using namespace Qt::StringLiterals;
 namespace zelmora::cli {
 
 namespace {
+
+// As the users file keeps them: "all", or the ids once each in the order given.
+QString storesEntry(const QString &option)
+{
+    const chain::StoreChoice choice = *chain::readStoreChoice(option, nullptr);
+    return choice.all ? u"all"_s : choice.ids.join(u',');
+}
 
 } // namespace
 
@@ -29,7 +37,7 @@ int runWebUser(const BatchArgs &args)
     if (verb == u"list"_s) {
         QString text;
         for (const rights::WebUser &user : users->users())
-            text += user.name + u'\t' + user.group + u'\n';
+            text += user.name + u'\t' + user.group + u'\t' + (user.stores.isEmpty() ? u"(none)"_s : user.stores) + u'\n';
         const QByteArray bytes = text.toUtf8();
         return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) ? 0 : 1;
     }
@@ -47,6 +55,12 @@ int runWebUser(const BatchArgs &args)
                 return 2;
             }
         }
+        if (!args.stores.isEmpty()) {
+            if (const QString problem = rights::storesProblem(storesEntry(args.stores)); !problem.isEmpty()) {
+                printError(u"web-user set: --stores "_s + problem);
+                return 2;
+            }
+        }
         const std::optional<QByteArray> password = readPasswordInput(u"web-user set"_s, rights::kMaxPasswordLength);
         if (!password)
             return 1;
@@ -55,7 +69,12 @@ int runWebUser(const BatchArgs &args)
             printError(u"web-user set: the password could not be hashed (out of memory)"_s);
             return 1;
         }
-        users->set({name, args.group, hash});
+        // A new password or group keeps the stores unless --stores names others.
+        const rights::WebUser *existing = users->find(name);
+        const QString stores = !args.stores.isEmpty() ? storesEntry(args.stores)
+                               : existing             ? existing->stores
+                                                      : QString();
+        users->set({name, args.group, hash, stores});
     }
     if (!users->save(path, &error)) {
         printError(u"web-user: "_s + error);

@@ -29,15 +29,29 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
 
 } // namespace
 
-QString nameProblem(const QString &name)
+namespace {
+
+QString fieldProblem(const QString &text, qsizetype longest)
 {
-    if (name.isEmpty() || name.size() > 32)
-        return u"must have 1 to 32 characters"_s;
-    for (const QChar c : name) {
+    if (text.isEmpty() || text.size() > longest)
+        return u"must have 1 to %1 characters"_s.arg(longest);
+    for (const QChar c : text) {
         if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return u"must not hold a blank or a control character"_s;
     }
     return {};
+}
+
+} // namespace
+
+QString nameProblem(const QString &name)
+{
+    return fieldProblem(name, 32);
+}
+
+QString storesProblem(const QString &stores)
+{
+    return fieldProblem(stores, 16 * 1024);
 }
 
 std::optional<WebUsers> WebUsers::load(const QString &path, QString *error)
@@ -64,12 +78,14 @@ std::optional<WebUsers> WebUsers::load(const QString &path, QString *error)
         const QList<QByteArray> fields = line.split('\t');
         const QString name = QString::fromUtf8(fields.value(0));
         const QString group = QString::fromUtf8(fields.value(1));
-        if (fields.size() != 3 || !nameProblem(name).isEmpty() || !nameProblem(group).isEmpty()
-            || !fields.at(2).startsWith("$argon2id$")) {
-            *error = u"%1: line %2 is not USER<TAB>GROUP<TAB>HASH"_s.arg(path).arg(lineNumber);
+        // A file written before users had stores has three fields.
+        const QString stores = QString::fromUtf8(fields.value(3));
+        if (fields.size() < 3 || fields.size() > 4 || !nameProblem(name).isEmpty() || !nameProblem(group).isEmpty()
+            || !fields.at(2).startsWith("$argon2id$") || (fields.size() == 4 && !storesProblem(stores).isEmpty())) {
+            *error = u"%1: line %2 is not USER<TAB>GROUP<TAB>HASH[<TAB>STORES]"_s.arg(path).arg(lineNumber);
             return std::nullopt;
         }
-        users.set({name, group, fields.at(2)});
+        users.set({name, group, fields.at(2), stores});
     }
     return users;
 }
@@ -81,8 +97,12 @@ bool WebUsers::save(const QString &path, QString *error) const
         *error = path + u": "_s + file.errorString();
         return false;
     }
-    for (const WebUser &user : m_users)
-        file.write(user.name.toUtf8() + '\t' + user.group.toUtf8() + '\t' + user.passwordHash + '\n');
+    for (const WebUser &user : m_users) {
+        QByteArray line = user.name.toUtf8() + '\t' + user.group.toUtf8() + '\t' + user.passwordHash;
+        if (!user.stores.isEmpty())
+            line += '\t' + user.stores.toUtf8();
+        file.write(line + '\n');
+    }
     if (!file.commit()) {
         *error = path + u": "_s + file.errorString();
         return false;

@@ -139,9 +139,9 @@ private Q_SLOTS:
         QVERIFY2(users && users->users().isEmpty(), qPrintable(error));
         const QByteArray hash = hashPassword("s3cret 密碼");
         QVERIFY(hash.startsWith("$argon2id$"));
-        users->set({u"DEMO"_s, u"ADMIN"_s, hash});
-        users->set({u"店長"_s, u"ADMIN"_s, hashPassword("x")});
-        users->set({u"DEMO"_s, u"CASHIER"_s, hash});
+        users->set({u"DEMO"_s, u"ADMIN"_s, hash, {}});
+        users->set({u"店長"_s, u"ADMIN"_s, hashPassword("x"), {}});
+        users->set({u"DEMO"_s, u"CASHIER"_s, hash, u"TP01,KH-2"_s});
         QVERIFY2(users->save(path, &error), qPrintable(error));
         // User, group and other bits: read and write for the owner alone.
         QCOMPARE(QFile(path).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
@@ -150,6 +150,8 @@ private Q_SLOTS:
         QVERIFY2(again, qPrintable(error));
         QCOMPARE(again->users().size(), 2);
         QCOMPARE(again->find(u"DEMO"_s)->group, u"CASHIER"_s);
+        QCOMPARE(again->find(u"DEMO"_s)->stores, u"TP01,KH-2"_s);
+        QCOMPARE(again->find(u"店長"_s)->stores, QString());
         QVERIFY(verifyPassword(again->find(u"DEMO"_s)->passwordHash, "s3cret 密碼"));
         QVERIFY(!verifyPassword(again->find(u"DEMO"_s)->passwordHash, "s3cret"));
         QVERIFY(!verifyPassword("not a hash", "s3cret 密碼"));
@@ -166,6 +168,24 @@ private Q_SLOTS:
         QTest::newRow("two fields") << QByteArray("DEMO\t$argon2id$v=19$x\n");
         QTest::newRow("not argon2id") << QByteArray("DEMO\tADMIN\t$2y$10$abc\n");
         QTest::newRow("blank in name") << QByteArray("DE MO\tADMIN\t$argon2id$v=19$x\n");
+        QTest::newRow("blank in stores") << QByteArray("DEMO\tADMIN\t$argon2id$v=19$x\tA, B\n");
+        QTest::newRow("five fields") << QByteArray("DEMO\tADMIN\t$argon2id$v=19$x\tA\tB\n");
+    }
+
+    // A file from before users had stores: read, its users without stores.
+    void usersFileWithoutStoresIsRead()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"users"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("DEMO\tADMIN\t$argon2id$v=19$x\nHQ\tADMIN\t$argon2id$v=19$y\tall\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString error;
+        const std::optional<WebUsers> users = WebUsers::load(file.fileName(), &error);
+        QVERIFY2(users, qPrintable(error));
+        QCOMPARE(users->find(u"DEMO"_s)->stores, QString());
+        QCOMPARE(users->find(u"HQ"_s)->stores, u"all"_s);
     }
     void malformedUsersFileIsRefused()
     {

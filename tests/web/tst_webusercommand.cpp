@@ -49,7 +49,7 @@ private Q_SLOTS:
 
         const Run list = webUser(QStringList{u"list"_s} + file);
         QCOMPARE(list.status, 0);
-        QCOMPARE(list.out, QByteArray("DEMO\tCASHIER\n店長\tADMIN\n"));
+        QCOMPARE(list.out, QByteArray("DEMO\tCASHIER\t(none)\n店長\tADMIN\t(none)\n"));
         QVERIFY(!list.out.contains("argon2"));
 
         QString error;
@@ -62,10 +62,28 @@ private Q_SLOTS:
         QVERIFY(!raw.readAll().contains("second pass"));
 
         QCOMPARE(webUser(QStringList{u"remove"_s, u"DEMO"_s} + file).status, 0);
-        QCOMPARE(webUser(QStringList{u"list"_s} + file).out, QByteArray("店長\tADMIN\n"));
+        QCOMPARE(webUser(QStringList{u"list"_s} + file).out, QByteArray("店長\tADMIN\t(none)\n"));
         const Run again = webUser(QStringList{u"remove"_s, u"DEMO"_s} + file);
         QCOMPARE(again.status, 1);
         QVERIFY(again.err.contains("no user DEMO"));
+    }
+
+    // Stores are kept as given, once each; a new password or group keeps them.
+    void storesAreKeptAndListed()
+    {
+        QTemporaryDir dir;
+        const QString users = dir.filePath(u"web-users"_s);
+        const QStringList file = {u"--users"_s, users};
+        QCOMPARE(webUser(QStringList{u"set"_s, u"TP"_s, u"--group"_s, u"ADMIN"_s, u"--stores"_s, u"TP01, KH-2,TP01"_s} + file, "pw\n").status, 0);
+        QCOMPARE(webUser(QStringList{u"set"_s, u"HQ"_s, u"--group"_s, u"ADMIN"_s, u"--stores=all"_s} + file, "pw\n").status, 0);
+        QCOMPARE(webUser(QStringList{u"set"_s, u"TP"_s, u"--group"_s, u"CASHIER"_s} + file, "new\n").status, 0);
+        QCOMPARE(webUser(QStringList{u"list"_s} + file).out, QByteArray("TP\tCASHIER\tTP01,KH-2\nHQ\tADMIN\tall\n"));
+        QCOMPARE(webUser(QStringList{u"set"_s, u"HQ"_s, u"--group"_s, u"ADMIN"_s, u"--stores"_s, u"KH-2"_s} + file, "pw\n").status, 0);
+        QString error;
+        const std::optional<zelmora::rights::WebUsers> stored = zelmora::rights::WebUsers::load(users, &error);
+        QVERIFY2(stored, qPrintable(error));
+        QCOMPARE(stored->find(u"HQ"_s)->stores, u"KH-2"_s);
+        QVERIFY(zelmora::rights::verifyPassword(stored->find(u"TP"_s)->passwordHash, "new"));
     }
 
     void refusals_data()
@@ -79,6 +97,9 @@ private Q_SLOTS:
         QTest::newRow("password too long") << QStringList{u"set"_s, u"DEMO"_s, u"--group"_s, u"ADMIN"_s} << QByteArray(2000, 'x') << 1 << QByteArray("longer than 1024");
         QTest::newRow("blank in user") << QStringList{u"set"_s, u"DE MO"_s, u"--group"_s, u"ADMIN"_s} << QByteArray("x\n") << 2 << QByteArray("USER must not hold a blank");
         QTest::newRow("no group") << QStringList{u"set"_s, u"DEMO"_s} << QByteArray("x\n") << 2 << QByteArray("web-user set USER --group G");
+        QTest::newRow("store id with a quote") << QStringList{u"set"_s, u"DEMO"_s, u"--group"_s, u"ADMIN"_s, u"--stores"_s, u"A,B'"_s} << QByteArray("x\n") << 2 << QByteArray("--stores: \"B'\" is no store id");
+        QTest::newRow("empty stores") << QStringList{u"set"_s, u"DEMO"_s, u"--group"_s, u"ADMIN"_s, u"--stores"_s, QString()} << QByteArray("x\n") << 2 << QByteArray("is no store id");
+        QTest::newRow("stores to list") << QStringList{u"list"_s, u"--stores"_s, u"A"_s} << QByteArray() << 2 << QByteArray("web-user set USER");
         QTest::newRow("unknown verb") << QStringList{u"show"_s, u"DEMO"_s} << QByteArray() << 2 << QByteArray("web-user set USER");
     }
     void refusals()
