@@ -15,13 +15,13 @@ namespace zelmora::web {
 const QList<ReportKind> &reportKinds()
 {
     static const QList<ReportKind> kinds = {
-        {u"daily"_s, u"營業日報表"_s, false, false, true},
-        {u"shift"_s, u"交班報表"_s, false, true, false},
-        {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true},
-        {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true},
-        {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true},
-        {u"hourly"_s, u"時段銷售表"_s, true, false, true},
-        {u"compare"_s, u"期間比較"_s, true, false, true},
+        {u"daily"_s, u"營業日報表"_s, false, false, true, true},
+        {u"shift"_s, u"交班報表"_s, false, true, false, false},
+        {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true, true},
+        {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true, true},
+        {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true, true},
+        {u"hourly"_s, u"時段銷售表"_s, true, false, true, false},
+        {u"compare"_s, u"期間比較"_s, true, false, true, false},
     };
     return kinds;
 }
@@ -92,22 +92,41 @@ QString dateField(const QString &name, const QString &label, const QDate &date, 
                htmlEscape(date.isValid() ? db::displayDate(date, startup::dateStyle()) : typed));
 }
 
+QString storeSelect(const ReportKind &kind, const QString &chosen, const StoreField &stores)
+{
+    QString html = u"<label>門市<select name=\"store\" required>"_s;
+    const auto option = [&](const QString &value, const QString &label) {
+        html += u"<option value=\"%1\"%2>%3</option>"_s.arg(htmlEscape(value), value == chosen ? u" selected"_s : QString(),
+                                                             htmlEscape(label));
+    };
+    if (stores.offerAll && kind.chain)
+        option(kAllStores.toString(), u"全部門市 (連鎖店報表)"_s);
+    for (const QString &id : stores.ids)
+        option(id, id);
+    html += u"</select></label>"_s;
+    if (stores.offerAll && !kind.chain)
+        html += u"<p class=\"hint\">此報表一次只能查看一家門市</p>"_s;
+    return html;
+}
+
 } // namespace
 
 QString reportQuery(const ReportKind &kind, const ReportForm &form)
 {
-    if (kind.ranged)
-        return u"from=%1&to=%2"_s.arg(form.readFrom.toString(Qt::ISODate), form.readTo.toString(Qt::ISODate));
-    QString query = u"date="_s + form.readDate.toString(Qt::ISODate);
+    QString query = kind.ranged ? u"from=%1&to=%2"_s.arg(form.readFrom.toString(Qt::ISODate), form.readTo.toString(Qt::ISODate))
+                                : u"date="_s + form.readDate.toString(Qt::ISODate);
     if (kind.hasShift)
         query += u"&shift="_s + QString::fromLatin1(QUrl::toPercentEncoding(form.shift));
+    if (!form.store.isEmpty())
+        query += u"&store="_s + QString::fromLatin1(QUrl::toPercentEncoding(form.store));
     return query;
 }
 
-QString reportBody(const ReportKind &kind, const ReportForm &form, const QString &message, const QString &report,
-                   const QStringList &formats)
+QString reportBody(const ReportKind &kind, const ReportForm &form, const ReportBody &body)
 {
     QString html = u"<form class=\"query\" method=\"get\" action=\"/reports/%1\">"_s.arg(kind.name);
+    if (body.stores)
+        html += storeSelect(kind, form.store, *body.stores);
     if (kind.ranged) {
         html += dateField(u"from"_s, u"起日"_s, form.readFrom, form.from);
         html += dateField(u"to"_s, u"迄日"_s, form.readTo, form.to);
@@ -118,14 +137,20 @@ QString reportBody(const ReportKind &kind, const ReportForm &form, const QString
         html += u"<label>班別<input name=\"shift\" inputmode=\"numeric\" required maxlength=\"10\" value=\"%1\"></label>"_s
                     .arg(htmlEscape(form.shift));
     html += u"<button type=\"submit\">查詢</button></form>"_s;
-    if (!message.isEmpty())
-        html += u"<p class=\"error\" id=\"message\">"_s + htmlEscape(message) + u"</p>"_s;
-    if (!report.isEmpty()) {
+    if (!body.message.isEmpty())
+        html += u"<p class=\"error\" id=\"message\">"_s + htmlEscape(body.message) + u"</p>"_s;
+    if (!body.behind.isEmpty()) {
+        html += u"<ul class=\"behind\" id=\"behind\">"_s;
+        for (const QString &line : body.behind)
+            html += u"<li>"_s + htmlEscape(line) + u"</li>"_s;
+        html += u"</ul>"_s;
+    }
+    if (!body.report.isEmpty()) {
         html += u"<p class=\"downloads\">下載："_s;
         const QString query = reportQuery(kind, form);
-        for (const QString &format : formats)
+        for (const QString &format : body.formats)
             html += u"<a href=\"/reports/%1.%2?%3\">%4</a>"_s.arg(kind.name, format, htmlEscape(query), format.toUpper());
-        html += u"</p><section class=\"report\" id=\"report\">"_s + report + u"</section>"_s;
+        html += u"</p><section class=\"report\" id=\"report\">"_s + body.report + u"</section>"_s;
     }
     return html;
 }
@@ -235,6 +260,9 @@ label{display:flex;flex-direction:column;font-size:.9rem;gap:.2rem;min-width:0}
 input{font:inherit;padding:.45rem .5rem;border:1px solid #b7bec6;border-radius:4px;max-width:100%}
 button{font:inherit;padding:.45rem 1rem;border:0;border-radius:4px;background:#2f6fb0;color:#fff;cursor:pointer}
 .error{color:#9b1c1c;background:#fdecec;border-left:4px solid #c53030;padding:.5rem .75rem}
+.behind{color:#7a4b00;background:#fff6e0;border-left:4px solid #d69e2e;padding:.5rem .75rem .5rem 1.75rem;margin:.75rem 0}
+.hint{margin:0;font-size:.85rem;color:#4a5561;align-self:center}
+select{font:inherit;padding:.4rem .5rem;border:1px solid #b7bec6;border-radius:4px;max-width:100%;background:#fff}
 .downloads{display:flex;flex-wrap:wrap;gap:.5rem;align-items:center}
 .downloads a{padding:.15rem .5rem;border:1px solid #2f6fb0;border-radius:4px;color:#2f6fb0;text-decoration:none;font-size:.85rem}
 .report{background:#fff;padding:.75rem;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08);overflow-wrap:anywhere}

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace zelmora::web {
 
 SharedReports::SharedReports(ReportSource &source, std::chrono::seconds keepFor, qsizetype capacity)
@@ -11,9 +13,10 @@ SharedReports::SharedReports(ReportSource &source, std::chrono::seconds keepFor,
 
 ReportResult SharedReports::build(const ReportRequest &request)
 {
+    // The stores are in the key: one user's store never reaches a user of another.
     const QString key = QStringList{request.report, request.date.toString(Qt::ISODate), request.shift,
                                     request.from.toString(Qt::ISODate), request.to.toString(Qt::ISODate),
-                                    request.format}
+                                    request.format, request.stores.all ? u"all"_s : request.stores.ids.join(u',')}
                             .join(u'|');
     const auto now = Clock::now();
     QMutexLocker lock(&m_mutex);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "chain/StoreIds.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <future>
@@ -20,6 +23,9 @@ struct ReportRequest
     QString shift;  ///< shift
     QDate from, to; ///< the ranged reports
     QString format; ///< csv, json, pdf, txt, or html for the page
+    /// On a chain's central database: one store's own report, or the chain's
+    /// over several; none on a store's own database.
+    chain::StoreChoice stores;
 };
 
 struct ReportResult
@@ -30,6 +36,9 @@ struct ReportResult
     /// Why, for NoData and Refused: the report's own words, which name no
     /// secret (a date the Calendar setting cannot show, a day without checks).
     QString reason;
+    /// A chain's report written: the lines naming the stores that have not
+    /// synced the range to its end ("A 資料至 2025/01/17").
+    QStringList behind;
 };
 
 /// Builds reports. Each call has a database connection and report context of

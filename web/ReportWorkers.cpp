@@ -3,6 +3,8 @@
 #include "Pages.h"
 
 #include "base/Error.h"
+#include "chain/ChainReport.h"
+#include "chain/StoreContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
@@ -91,17 +93,11 @@ std::optional<QByteArray> render(const output::ReportTarget &target, const QStri
     return std::nullopt;
 }
 
-} // namespace
-
-ReportResult buildReport(const reports::ReportContext &context, const ReportRequest &request)
+// What a front makes of a report's outcome: the bytes in the request's format,
+// or why there are none. Failures go to the error log.
+ReportResult resultOf(const reports::ReportOutcome &outcome, const output::ReportTarget &target, const QString &format)
 {
     using Status = ReportResult::Status;
-    for (const QDate &date : {request.date, request.from, request.to}) {
-        if (const QString problem = unshowableDate(context, date); !problem.isEmpty())
-            return {Status::Refused, {}, problem};
-    }
-    output::ReportTarget target;
-    const reports::ReportOutcome outcome = runNamed(context, request, target);
     // The page says only that the report failed; the error log keeps what failed, without a box.
     for (Failure failure : outcome.failures) {
         failure.quiet = true;
@@ -109,9 +105,9 @@ ReportResult buildReport(const reports::ReportContext &context, const ReportRequ
     }
     switch (outcome.status) {
     case reports::ReportOutcome::Status::Refused:
-        return {Status::Refused, {}, outcome.message};
+        return {Status::Refused, {}, outcome.message, {}};
     case reports::ReportOutcome::Status::NoData:
-        return {Status::NoData, {}, outcome.message};
+        return {Status::NoData, {}, outcome.message, {}};
     case reports::ReportOutcome::Status::Failed:
         return {};
     case reports::ReportOutcome::Status::Done:
@@ -120,16 +116,115 @@ ReportResult buildReport(const reports::ReportContext &context, const ReportRequ
     // A report with a failed section is not served as if it were whole.
     if (!outcome.failures.isEmpty())
         return {};
-    std::optional<QByteArray> bytes = render(target, request.format);
+    std::optional<QByteArray> bytes = render(target, format);
     if (!bytes)
         return {};
-    return {Status::Written, std::move(*bytes), {}};
+    return {Status::Written, std::move(*bytes), {}, {}};
+}
+
+std::optional<chain::ChainKind> chainKindOf(const QString &report)
+{
+    if (report == u"daily"_s)
+        return chain::ChainKind::Daily;
+    if (report == u"monthly-f"_s)
+        return chain::ChainKind::F;
+    if (report == u"monthly-h"_s)
+        return chain::ChainKind::H;
+    if (report == u"monthly-p"_s)
+        return chain::ChainKind::P;
+    return std::nullopt;
+}
+
+// A failure the report could not catch itself (the table of stores, a store's
+// parameters): logged without a box, the page says only that it failed.
+ReportResult failed(const QString &section)
+{
+    Failure failure{section, currentErrorInfo(), true};
+    startup::logError(failure);
+    return {};
+}
+
+ReportResult buildStoreReport(const reports::ReportContext &central, const ReportRequest &request)
+{
+    using Status = ReportResult::Status;
+    const QString &id = request.stores.ids.first();
+    std::optional<reports::ReportContext> context;
+    try {
+        const std::optional<chain::StoreRecord> store = chain::readStore(central.db(), id);
+        if (!store)
+            return {Status::Refused, {}, u"總部資料庫沒有門市 %1 的資料"_s.arg(id), {}};
+        // As the batch program: a day past the last one synced is not shown as if it had no sales.
+        const QDate last = request.to.isValid() ? request.to : request.date;
+        if (!store->syncedThrough.isValid() || last > store->syncedThrough)
+            return {Status::Refused, {},
+                    store->syncedThrough.isValid()
+                        ? u"門市 %1 資料至 %2"_s.arg(id, store->syncedThrough.toString(u"yyyy/MM/dd"_s))
+                        : u"門市 %1 尚未同步任何營業日"_s.arg(id),
+                    {}};
+        context = chain::storeContext(central, *store);
+    } catch (...) {
+        return failed(u"StoreContext"_s);
+    }
+    return buildReport(*context, {request.report, request.date, request.shift, request.from, request.to,
+                                  request.format, {}});
+}
+
+ReportResult buildChainReport(const reports::ReportContext &central, const ReportRequest &request)
+{
+    using Status = ReportResult::Status;
+    const std::optional<chain::ChainKind> kind = chainKindOf(request.report);
+    if (!kind)
+        return {Status::Refused, {}, u"此報表一次只能查看一家門市"_s, {}};
+    const bool daily = *kind == chain::ChainKind::Daily;
+    const reports::DateRange range{daily ? request.date : request.from, daily ? request.date : request.to};
+    // A store the central database does not know is named, not left out of the total.
+    if (!request.stores.all) {
+        try {
+            QStringList known;
+            for (const chain::StoreRecord &store : chain::readStores(central.db()))
+                known.append(store.id);
+            for (const QString &id : request.stores.ids) {
+                if (!known.contains(id))
+                    return {Status::Refused, {}, u"總部資料庫沒有門市 %1 的資料"_s.arg(id), {}};
+            }
+        } catch (...) {
+            return failed(u"ChainStores"_s);
+        }
+    }
+    output::ReportTarget target;
+    chain::ChainFigures figures;
+    const reports::ReportOutcome outcome = chain::runChainReport(
+        central, *kind, request.stores, range, target, {output::kPdfDevice, {}}, &figures);
+    ReportResult result = resultOf(outcome, target, request.format);
+    if (result.status == Status::Written) {
+        for (const chain::StoreFigures &store : figures.behind())
+            result.behind.append(chain::behindLine(store));
+    }
+    return result;
+}
+
+} // namespace
+
+ReportResult buildReport(const reports::ReportContext &context, const ReportRequest &request)
+{
+    using Status = ReportResult::Status;
+    for (const QDate &date : {request.date, request.from, request.to}) {
+        if (const QString problem = unshowableDate(context, date); !problem.isEmpty())
+            return {Status::Refused, {}, problem, {}};
+    }
+    if (request.stores.single())
+        return buildStoreReport(context, request);
+    if (request.stores.all || !request.stores.ids.isEmpty())
+        return buildChainReport(context, request);
+    output::ReportTarget target;
+    const reports::ReportOutcome outcome = runNamed(context, request, target);
+    return resultOf(outcome, target, request.format);
 }
 
 struct ReportWorkers::Job
 {
-    ReportRequest request;
-    std::promise<ReportResult> done;
+    std::function<bool(const reports::ReportContext &)> task;
+    std::promise<bool> done;
 };
 
 ReportWorkers::ReportWorkers(reports::ReportContext context, ConnectionOpener open, int workers)
@@ -150,18 +245,46 @@ ReportWorkers::~ReportWorkers()
         thread.join();
 }
 
-ReportResult ReportWorkers::build(const ReportRequest &request)
+bool ReportWorkers::run(std::function<bool(const reports::ReportContext &)> task)
 {
-    Job job{request, {}};
-    std::future<ReportResult> result = job.done.get_future();
+    Job job{std::move(task), {}};
+    std::future<bool> done = job.done.get_future();
     {
         const QMutexLocker lock(&m_mutex);
         if (m_stopping)
-            return {};
+            return false;
         m_queue.push_back(&job);
     }
     m_wake.wakeOne();
-    return result.get();
+    return done.get();
+}
+
+ReportResult ReportWorkers::build(const ReportRequest &request)
+{
+    ReportResult result;
+    run([&](const reports::ReportContext &context) {
+        result = buildReport(context, request);
+        return result.status != ReportResult::Status::Failed;
+    });
+    return result;
+}
+
+std::optional<QStringList> ReportWorkers::storeIds()
+{
+    std::optional<QStringList> ids;
+    run([&](const reports::ReportContext &context) {
+        try {
+            ids.emplace();
+            for (const chain::StoreRecord &store : chain::readStores(context.db()))
+                ids->append(store.id);
+            return true;
+        } catch (...) {
+            ids.reset();
+            failed(u"ChainStores"_s);
+            return false;
+        }
+    });
+    return ids;
 }
 
 void ReportWorkers::work()
@@ -181,23 +304,22 @@ void ReportWorkers::work()
             job = m_queue.front();
             m_queue.pop_front();
         }
-        ReportResult result;
+        bool whole = false;
         try {
             if (!connection)
                 connection = m_open();
             context.connection = connection.get();
-            result = buildReport(context, job->request);
+            whole = job->task(context);
         } catch (...) {
-            // The reports catch their own failures: this is the connection, its text masked.
+            // The tasks catch their own failures: this is the connection, its text masked.
             startup::writeErrorLog(u"ConnectADO"_s);
-            result = {};
         }
-        // A failure may be a connection that broke: the next report opens a new one.
-        if (result.status == ReportResult::Status::Failed) {
+        // A failure may be a connection that broke: the next task opens a new one.
+        if (!whole) {
             context.connection = nullptr;
             connection.reset();
         }
-        job->done.set_value(std::move(result));
+        job->done.set_value(whole);
     }
     // Closed on the thread that opened it, as Qt's database connections must be.
     context.connection = nullptr;

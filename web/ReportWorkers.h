@@ -22,7 +22,10 @@ namespace zelmora::web {
 /// Runs the report a request names on the context and gives it in the
 /// request's format: the download's bytes as the batch program writes them
 /// (csv, json, pdf, txt) or the page's HTML (html). A report the context's
-/// calendar cannot show the dates of is refused.
+/// calendar cannot show the dates of is refused. On a chain's central
+/// database, one store's report is built with the store's context, as the
+/// batch program's --store ID builds it (refused past the store's last synced
+/// day), and several stores' is the chain's report, with the stores behind.
 ReportResult buildReport(const reports::ReportContext &context, const ReportRequest &request);
 
 /// Builds reports in this process on a few threads of its own, each with its
@@ -44,8 +47,15 @@ public:
     ReportWorkers &operator=(const ReportWorkers &) = delete;
 
     ReportResult build(const ReportRequest &request) override;
+    /// The store ids of a chain's central database; empty when they cannot be read.
+    std::optional<QStringList> storeIds();
 
 private:
+    /// Runs task on a worker, with its context; false when the task did not
+    /// run to its end (the workers stop, the connection could not be opened,
+    /// it threw) or said it failed, after which the worker opens its
+    /// connection again for the next.
+    bool run(std::function<bool(const reports::ReportContext &)> task);
     struct Job;
     void work();
 

@@ -16,6 +16,10 @@ const QByteArray kSessionCookie = "zelmora_session";
 const QByteArray kFormCookie = "zelmora_form";
 // Beyond this a report is a burden on the store's database rather than a question.
 constexpr qint64 kLongestRangeDays = 366;
+// A list of every store of a large chain fits; a longer store field is no one's.
+constexpr qsizetype kLongestStoreField = 4096;
+// A store the office adds shows in the store field after this long.
+constexpr std::chrono::seconds kStoresKeptFor{30};
 
 const QByteArray kHtml = "text/html; charset=utf-8";
 
@@ -102,6 +106,49 @@ QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fi
     return {};
 }
 
+struct StoreAnswer
+{
+    chain::StoreChoice choice;
+    int status = 200;
+    QString problem;
+};
+
+// The stores the store field asks for, checked against the user's; a
+// refusal names no store, so that it tells nothing of the stores the user may not see.
+StoreAnswer chooseStores(const ReportKind &kind, const QString &typed, const QStringList &mine, bool maySeeAll)
+{
+    StoreAnswer answer;
+    if (typed.isEmpty()) {
+        if (mine.size() != 1)
+            return {{}, 400, u"請選擇門市"_s};
+        answer.choice.ids = mine;
+    } else if (typed == kAllStores) {
+        answer.choice.all = maySeeAll;
+        answer.choice.ids = maySeeAll ? QStringList() : mine;
+    } else {
+        const std::optional<chain::StoreChoice> asked =
+            typed.size() <= kLongestStoreField ? chain::readStoreChoice(typed, nullptr) : std::nullopt;
+        if (!asked)
+            return {{}, 400, u"門市參數無效"_s};
+        for (const QString &id : asked->ids) {
+            if (!mine.contains(id))
+                return {{}, 403, u"沒有查看這家門市的權限"_s};
+        }
+        answer.choice = *asked;
+    }
+    if (!answer.choice.single() && !kind.chain)
+        return {{}, 400, u"%1一次只能查看一家門市，請選擇一家門市"_s.arg(kind.title)};
+    return answer;
+}
+
+// The part of a download's file name that says whose report it is.
+QString storesInFileName(const chain::StoreChoice &stores)
+{
+    if (stores.single())
+        return stores.ids.first() + u'-';
+    return stores.all || !stores.ids.isEmpty() ? u"chain-"_s : QString();
+}
+
 QByteArray contentTypeOf(const QString &format)
 {
     if (format == u"csv"_s)
@@ -146,10 +193,41 @@ QString hostNameOf(const QByteArray &hostHeader)
     return host;
 }
 
-WebApp::WebApp(WebSettings settings, UsersLoader users, RightsCheck rights, ReportSource &reports)
+WebApp::WebApp(WebSettings settings, UsersLoader users, RightsCheck rights, ReportSource &reports,
+               StoresLoader stores)
     : m_settings(std::move(settings)), m_users(std::move(users)), m_rights(std::move(rights)), m_reports(reports),
-      m_sessions(m_settings.idleTimeout)
+      m_stores(std::move(stores)), m_sessions(m_settings.idleTimeout)
 {
+}
+
+std::optional<QStringList> WebApp::knownStores()
+{
+    const QMutexLocker lock(&m_knownMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_known || now - m_knownAt >= kStoresKeptFor) {
+        m_known = m_stores();
+        m_knownAt = now;
+    }
+    return m_known;
+}
+
+std::optional<WebApp::UserStores> WebApp::storesOf(const QString &user)
+{
+    const std::optional<rights::WebUsers> users = m_users();
+    if (!users)
+        return std::nullopt;
+    const rights::WebUser *found = users->find(user);
+    // No entry, or one that is no list of store ids: no store.
+    const std::optional<chain::StoreChoice> granted =
+        found ? chain::readStoreChoice(found->stores, nullptr) : std::nullopt;
+    if (!granted)
+        return UserStores{};
+    if (!granted->all)
+        return UserStores{granted->ids, false};
+    const std::optional<QStringList> known = knownStores();
+    if (!known)
+        return std::nullopt;
+    return UserStores{*known, true};
 }
 
 bool WebApp::takesLong(const HttpRequest &request)
@@ -323,30 +401,56 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
     if (!kind->hasCsv)
         formats.removeAll(u"csv"_s);
 
+    ReportBody body;
     ReportForm form;
+    // The form as typed but for the store, which is set once it is one the user may see.
+    const auto refuse = [&](int status, const QString &message) {
+        body.message = message;
+        return download ? plain(status, message) : page(status, frame, reportBody(*kind, form, body));
+    };
+    std::optional<UserStores> mine;
+    if (m_stores) {
+        mine = storesOf(session.user);
+        if (!mine)
+            return download ? plain(503, u"目前無法讀取門市清單，請稍後再試"_s)
+                            : page(503, frame, u"<p class=\"error\" id=\"message\">目前無法讀取門市清單，請稍後再試</p>"_s);
+        if (mine->ids.isEmpty()) {
+            const QString none = u"這個帳號沒有可查看的門市，請系統管理員以 zelmora-report web-user set 的 --stores 設定"_s;
+            return download ? plain(403, none) : page(403, frame, u"<p class=\"error\" id=\"message\">"_s + none + u"</p>"_s);
+        }
+        body.stores = StoreField{mine->ids, mine->ids.size() > 1};
+    }
+
     const std::optional<QHash<QString, QString>> fields = queryFields(request);
     if (!fields)
-        return download ? plain(400, u"參數重複"_s) : page(400, frame, reportBody(*kind, form, u"參數重複"_s, {}, {}));
+        return refuse(400, u"參數重複"_s);
     if (!download && fields->isEmpty())
-        return page(200, frame, reportBody(*kind, form, {}, {}, {}));
+        return page(200, frame, reportBody(*kind, form, body));
     if (const QString problem = readReportForm(*kind, *fields, &form); !problem.isEmpty())
-        return download ? plain(400, problem) : page(400, frame, reportBody(*kind, form, problem, {}, {}));
+        return refuse(400, problem);
+    chain::StoreChoice stores;
+    if (mine) {
+        const StoreAnswer answer = chooseStores(*kind, fields->value(u"store"_s), mine->ids, mine->all);
+        if (!answer.problem.isEmpty())
+            return refuse(answer.status, answer.problem);
+        stores = answer.choice;
+        form.store = fields->value(u"store"_s);
+    }
 
     const ReportResult result = m_reports.build(
-        {kind->name, form.readDate, form.shift, form.readFrom, form.readTo, download ? format : u"html"_s});
+        {kind->name, form.readDate, form.shift, form.readFrom, form.readTo, download ? format : u"html"_s, stores});
     using Status = ReportResult::Status;
     if (result.status != Status::Written) {
         const int status = result.status == Status::NoData ? 404 : result.status == Status::Refused ? 400 : 500;
-        QString message = result.status == Status::Failed ? u"報表無法產生，請稍後再試或查看錯誤記錄"_s
-                                                          : result.reason;
+        body.message = result.status == Status::Failed ? u"報表無法產生，請稍後再試或查看錯誤記錄"_s : result.reason;
         if (result.status == Status::NoData)
-            message = kind->ranged ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
-                                                                     db::displayDate(form.readTo, startup::dateStyle()))
-                                   : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, startup::dateStyle()));
-        return download ? plain(status, message) : page(status, frame, reportBody(*kind, form, message, {}, {}));
+            body.message = kind->ranged ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
+                                                                          db::displayDate(form.readTo, startup::dateStyle()))
+                                        : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, startup::dateStyle()));
+        return refuse(status, body.message);
     }
     if (download) {
-        const QString fileName = kind->name + u'-'
+        const QString fileName = kind->name + u'-' + storesInFileName(stores)
                                  + (kind->ranged ? form.readFrom.toString(u"yyyyMMdd"_s) + u'-'
                                                        + form.readTo.toString(u"yyyyMMdd"_s)
                                                  : form.readDate.toString(u"yyyyMMdd"_s))
@@ -354,7 +458,10 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         return {200, contentTypeOf(format), result.bytes,
                 {{"Content-Disposition", "attachment; filename=\"" + fileName.toLatin1() + '"'}}};
     }
-    return page(200, frame, reportBody(*kind, form, {}, QString::fromUtf8(result.bytes), formats));
+    body.report = QString::fromUtf8(result.bytes);
+    body.formats = formats;
+    body.behind = result.behind;
+    return page(200, frame, reportBody(*kind, form, body));
 }
 
 } // namespace zelmora::web

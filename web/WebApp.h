@@ -7,8 +7,10 @@
 #include "SignInThrottle.h"
 #include "rights/WebUsers.h"
 
+#include <QMutex>
 #include <QSemaphore>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,15 +28,20 @@ struct WebSettings
 /// The rights check of a signed-in user: empty when the group may use the
 /// program, else the refusal text to show.
 using RightsCheck = std::function<std::optional<QString>(const QString &user, const QString &group)>;
-/// The users file as it is now (read at each sign-in); empty when it cannot be read.
+/// The users file as it is now (read at each sign-in and report); empty when it cannot be read.
 using UsersLoader = std::function<std::optional<rights::WebUsers>()>;
+/// The store ids of a chain's central database; empty when they cannot be read.
+using StoresLoader = std::function<std::optional<QStringList>()>;
 
 /// The web front: every page, download and form, with the checks that come
 /// before them (host name, session, anti-forgery token, sign-in slowing).
 class WebApp
 {
 public:
-    WebApp(WebSettings settings, UsersLoader users, RightsCheck rights, ReportSource &reports);
+    /// stores: given when the database is a chain's central one; each report
+    /// then names a store, or several for the chain's, of the user's stores.
+    WebApp(WebSettings settings, UsersLoader users, RightsCheck rights, ReportSource &reports,
+           StoresLoader stores = {});
 
     HttpResponse handle(const HttpRequest &request);
     /// Sign-in and reports are built on a worker.
@@ -44,6 +51,17 @@ public:
     SessionStore &sessions() { return m_sessions; }
 
 private:
+    /// The stores a user may see: every store of the central database, or these.
+    struct UserStores
+    {
+        QStringList ids;
+        bool all = false;
+    };
+    /// Read from the users file at each request, so that stores taken away
+    /// count at once; empty when the file or the stores cannot be read.
+    std::optional<UserStores> storesOf(const QString &user);
+    std::optional<QStringList> knownStores();
+
     HttpResponse route(const HttpRequest &request);
     HttpResponse signInPage(const HttpRequest &request, int status, const QString &user, const QString &message);
     HttpResponse signIn(const HttpRequest &request);
@@ -57,6 +75,11 @@ private:
     UsersLoader m_users;
     RightsCheck m_rights;
     ReportSource &m_reports;
+    StoresLoader m_stores;
+    /// The central database's stores, read again after a while.
+    QMutex m_knownMutex;
+    std::optional<QStringList> m_known;
+    std::chrono::steady_clock::time_point m_knownAt;
     SessionStore m_sessions;
     SignInThrottle m_throttle;
     /// Each Argon2id check takes 64 MiB: a burst of sign-ins must not take the machine's memory.

@@ -5,11 +5,14 @@
 #include "rights/WebUsers.h"
 
 #include "base/AppState.h"
+#include "base/Error.h"
+#include "chain/StoreContext.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "rights/Rights.h"
+#include "startup/ConnectionSetup.h"
 #include "startup/ReadOnlySession.h"
 #include "startup/ReportContextSetup.h"
 #include "startup/RightsCheck.h"
@@ -178,7 +181,18 @@ int main(int argc, char *argv[])
     // The store's database as the batch program opens it, read-only: checked now, not at the first page.
     startup::ReadOnlySession session;
     QStringList notices;
-    const QString problem = session.start(parser.value(u"db"_s), parser.value(u"ini"_s), &notices);
+    // A chain's central database has no store of its own to start on: each
+    // report reads its store's parameters when it is built.
+    bool central = false;
+    const QString problem = session.start(parser.value(u"db"_s), parser.value(u"ini"_s), &notices, [&central](bool *readStore) {
+        try {
+            central = chain::isCentralDatabase(startup::sharedConnection());
+        } catch (...) {
+            return u"cannot tell whether the database is a chain's central one: "_s + currentErrorInfo().text.simplified();
+        }
+        *readStore = !central;
+        return QString();
+    });
     for (const QString &notice : std::as_const(notices))
         say(notice);
     if (!problem.isEmpty()) {
@@ -250,7 +264,7 @@ int main(int argc, char *argv[])
         [menuConnection, appId](const QString &user, const QString &group) {
             return checkRights(menuConnection, appId, user, group);
         },
-        reports);
+        reports, central ? web::StoresLoader([&workers] { return workers.storeIds(); }) : web::StoresLoader());
 
     web::HttpServer server;
     if (!server.start(where, web::ServerLimits{}, webApp.handler(), &error)) {
@@ -259,6 +273,8 @@ int main(int argc, char *argv[])
     }
     const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol ? u"["_s + address.toString() + u"]"_s
                                                                                   : address.toString();
+    if (central)
+        say(u"a chain's central database: each web user sees the stores web-user set --stores gave them"_s);
     say(u"serving on %1://%2:%3/ (%4); host names %5"_s.arg(
         tls ? u"https"_s : u"http"_s, shownHost, QString::number(server.port()),
         tls ? u"TLS"_s

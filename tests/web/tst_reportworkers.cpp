@@ -105,22 +105,22 @@ private Q_SLOTS:
         const QDate from(2024, 5, 1);
         const QDate to(2024, 5, 31);
         const QStringList range{u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s};
-        QTest::newRow("daily csv") << ReportRequest{u"daily"_s, day, {}, {}, {}, u"csv"_s}
+        QTest::newRow("daily csv") << ReportRequest{u"daily"_s, day, {}, {}, {}, u"csv"_s, {}}
                                    << QStringList{u"daily"_s, u"--date"_s, u"2024/05/30"_s, u"--csv"_s, u"-"_s};
-        QTest::newRow("daily json") << ReportRequest{u"daily"_s, day, {}, {}, {}, u"json"_s}
+        QTest::newRow("daily json") << ReportRequest{u"daily"_s, day, {}, {}, {}, u"json"_s, {}}
                                     << QStringList{u"daily"_s, u"--date"_s, u"2024/05/30"_s, u"--json"_s, u"-"_s};
-        QTest::newRow("shift text") << ReportRequest{u"shift"_s, day, u"1"_s, {}, {}, u"txt"_s}
+        QTest::newRow("shift text") << ReportRequest{u"shift"_s, day, u"1"_s, {}, {}, u"txt"_s, {}}
                                     << QStringList{u"shift"_s, u"--date"_s, u"2024/05/30"_s, u"--shift"_s, u"1"_s,
                                                    u"--text"_s, u"-"_s};
-        QTest::newRow("monthly F csv") << ReportRequest{u"monthly-f"_s, {}, {}, from, to, u"csv"_s}
+        QTest::newRow("monthly F csv") << ReportRequest{u"monthly-f"_s, {}, {}, from, to, u"csv"_s, {}}
                                        << QStringList{u"monthly-f"_s} + range + QStringList{u"--csv"_s, u"-"_s};
-        QTest::newRow("monthly H text") << ReportRequest{u"monthly-h"_s, {}, {}, from, to, u"txt"_s}
+        QTest::newRow("monthly H text") << ReportRequest{u"monthly-h"_s, {}, {}, from, to, u"txt"_s, {}}
                                         << QStringList{u"monthly-h"_s} + range + QStringList{u"--text"_s, u"-"_s};
-        QTest::newRow("monthly P json") << ReportRequest{u"monthly-p"_s, {}, {}, from, to, u"json"_s}
+        QTest::newRow("monthly P json") << ReportRequest{u"monthly-p"_s, {}, {}, from, to, u"json"_s, {}}
                                         << QStringList{u"monthly-p"_s} + range + QStringList{u"--json"_s, u"-"_s};
-        QTest::newRow("hourly csv") << ReportRequest{u"hourly"_s, {}, {}, from, to, u"csv"_s}
+        QTest::newRow("hourly csv") << ReportRequest{u"hourly"_s, {}, {}, from, to, u"csv"_s, {}}
                                     << QStringList{u"hourly"_s} + range + QStringList{u"--csv"_s, u"-"_s};
-        QTest::newRow("comparison json") << ReportRequest{u"compare"_s, {}, {}, from, to, u"json"_s}
+        QTest::newRow("comparison json") << ReportRequest{u"compare"_s, {}, {}, from, to, u"json"_s, {}}
                                          << QStringList{u"compare"_s} + range + QStringList{u"--json"_s, u"-"_s};
     }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void pdfHasTheBatchProgramsPagesAndTitle()
     {
-        const ReportResult built = buildReport(m_context, {u"monthly-f"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"pdf"_s});
+        const ReportResult built = buildReport(m_context, {u"monthly-f"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"pdf"_s, {}});
         QCOMPARE(built.status, ReportResult::Status::Written);
         QVERIFY(built.bytes.startsWith("%PDF-"));
         const QByteArray batch = batchProgram({u"monthly-f"_s, u"--from"_s, u"2024/05/01"_s, u"--to"_s, u"2024/05/31"_s,
@@ -148,10 +148,10 @@ private Q_SLOTS:
 
     void daysWithoutChecksAndUnknownReports()
     {
-        const ReportResult empty = buildReport(m_context, {u"daily"_s, QDate(2023, 1, 1), {}, {}, {}, u"html"_s});
+        const ReportResult empty = buildReport(m_context, {u"daily"_s, QDate(2023, 1, 1), {}, {}, {}, u"html"_s, {}});
         QCOMPARE(empty.status, ReportResult::Status::NoData);
         QVERIFY(empty.bytes.isEmpty());
-        const ReportResult unknown = buildReport(m_context, {u"payroll"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s});
+        const ReportResult unknown = buildReport(m_context, {u"payroll"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}});
         QCOMPARE(unknown.status, ReportResult::Status::Refused);
     }
 
@@ -160,10 +160,10 @@ private Q_SLOTS:
     void workersGiveWhatOneReportAfterAnotherGives()
     {
         const QList<ReportRequest> requests = {
-            {u"daily"_s, QDate(2024, 5, 29), {}, {}, {}, u"csv"_s},
-            {u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"html"_s},
-            {u"monthly-h"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"json"_s},
-            {u"monthly-p"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"html"_s},
+            {u"daily"_s, QDate(2024, 5, 29), {}, {}, {}, u"csv"_s, {}},
+            {u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"html"_s, {}},
+            {u"monthly-h"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"json"_s, {}},
+            {u"monthly-p"_s, {}, {}, QDate(2024, 5, 1), QDate(2024, 5, 31), u"html"_s, {}},
         };
         QList<QByteArray> expected;
         for (const ReportRequest &request : requests)
@@ -205,7 +205,7 @@ private Q_SLOTS:
                 throw db::DbError(u"server closed the connection"_s);
             return m_session->openAnotherConnection();
         }, 1);
-        const ReportRequest request{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s};
+        const ReportRequest request{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}};
         QCOMPARE(workers.build(request).status, ReportResult::Status::Failed);
         QCOMPARE(workers.build(request).status, ReportResult::Status::Written);
         QCOMPARE(attempts, 2);

@@ -32,7 +32,7 @@ public:
     {
         ++builds;
         std::this_thread::sleep_for(100ms);
-        return {ReportResult::Status::Written, request.format.toUtf8() + QByteArray::number(builds.load()), {}};
+        return {ReportResult::Status::Written, request.format.toUtf8() + QByteArray::number(builds.load()), {}, {}};
     }
 };
 
@@ -278,7 +278,7 @@ private Q_SLOTS:
     {
         SlowReports slow;
         SharedReports shared(slow, 10s);
-        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s};
+        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}};
         QList<QByteArray> answers(8);
         std::vector<std::thread> threads;
         for (int i = 0; i < 8; ++i)
@@ -297,7 +297,7 @@ private Q_SLOTS:
     {
         SlowReports slow;
         SharedReports shared(slow, 1s);
-        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s};
+        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}};
         QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
         std::this_thread::sleep_for(1100ms);
         QByteArray rebuilt;
@@ -315,7 +315,7 @@ private Q_SLOTS:
     {
         SlowReports slow;
         SharedReports shared(slow, 0s);
-        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s};
+        const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}};
         shared.build(daily);
         shared.build(daily);
         QCOMPARE(slow.builds.load(), 2);

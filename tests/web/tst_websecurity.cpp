@@ -32,9 +32,9 @@ public:
     ReportResult build(const ReportRequest &request) override
     {
         if (request.date == QDate(2024, 1, 1))
-            return {ReportResult::Status::NoData, {}, u"daily: no checks on 2024/01/01: nothing written"_s};
+            return {ReportResult::Status::NoData, {}, u"daily: no checks on 2024/01/01: nothing written"_s, {}};
         if (request.format == u"txt"_s)
-            return {ReportResult::Status::Written, "receipt <text>\n", {}};
+            return {ReportResult::Status::Written, "receipt <text>\n", {}, {}};
         if (request.format == u"html"_s) {
             output::ReportModel model;
             output::ModelBuilder(model).table(u"t"_s, {{u"部門"_s, output::Align::Left, 1200, {}}, {u"金額"_s, output::Align::Right, 900, {}}}, false).rows.append(
@@ -43,9 +43,9 @@ public:
             target.page.setTableSeparators(u"#;"_s);
             target.page.startDocument();
             target.writeReport(model);
-            return {ReportResult::Status::Written, reportAsHtml(target).toUtf8(), {}};
+            return {ReportResult::Status::Written, reportAsHtml(target).toUtf8(), {}, {}};
         }
-        return {ReportResult::Status::Written, "\xEF\xBB\xBF\xE9\x83\xA8\xE9\x96\x80,<script>,100\r\n", {}};
+        return {ReportResult::Status::Written, "\xEF\xBB\xBF\xE9\x83\xA8\xE9\x96\x80,<script>,100\r\n", {}, {}};
     }
 };
 
