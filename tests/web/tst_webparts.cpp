@@ -293,6 +293,25 @@ private Q_SLOTS:
         QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
     }
 
+    // One user's store report never answers a request for another store or the chain.
+    void keptReportsAreKeptByStore()
+    {
+        SlowReports slow;
+        SharedReports shared(slow, 10s);
+        ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {false, {u"TP01"_s}}};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
+        daily.stores.ids = {u"KH02"_s};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv2"));
+        daily.stores.ids = {u"TP01"_s, u"KH02"_s};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv3"));
+        daily.stores = {true, {}};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv4"));
+        daily.stores = {};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv5"));
+        daily.stores.ids = {u"TP01"_s};
+        QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
+    }
+
     void keptReportIsServedWhileItIsBuiltAgain()
     {
         SlowReports slow;

@@ -7,6 +7,7 @@
 #include "output/ReportModel.h"
 #include "output/ReportTarget.h"
 
+#include <QMutex>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -29,8 +30,15 @@ const QByteArray kPassword = "correct horse 馬";
 class FixedReports : public ReportSource
 {
 public:
+    QMutex mutex;
+    QStringList built; ///< the stores of each report built: "all", the ids with commas, or empty
+
     ReportResult build(const ReportRequest &request) override
     {
+        {
+            const QMutexLocker lock(&mutex);
+            built.append(request.stores.all ? u"all"_s : request.stores.ids.join(u','));
+        }
         if (request.date == QDate(2024, 1, 1))
             return {ReportResult::Status::NoData, {}, u"daily: no checks on 2024/01/01: nothing written"_s, {}};
         if (request.format == u"txt"_s)
@@ -153,12 +161,17 @@ struct Server
     HttpServer http;
     bool tls = false;
 
-    bool start(const ServerLimits &limits, const QByteArray &cert = {}, const QByteArray &key = {})
+    // stores: given for a chain's central database.
+    bool start(const ServerLimits &limits, const QByteArray &cert = {}, const QByteArray &key = {},
+               StoresLoader stores = {})
     {
         WebUsers users;
         const QByteArray hash = hashPassword(kPassword);
-        users.set({u"DEMO"_s, u"ADMIN"_s, hash});
-        users.set({u"C01"_s, u"CASHIER"_s, hash});
+        users.set({u"DEMO"_s, u"ADMIN"_s, hash, {}});
+        users.set({u"C01"_s, u"CASHIER"_s, hash, {}});
+        users.set({u"TP"_s, u"ADMIN"_s, hash, u"TP01"_s});
+        users.set({u"TWO"_s, u"ADMIN"_s, hash, u"TP01,KH02"_s});
+        users.set({u"HQ"_s, u"ADMIN"_s, hash, u"all"_s});
         const QString path = dir.filePath(u"web-users"_s);
         QString error;
         if (!users.save(path, &error))
@@ -172,7 +185,7 @@ struct Server
                     return std::nullopt;
                 return u"無執行權限"_s;
             },
-            reports);
+            reports, std::move(stores));
         tls = !cert.isEmpty();
         return http.start({QHostAddress::LocalHost, 0, cert, key}, limits, app->handler(), &error);
     }
@@ -187,13 +200,18 @@ class TestWebSecurity : public QObject
 private:
     Server m_server;
     quint16 m_port = 0;
+    /// On a chain's central database, with its sessions by user.
+    Server m_central;
+    QHash<QByteArray, QByteArray> m_centralSessions;
 
     // Signs in as DEMO; the session cookie's value.
-    QByteArray signIn(const QByteArray &user = "DEMO", int *status = nullptr)
+    QByteArray signIn(const QByteArray &user = "DEMO", int *status = nullptr) { return signInAt(m_port, user, status); }
+
+    QByteArray signInAt(quint16 port, const QByteArray &user, int *status = nullptr)
     {
-        const Answer page = send(m_port, get("/login"));
+        const Answer page = send(port, get("/login"));
         const QByteArray formCookie = cookieValue(page.cookies().value(0));
-        const Answer answer = send(m_port, post("/login", "zelmora_form=" + formCookie,
+        const Answer answer = send(port, post("/login", "zelmora_form=" + formCookie,
                                                 formBody({{"user", user}, {"password", kPassword},
                                                           {"form_token", formTokenIn(page.body)}})));
         if (status)
@@ -212,6 +230,11 @@ private Q_SLOTS:
         limits.connectionsPerAddress = 8;
         QVERIFY(m_server.start(limits));
         m_port = m_server.http.port();
+        QVERIFY(m_central.start(ServerLimits{}, {}, {}, [] { return std::optional(QStringList{u"KH02"_s, u"NEW01"_s, u"TP01"_s}); }));
+        for (const QByteArray user : {"TP", "TWO", "HQ", "DEMO"}) {
+            m_centralSessions.insert(user, signInAt(m_central.http.port(), user));
+            QVERIFY(!m_centralSessions.value(user).isEmpty());
+        }
     }
 
     void requests_data()
@@ -284,6 +307,75 @@ private Q_SLOTS:
         // Never an invitation to other sites.
         for (const auto &entry : answer.headers)
             QVERIFY2(!entry.first.startsWith("access-control-"), entry.first.constData());
+    }
+
+    // On a central database each report names stores of the user's; any
+    // other is refused before a report is built, without naming it.
+    void storeField_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("built");     // the stores the report was built for; empty: none built
+        QTest::addColumn<QByteArray>("contains");
+        QTest::addColumn<QByteArray>("lacks");
+
+        const QByteArray daily = "/reports/daily?date=2024-05-30";
+        QTest::newRow("form lists the user's store only") << QByteArray("TP") << QByteArray("/reports/daily") << 200 << QString() << QByteArray("<option value=\"TP01\">TP01</option></select>") << QByteArray("KH02");
+        QTest::newRow("own store") << QByteArray("TP") << daily + "&store=TP01" << 200 << u"TP01"_s << QByteArray("<option value=\"TP01\" selected>") << QByteArray("KH02");
+        QTest::newRow("the one store without asking") << QByteArray("TP") << daily << 200 << u"TP01"_s << QByteArray() << QByteArray();
+        QTest::newRow("another store is refused") << QByteArray("TP") << daily + "&store=KH02" << 403 << QString() << QByteArray("沒有查看這家門市的權限") << QByteArray("KH02");
+        QTest::newRow("another store's download is refused") << QByteArray("TP") << QByteArray("/reports/daily.csv?date=2024-05-30&store=KH02") << 403 << QString() << QByteArray() << QByteArray("KH02");
+        QTest::newRow("a list with another store is refused") << QByteArray("TWO") << QByteArray("/reports/monthly-h?from=2024-05-01&to=2024-05-30&store=TP01,NEW01") << 403 << QString() << QByteArray() << QByteArray("NEW01");
+        QTest::newRow("all of one store is that store") << QByteArray("TP") << daily + "&store=all" << 200 << u"TP01"_s << QByteArray() << QByteArray();
+        QTest::newRow("chain over the user's stores") << QByteArray("TWO") << daily + "&store=all" << 200 << u"TP01,KH02"_s << QByteArray("<option value=\"all\" selected>") << QByteArray("NEW01");
+        QTest::newRow("chain over a list") << QByteArray("TWO") << QByteArray("/reports/monthly-p?from=2024-05-01&to=2024-05-30&store=KH02,TP01") << 200 << u"KH02,TP01"_s << QByteArray() << QByteArray();
+        QTest::newRow("several stores must choose") << QByteArray("TWO") << daily << 400 << QString() << QByteArray("請選擇門市") << QByteArray();
+        QTest::newRow("no chain shift report") << QByteArray("TWO") << QByteArray("/reports/shift?date=2024-05-30&shift=1&store=all") << 400 << QString() << QByteArray("一次只能查看一家門市") << QByteArray();
+        QTest::newRow("single-store report offers no all") << QByteArray("TWO") << QByteArray("/reports/hourly") << 200 << QString() << QByteArray("此報表一次只能查看一家門市") << QByteArray("value=\"all\"");
+        QTest::newRow("every store of the chain") << QByteArray("HQ") << daily + "&store=all" << 200 << u"all"_s << QByteArray("<option value=\"NEW01\">") << QByteArray();
+        QTest::newRow("a store of the chain") << QByteArray("HQ") << daily + "&store=NEW01" << 200 << u"NEW01"_s << QByteArray() << QByteArray();
+        QTest::newRow("a store the chain has not") << QByteArray("HQ") << daily + "&store=GONE" << 403 << QString() << QByteArray() << QByteArray("GONE");
+        QTest::newRow("user without stores") << QByteArray("DEMO") << daily + "&store=TP01" << 403 << QString() << QByteArray("沒有可查看的門市") << QByteArray("TP01");
+        QTest::newRow("quote and statement") << QByteArray("HQ") << daily + "&store=TP01%27%3BDROP%20TABLE%20ocheck" << 400 << QString() << QByteArray("門市參數無效") << QByteArray("DROP");
+        QTest::newRow("markup") << QByteArray("HQ") << daily + "&store=%3Cscript%3E" << 400 << QString() << QByteArray("門市參數無效") << QByteArray("<script>");
+        QTest::newRow("all in capitals") << QByteArray("HQ") << daily + "&store=ALL" << 400 << QString() << QByteArray("門市參數無效") << QByteArray();
+        QTest::newRow("non-ASCII") << QByteArray("HQ") << daily + "&store=%E5%8F%B0%E5%8C%97" << 400 << QString() << QByteArray("門市參數無效") << QByteArray("台北");
+        QTest::newRow("longer than any list") << QByteArray("HQ") << daily + "&store=" + QByteArray(5000, 'A') << 400 << QString() << QByteArray("門市參數無效") << QByteArray("AAAAAAAAAAAAAAAAA");
+        QTest::newRow("store twice") << QByteArray("HQ") << daily + "&store=TP01&store=KH02" << 400 << QString() << QByteArray("參數重複") << QByteArray();
+    }
+    void storeField()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        QFETCH(QString, built);
+        QFETCH(QByteArray, contains);
+        QFETCH(QByteArray, lacks);
+        {
+            const QMutexLocker lock(&m_central.reports.mutex);
+            m_central.reports.built.clear();
+        }
+        const Answer answer = send(m_central.http.port(), get(target, "zelmora_session=" + m_centralSessions.value(user)));
+        QCOMPARE(answer.status, status);
+        if (!contains.isEmpty())
+            QVERIFY2(answer.body.contains(contains), answer.body.left(1500).constData());
+        if (!lacks.isEmpty())
+            QVERIFY2(!answer.body.contains(lacks), answer.body.left(1500).constData());
+        const QMutexLocker lock(&m_central.reports.mutex);
+        QCOMPARE(m_central.reports.built, built.isEmpty() ? QStringList() : QStringList{built});
+    }
+
+    void storeDownloadIsNamedForItsStores()
+    {
+        const QByteArray cookie = "zelmora_session=" + m_centralSessions.value("TWO");
+        const Answer one = send(m_central.http.port(), get("/reports/daily.csv?date=2024-05-30&store=KH02", cookie));
+        QCOMPARE(one.header("content-disposition"), QByteArray("attachment; filename=\"daily-KH02-20240530.csv\""));
+        const Answer chain = send(m_central.http.port(), get("/reports/monthly-h.txt?from=2024-05-01&to=2024-05-30&store=all", cookie));
+        QCOMPARE(chain.header("content-disposition"), QByteArray("attachment; filename=\"monthly-h-chain-20240501-20240530.txt\""));
+        // The page's download links carry the store.
+        const Answer page = send(m_central.http.port(), get("/reports/daily?date=2024-05-30&store=KH02", cookie));
+        QVERIFY2(page.body.contains("href=\"/reports/daily.csv?date=2024-05-30&amp;store=KH02\""), page.body.constData());
     }
 
     void sessionCookieFlagsAndNewTokenAtSignIn()
