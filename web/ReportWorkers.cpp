@@ -17,7 +17,9 @@
 #include "reports/MonthlyReport.h"
 #include "reports/PeriodComparison.h"
 #include "reports/ShiftReport.h"
+#include "startup/ConnectionSetup.h"
 #include "startup/Logs.h"
+#include "startup/ReadOnlySession.h"
 
 #include <future>
 
@@ -204,6 +206,21 @@ ReportResult buildChainReport(const reports::ReportContext &central, const Repor
 }
 
 } // namespace
+
+QString startReportSession(startup::ReadOnlySession &session, const QString &db, const QString &ini,
+                           QStringList *notices, bool *central)
+{
+    *central = false;
+    return session.start(db, ini, notices, [central](bool *readStore) {
+        try {
+            *central = chain::isCentralDatabase(startup::sharedConnection());
+        } catch (...) {
+            return u"cannot tell whether the database is a chain's central one: "_s + currentErrorInfo().text.simplified();
+        }
+        *readStore = !*central;
+        return QString();
+    });
+}
 
 ReportResult buildReport(const reports::ReportContext &context, const ReportRequest &request)
 {

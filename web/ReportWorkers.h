@@ -17,7 +17,17 @@ namespace zelmora::db {
 class Connection;
 }
 
+namespace zelmora::startup {
+class ReadOnlySession;
+}
+
 namespace zelmora::web {
+
+/// Starts the session the reports are built on, as ReadOnlySession::start.
+/// On a chain's central database, which central tells, no store's parameters
+/// are read: each store's report reads its own.
+QString startReportSession(startup::ReadOnlySession &session, const QString &db, const QString &ini,
+                           QStringList *notices, bool *central);
 
 /// Runs the report a request names on the context and gives it in the
 /// request's format: the download's bytes as the batch program writes them

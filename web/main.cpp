@@ -5,14 +5,11 @@
 #include "rights/WebUsers.h"
 
 #include "base/AppState.h"
-#include "base/Error.h"
-#include "chain/StoreContext.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "rights/Rights.h"
-#include "startup/ConnectionSetup.h"
 #include "startup/ReadOnlySession.h"
 #include "startup/ReportContextSetup.h"
 #include "startup/RightsCheck.h"
@@ -181,18 +178,8 @@ int main(int argc, char *argv[])
     // The store's database as the batch program opens it, read-only: checked now, not at the first page.
     startup::ReadOnlySession session;
     QStringList notices;
-    // A chain's central database has no store of its own to start on: each
-    // report reads its store's parameters when it is built.
     bool central = false;
-    const QString problem = session.start(parser.value(u"db"_s), parser.value(u"ini"_s), &notices, [&central](bool *readStore) {
-        try {
-            central = chain::isCentralDatabase(startup::sharedConnection());
-        } catch (...) {
-            return u"cannot tell whether the database is a chain's central one: "_s + currentErrorInfo().text.simplified();
-        }
-        *readStore = !central;
-        return QString();
-    });
+    const QString problem = web::startReportSession(session, parser.value(u"db"_s), parser.value(u"ini"_s), &notices, &central);
     for (const QString &notice : std::as_const(notices))
         say(notice);
     if (!problem.isEmpty()) {
