@@ -103,8 +103,9 @@ struct Column
     QString name;
     Align align = Align::Left;
     int width = 0; ///< twips
-    /// The column title's own alignment, where it differs.
-    std::optional<Align> headerAlign;
+    /// The column title's own alignment, where it differs. Initialised, so
+    /// that a column written without it is no missing initializer.
+    std::optional<Align> headerAlign = std::nullopt;
 };
 
 /// A table with named columns. With a header, the column names are drawn
