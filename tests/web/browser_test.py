@@ -9,6 +9,7 @@ import io
 import os
 import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -256,6 +257,94 @@ class BrowserTest(unittest.TestCase):
                                 os.path.join(ARGS.out, "web-%s.png" % name)))
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+@unittest.skipUnless(os.environ.get("ZELMORA_TEST_PG"), "no PostgreSQL test server (ZELMORA_TEST_PG)")
+class ChainBrowserTest(unittest.TestCase):
+    """zelmora-web on a chain's central database: two demo stores synced into
+    the test server, a manager of one store and an office that sees all."""
+
+    STORES = ("WB1", "WB2")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="zelmora-web-chain-")
+        cls.site = site = Installation(cls.tmp)
+        cls.central = os.environ["ZELMORA_TEST_PG"]
+        site.run("chain-init", "--central", cls.central)
+        for seed, store in enumerate(cls.STORES, 1):
+            db = os.path.join(cls.tmp, store + ".db")
+            site.run("demo-db", db, "--seed", str(seed), "--days", "20", "--checks-per-day", "20")
+            site.run("--db", db, "--ini", site.ini, "chain-sync", "--central", cls.central, "--store", store)
+        # The office is a second manager of the suite, in the demo's menu database.
+        with sqlite3.connect(site.db) as menu:
+            menu.execute("INSERT INTO ID_User (UserID, UserName, UserPWD, GrpID) VALUES ('HQ', '總部', '', 'ADMIN')")
+        site.run("web-user", "set", "DEMO", "--group", "ADMIN", "--stores", "WB1", "--users", site.users,
+                 stdin=PASSWORD + "\n")
+        site.run("web-user", "set", "HQ", "--group", "ADMIN", "--stores", "all", "--users", site.users,
+                 stdin=PASSWORD + "\n")
+        port = free_port()
+        site.servers.append(subprocess.Popen(
+            [os.path.join(ARGS.bin, "zelmora-web"), "--listen", "127.0.0.1:%d" % port, "--db", cls.central,
+             "--ini", site.ini, "--menu-db", site.db, "--users", site.users],
+            env=site.env, stdout=site.log, stderr=subprocess.STDOUT))
+        cls.port = port
+        for _ in range(100):
+            try:
+                urllib.request.urlopen("http://127.0.0.1:%d/login" % port, timeout=1)
+                break
+            except OSError:
+                time.sleep(0.1)
+        cls.driver = browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.site.stop()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def sign_in(self, user):
+        d = self.driver
+        d.delete_all_cookies()
+        d.get(self.site.url("/login", self.port))
+        d.find_element(By.NAME, "user").send_keys(user)
+        d.find_element(By.NAME, "password").send_keys(PASSWORD)
+        submit(d, "form.signin button")
+
+    def store_options(self):
+        return [o.get_attribute("value") for o in self.driver.find_elements(By.CSS_SELECTOR, "select[name=store] option")]
+
+    def test_manager_of_one_store_sees_only_it(self):
+        self.sign_in("DEMO")
+        d = self.driver
+        d.get(self.site.url("/reports/daily", self.port))
+        self.assertEqual(self.store_options(), ["WB1"])
+        d.find_element(By.NAME, "date").send_keys("2024/05/30")
+        submit(d, "form.query button")
+        shown = [e.text.strip() for e in d.find_elements(By.CSS_SELECTOR, "#report p.line, #report th, #report td")
+                 if e.text.strip()]
+        expected = csv_cells(self.site.run("--db", self.central, "--store", "WB1", "daily", "--date", "2024/05/30",
+                                           "--csv", "-"))
+        self.assertGreater(len(expected), 5)
+        self.assertEqual(shown, expected)
+        d.get(self.site.url("/reports/daily?date=2024-05-30&store=WB2", self.port))
+        self.assertEqual(d.find_element(By.ID, "message").text, "沒有查看這家門市的權限")
+        self.assertNotIn("WB2", d.page_source)
+
+    def test_office_gets_the_chain_report(self):
+        self.sign_in("HQ")
+        d = self.driver
+        d.get(self.site.url("/reports/monthly-h", self.port))
+        options = self.store_options()
+        self.assertEqual(options[0], "all")
+        self.assertTrue({"WB1", "WB2"} <= set(options), options)
+        d.find_element(By.NAME, "from").send_keys("2024/05/20")
+        d.find_element(By.NAME, "to").send_keys("2024/05/30")
+        submit(d, "form.query button")
+        stores = [row.find_elements(By.TAG_NAME, "td")[0].text for row in
+                  d.find_elements(By.CSS_SELECTOR, "#report tbody tr")]
+        self.assertTrue({"WB1", "WB2"} <= set(stores), stores)
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "#report tfoot td").text, "總合計")
 
 
 if __name__ == "__main__":
