@@ -205,7 +205,11 @@ std::optional<QStringList> WebApp::knownStores()
     const QMutexLocker lock(&m_knownMutex);
     const auto now = std::chrono::steady_clock::now();
     if (!m_known || now - m_knownAt >= kStoresKeptFor) {
-        m_known = m_stores();
+        // A list that cannot be read now is asked for again at the next request.
+        const std::optional<QStringList> read = m_stores();
+        if (!read)
+            return std::nullopt;
+        m_known = read;
         m_knownAt = now;
     }
     return m_known;

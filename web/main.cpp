@@ -210,7 +210,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (users->users().isEmpty())
-        say(u"no web users in %1 yet: add one with zelmora-report web-user set USER --group GROUP"_s.arg(usersPath));
+        say(u"no web users in %1 yet: add one with zelmora-report web-user set USER --group GROUP%2"_s.arg(
+            usersPath, central ? u" --stores S1,S2|all"_s : QString()));
 
     // Signals are taken by this thread alone, in sigwait below, the
     // report workers started next included.

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -364,6 +365,26 @@ private Q_SLOTS:
             QVERIFY2(!answer.body.contains(lacks), answer.body.left(1500).constData());
         const QMutexLocker lock(&m_central.reports.mutex);
         QCOMPARE(m_central.reports.built, built.isEmpty() ? QStringList() : QStringList{built});
+    }
+
+    // The office sees every store only while the chain's list can be read; a failed read is not kept.
+    void storesThatCannotBeReadAreAskedAgain()
+    {
+        Server server;
+        std::atomic<int> reads = 0;
+        QVERIFY(server.start(ServerLimits{}, {}, {}, [&reads]() -> std::optional<QStringList> {
+            if (++reads == 1)
+                return std::nullopt;
+            return QStringList{u"TP01"_s};
+        }));
+        const QByteArray cookie = "zelmora_session=" + signInAt(server.http.port(), "HQ");
+        const QByteArray target = "/reports/daily?date=2024-05-30&store=TP01";
+        const Answer down = send(server.http.port(), get(target, cookie));
+        QCOMPARE(down.status, 503);
+        QVERIFY(down.body.contains("目前無法讀取門市清單"));
+        QCOMPARE(send(server.http.port(), get(target, cookie)).status, 200);
+        QCOMPARE(send(server.http.port(), get(target, cookie)).status, 200);
+        QCOMPARE(reads.load(), 2);
     }
 
     void storeDownloadIsNamedForItsStores()
