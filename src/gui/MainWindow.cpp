@@ -569,20 +569,23 @@ void MainWindow::showStoreChoice()
         m_loadingShifts = false;
         return;
     }
+    m_stores.refresh(startup::sharedConnection());
     const reports::ReportContext context = reportContext();
     m_businessDateLabel->setText(u"營業日:"_s + context.businessDate.toString(u"yyyy/MM/dd"_s));
     loadShiftGrid();
 }
 
-reports::ReportContext MainWindow::reportContext()
+reports::ReportContext MainWindow::reportContext() const
 {
-    if (m_stores.isOffered())
-        m_stores.refresh(startup::sharedConnection());
     return m_stores.context(startup::reportContext());
 }
 
 bool MainWindow::storeHasSynced(const QDate &last)
 {
+    if (!m_stores.store())
+        return true;
+    // The store may have synced since the window opened.
+    m_stores.refresh(startup::sharedConnection());
     const QString line = m_stores.behindLine(last);
     if (line.isEmpty())
         return true;

@@ -92,11 +92,11 @@ private:
     /// The buttons, business date and shifts of the store chosen.
     void showStoreChoice();
     void loadShiftGrid();
-    /// The context of a store's own report on the choice; the stores' rows
-    /// are read again first, a sync may have moved them on.
-    reports::ReportContext reportContext();
+    /// The context of a store's own report on the choice.
+    reports::ReportContext reportContext() const;
     /// False, with the store named on the progress line, when the central
-    /// database holds the chosen store's days only up to before last.
+    /// database holds the chosen store's days only up to before last. The
+    /// stores' rows are read again for it.
     bool storeHasSynced(const QDate &last);
     /// The chain's report over every store; the stores that have not synced
     /// the range to its end are named on the progress line as in the report.

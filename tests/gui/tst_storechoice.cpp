@@ -381,6 +381,16 @@ private Q_SLOTS:
         const Shown shown = pressForPreview(u"cmdPrintS"_s);
         QVERIFY(!shown.shown);
         QVERIFY2(m_ui.progress.caption().startsWith(u"B-2 資料至 2024/05/27"_s), qPrintable(m_ui.progress.caption()));
+
+        // A sync while the window is open makes the day there.
+        const auto central = chain::openCentral(m_central);
+        const auto syncedThrough = [&](const QDate &day) {
+            central->executePrepared(u"UPDATE zelmora_chain.stores SET synced_through = ? WHERE store_id = 'B-2'"_s, {day});
+        };
+        syncedThrough(QDate(2024, 5, 28));
+        const Shown later = pressForPreview(u"cmdPrintS"_s);
+        syncedThrough(kBehindThrough);
+        QVERIFY(later.shown);
     }
 };
 
