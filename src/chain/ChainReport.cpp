@@ -5,6 +5,7 @@
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
 #include "reports/ReportContext.h"
+#include "reports/ReportHeading.h"
 #include "startup/ReportSettings.h"
 
 #include <QHash>
@@ -265,31 +266,17 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
 void buildReport(output::ModelBuilder &b, const reports::ReportContext &context, ChainKind kind,
                  const ChainLayout &layout, const reports::DateRange &range, const ChainFigures &figures)
 {
-    output::Margins margins;
-    margins.top = 700;
-    b.margins(margins);
-    b.style = {};
-    b.style.size = 12;
-    b.style.bold = true;
-    b.line(layout.title);
-    b.line(u"店數: "_s + QString::number(figures.stores.size()));
-    if (kind == ChainKind::Daily) {
-        b.line(u"日期: "_s + context.displayDate(range.begin));
-    } else {
-        const QString shownBegin = context.displayDate(range.begin);
-        const QString shownEnd = context.displayDate(range.end);
-        b.note(u"期間: "_s + shownBegin);
-        b.note(u"    - "_s + shownEnd);
-        b.exportRow({u"期間: "_s + shownBegin + u"-"_s + shownEnd});
-    }
+    reports::ReportHeading heading;
+    heading.title = layout.title;
+    heading.lines = {u"店數: "_s + QString::number(figures.stores.size())};
+    heading.bodyLeftMargin = 200;
+    if (kind == ChainKind::Daily)
+        heading.lines.append(u"日期: "_s + context.displayDate(range.begin));
+    else
+        heading.period = range;
     for (const StoreFigures &late : figures.behind())
-        b.line(behindLine(late));
-    b.space(200);
-    b.style.bold = false;
-    b.style.size = 10;
-    margins = {};
-    margins.left = 200;
-    b.margins(margins);
+        heading.afterPeriod.append(behindLine(late));
+    reports::buildHeading(b, context, heading);
 
     using output::Align;
     const QList<int> widths = {1100, 1200, 600, 1000};

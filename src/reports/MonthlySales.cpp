@@ -2,6 +2,7 @@
 
 #include "ReportCharts.h"
 #include "ReportContext.h"
+#include "ReportHeading.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
 
@@ -29,30 +30,6 @@ const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 
                            u"fmZelmora_cmdPrintF_Click"_s};
 const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true, false,
                            u"fmZelmora_cmdPrintH_Click"_s};
-
-void buildHeading(output::ModelBuilder &b, const ReportContext &context, const SalesLayout &layout,
-                  const DateRange &range)
-{
-    output::Margins margins;
-    margins.top = 700;
-    b.margins(margins);
-    b.style = {};
-    b.style.size = 12;
-    b.style.bold = true;
-    b.line(layout.title);
-    b.line(u"店名: "_s + context.storeName);
-    const QString shownBegin = context.displayDate(range.begin);
-    const QString shownEnd = context.displayDate(range.end);
-    b.note(u"期間: "_s + shownBegin);
-    b.note(u"    - "_s + shownEnd);
-    b.exportRow({u"期間: "_s + shownBegin + u"-"_s + shownEnd});
-    b.space(200);
-    b.style.bold = false;
-    b.style.size = 10;
-    margins = {};
-    margins.left = 350;
-    b.margins(margins);
-}
 
 // The days with a net, their net and customers averaged, and the net per average customer.
 QList<output::Cell> averageRow(const ReportContext &context, const SalesMonth &month)
@@ -147,7 +124,11 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
         model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
         model.exportColumns = 4;
         output::ModelBuilder b(model);
-        buildHeading(b, context, layout, range);
+        ReportHeading heading;
+        heading.title = layout.title;
+        heading.lines = {u"店名: "_s + context.storeName};
+        heading.period = range;
+        buildHeading(b, context, heading);
         buildDays(b, context, layout, month);
         // Days missing after a failure would draw as a slump that never was.
         if (month.complete)
