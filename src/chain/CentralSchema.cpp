@@ -115,6 +115,24 @@ std::shared_ptr<db::Connection> openCentral(const QString &connectionString)
     return central;
 }
 
+namespace {
+
+// The store's rows under the report tables' names and columns. They read the
+// store's partition itself: a filter on the partitioned table would be
+// planned against every store's partition and checked on every row, which
+// turns a day's small statements into parallel plans.
+void replaceStoreViews(db::Connection &central, const QString &storeId)
+{
+    for (const ChainTable &table : chainTables()) {
+        const QString name = table.name.toLower();
+        central.executeUpdate(u"CREATE OR REPLACE VIEW "_s + storeSchema(storeId) + u"."_s + name + u" AS SELECT "_s
+                              + tableColumns(central, name).join(u", "_s) + u" FROM "_s
+                              + partitionName(name, storeId));
+    }
+}
+
+} // namespace
+
 void initCentralSchema(db::Connection &central)
 {
     Transaction transaction(central);
@@ -135,11 +153,18 @@ void initCentralSchema(db::Connection &central)
         central.executeUpdate(u"CREATE TABLE IF NOT EXISTS "_s + centralTable(name) + u" ("_s + columns
                               + u") PARTITION BY LIST (store_id)"_s);
     }
-    // A partition holds one store, so the store's own indexes serve it.
+    // A partition holds one store, so the store's own indexes serve it. The
+    // chain's markdowns are the few items of a negative price: their own
+    // index spares a pass over every item of the range.
     const QList<std::pair<QString, QString>> indexes = {
-        {u"ocheck"_s, u"opdate"_s}, {u"ocheck"_s, u"shiftid"_s}, {u"orderi"_s, u"opdate"_s}, {u"orderi"_s, u"refcheckno"_s}};
-    for (const auto &[table, column] : indexes)
-        central.executeUpdate(u"CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %3 (%2)"_s.arg(table, column, centralTable(table)));
+        {u"ix_ocheck_opdate"_s, u"ocheck (opdate)"_s},
+        {u"ix_ocheck_shiftid"_s, u"ocheck (shiftid)"_s},
+        {u"ix_orderi_opdate"_s, u"orderi (opdate)"_s},
+        {u"ix_orderi_refcheckno"_s, u"orderi (refcheckno)"_s},
+        {u"ix_orderi_markdown"_s, u"orderi (opdate) WHERE price < 0"_s},
+    };
+    for (const auto &[name, definition] : indexes)
+        central.executeUpdate(u"CREATE INDEX IF NOT EXISTS "_s + name + u" ON "_s + chainSchema() + u"."_s + definition);
     central.executeUpdate(u"CREATE TABLE IF NOT EXISTS "_s + chainSchema()
                           + u".stores ("
                             u"store_id VARCHAR(16) NOT NULL PRIMARY KEY, "
@@ -152,6 +177,9 @@ void initCentralSchema(db::Connection &central)
                             u"business_date DATE, "
                             u"synced_through DATE, "
                             u"synced_at TIMESTAMP WITH TIME ZONE)"_s);
+    // Stores registered by an older version get the views of this one.
+    for (const StoreRecord &store : readStores(central))
+        replaceStoreViews(central, store.id);
     transaction.commit();
 }
 
@@ -179,12 +207,8 @@ void registerStore(db::Connection &central, const QString &storeId, const StoreS
         const QString name = table.name.toLower();
         central.executeUpdate(u"CREATE TABLE IF NOT EXISTS "_s + partitionName(name, storeId) + u" PARTITION OF "_s
                               + centralTable(name) + u" FOR VALUES IN ("_s + quoteLiteral(storeId) + u")"_s);
-        // The store's rows under the report tables' names and columns; a
-        // constant store id lets the planner read that one partition.
-        central.executeUpdate(u"CREATE OR REPLACE VIEW "_s + schema + u"."_s + name + u" AS SELECT "_s
-                              + tableColumns(central, name).join(u", "_s) + u" FROM "_s + centralTable(name)
-                              + u" WHERE store_id = "_s + quoteLiteral(storeId));
     }
+    replaceStoreViews(central, storeId);
     central.executePrepared(
         u"INSERT INTO "_s + chainSchema()
             + u".stores (store_id, customer_name, calendar, date_separator, amount_format, pos_id, day_start_hour, "

@@ -60,15 +60,19 @@ struct ChainStatements
     {
         return u" WHERE "_s + alias + u"OPDate IN "_s + days + storeFilter(alias);
     }
-    QString checkCount() const
+    // The count, the settled checks' sums and the cashier's sums in one pass
+    // over the checks; FILTER keeps each sum's own condition.
+    QString checkDays() const
     {
-        return u"SELECT store_id, Count(*) AS Checks FROM "_s + table(u"ocheck"_s) + where() + u" GROUP BY store_id"_s;
-    }
-    QString checkSums() const
-    {
-        return u"SELECT store_id, OPDate, Sum(CustTotal) AS CheckCustTotal, Sum(Service) AS ServiceAmt, "
-               u"Sum(Discount) AS DiscountAmt FROM "_s
-               + table(u"ocheck"_s) + where() + u" AND BillTime <> '' GROUP BY store_id, OPDate"_s;
+        const QString billed = u" FILTER (WHERE BillTime <> '')"_s;
+        const QString kept = u" FILTER (WHERE DelMark <> 'X')"_s;
+        return u"SELECT store_id, OPDate, Count(*) AS Checks, Sum(CustTotal)"_s + billed
+               + u" AS CheckCustTotal, Sum(Service)"_s + billed + u" AS ServiceAmt, Sum(Discount)"_s + billed
+               + u" AS DiscountAmt, Sum(PayAmt1)"_s + kept + u" AS PayAmt1, Sum(PayAmt2)"_s + kept
+               + u" AS PayAmt2, Sum(PayAmt3)"_s + kept + u" AS PayAmt3, Sum(PayAmt4)"_s + kept
+               + u" AS PayAmt4, Sum(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4)"_s + kept
+               + u" AS OtherAmt, Sum(CheckAmt)"_s + kept + u" AS CheckAmt FROM "_s + table(u"ocheck"_s) + where()
+               + u" GROUP BY store_id, OPDate"_s;
     }
     QString itemTotals() const
     {
@@ -80,17 +84,11 @@ struct ChainStatements
                + u" i ON i.store_id = c.store_id AND i.RefCheckNo = c.CheckNo"_s + where(u"c."_s)
                + u" GROUP BY c.store_id, c.OPDate"_s;
     }
+    // Price < 0 first: the index of negative prices serves it.
     QString markdownTotals() const
     {
         return u"SELECT store_id, OPDate, Sum(Amt) AS SumAmt FROM "_s + table(u"orderi"_s) + where()
-               + u" AND RefCheckNo <> '' AND Price < 0 AND RefKPType <> '' GROUP BY store_id, OPDate"_s;
-    }
-    QString cashierDays() const
-    {
-        return u"SELECT store_id, OPDate, Sum(PayAmt1) AS PayAmt1, Sum(PayAmt2) AS PayAmt2, Sum(PayAmt3) AS PayAmt3, "
-               u"Sum(PayAmt4) AS PayAmt4, Sum(CheckAmt - CashAmt - PayAmt1 - PayAmt2 - PayAmt3 - PayAmt4) AS OtherAmt, "
-               u"Sum(CheckAmt) AS CheckAmt FROM "_s
-               + table(u"ocheck"_s) + where() + u" AND DelMark <> 'X' GROUP BY store_id, OPDate"_s;
+               + u" AND Price < 0 AND RefCheckNo <> '' AND RefKPType <> '' GROUP BY store_id, OPDate"_s;
     }
     QString viewRates() const
     {
@@ -171,20 +169,17 @@ ChainFigures readChainFigures(db::Connection &central, const StoreChoice &choice
     // for the whole chain.
     central.execute(u"SELECT set_config('enable_partitionwise_join', 'on', false), "
                     u"set_config('enable_partitionwise_aggregate', 'on', false)"_s);
-    QHash<QString, qint64> checks;
-    for (db::Result rows = central.execute(sql.checkCount()); !rows.eof(); rows.next())
-        checks.insert(rows.field(u"store_id"_s).text(), rows.field(u"Checks"_s).raw().toLongLong());
     QHash<QString, QString> viewRates;
     for (db::Result rows = central.execute(sql.viewRates()); !rows.eof(); rows.next())
         viewRates.insert(rows.field(u"store_id"_s).text(), rows.field(u"ParamValue"_s).text());
-    const StoreDaySums checkSums = sumsByStoreDay(
-        central, sql.checkSums(), {u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s}, ids, range.begin, days);
+    const StoreDaySums checkDays =
+        sumsByStoreDay(central, sql.checkDays(),
+                       {u"Checks"_s, u"CheckCustTotal"_s, u"ServiceAmt"_s, u"DiscountAmt"_s, u"PayAmt1"_s, u"PayAmt2"_s,
+                        u"PayAmt3"_s, u"PayAmt4"_s, u"OtherAmt"_s, u"CheckAmt"_s},
+                       ids, range.begin, days);
     const StoreDaySums items =
         sumsByStoreDay(central, sql.itemTotals(), {u"SumAmt"_s, u"ExpenseAmt"_s}, ids, range.begin, days);
     const StoreDaySums markdowns = sumsByStoreDay(central, sql.markdownTotals(), {u"SumAmt"_s}, ids, range.begin, days);
-    const StoreDaySums cashier = sumsByStoreDay(
-        central, sql.cashierDays(),
-        {u"PayAmt1"_s, u"PayAmt2"_s, u"PayAmt3"_s, u"PayAmt4"_s, u"OtherAmt"_s, u"CheckAmt"_s}, ids, range.begin, days);
 
     reports::SalesMonth chain;
     chain.complete = true;
@@ -194,16 +189,17 @@ ChainFigures readChainFigures(db::Connection &central, const StoreChoice &choice
             scalingOf(store, rate == viewRates.end() ? std::nullopt : std::optional<QString>(*rate));
         StoreFigures figure;
         figure.storeId = store.id;
-        figure.checks = checks.value(store.id);
         figure.syncedThrough = store.syncedThrough;
         figure.behind = !store.syncedThrough.isValid() || store.syncedThrough < range.end;
         reports::SalesMonth month;
         month.complete = true;
         for (int i = 0; i < days; ++i) {
             const QDate day = range.begin.addDays(i);
-            month.days.append(reports::salesDay(scaling, day, checkSums[store.id][i], items[store.id][i],
-                                                markdowns[store.id][i][0]));
-            addCashier(figure.cashier, reports::cashierDay(scaling, day, cashier[store.id][i]));
+            const QList<Decimal> &checks = checkDays[store.id][i];
+            figure.checks += checks[0].units() / Decimal::kUnit;
+            month.days.append(
+                reports::salesDay(scaling, day, checks.mid(1, 3), items[store.id][i], markdowns[store.id][i][0]));
+            addCashier(figure.cashier, reports::cashierDay(scaling, day, checks.mid(4)));
         }
         figure.sales = reports::monthTotal(month);
         chain.days.append(figure.sales);
