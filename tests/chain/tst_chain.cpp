@@ -131,6 +131,29 @@ private:
         QVERIFY(target.commit());
     }
 
+    // An item rung up after midnight still counts on its check's business
+    // day: the last check of each day gets one item dated the day after,
+    // past the end of the ranges the chain's totals are checked over.
+    void datePastMidnight(const Store &store, const QStringList &days)
+    {
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"midnight"_s);
+            file.setDatabaseName(dbOf(store));
+            QVERIFY(file.open());
+            QSqlQuery query(file);
+            for (const QString &day : days) {
+                QVERIFY2(query.exec(u"UPDATE ORDERI SET OPDate = strftime('%Y/%m/%d 00:00:00', "
+                                    u"replace(substr(OPDate, 1, 10), '/', '-'), '+1 day') "
+                                    u"WHERE rowid = (SELECT i.rowid FROM ORDERI i JOIN OCHECK c ON i.RefCheckNo = c.CheckNo "
+                                    u"WHERE c.OPDate = '%1 00:00:00' AND c.BillTime <> '' AND i.Price > 0 "
+                                    u"AND i.RefKPType <> 'NI' AND i.ItemType <> 'NI' ORDER BY c.CheckNo DESC LIMIT 1)"_s.arg(day)),
+                         qPrintable(query.lastError().text()));
+                QCOMPARE(query.numRowsAffected(), 1);
+            }
+        }
+        QSqlDatabase::removeDatabase(u"midnight"_s);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -142,6 +165,7 @@ private Q_SLOTS:
             return;
         for (const Store &store : kStores)
             QCOMPARE(m_chain.writeStore(store), QString());
+        datePastMidnight(kStores.at(0), {u"2024/05/24"_s, u"2024/05/25"_s});
         m_chain.dropCentral(kStores);
         const Run init = run({u"chain-init"_s, u"--central"_s, m_central});
         QCOMPARE(init.status, 0);
