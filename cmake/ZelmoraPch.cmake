@@ -18,13 +18,6 @@ set(ZELMORA_PCH_TEST <QProcess> <QTemporaryDir> <QTest>)
 
 if(ZELMORA_PCH)
     target_compile_options(zelmora_common_cfg INTERFACE -Winvalid-pch)
-    # Qt Test puts each test's folders into macros its header reads; the same
-    # folders for every test let the tests share one precompiled header. No
-    # test looks its data up through them (QFINDTESTDATA).
-    get_target_property(test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
-    list(FILTER test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
-    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${test_definitions}
-        QT_TESTCASE_BUILDDIR="${CMAKE_BINARY_DIR}/tests" QT_TESTCASE_SOURCEDIR="${ZELMORA_SOURCE_DIR}/tests")
 endif()
 
 # zelmora_pch_libraries(): the libraries' headers, once every folder is added.

@@ -28,7 +28,11 @@ if command -v ccache >/dev/null; then
     [[ -n $(ccache -k base_dir) ]] || export CCACHE_BASEDIR=$PWD
     export CCACHE_NOHASHDIR=1
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}" >/dev/null
+# Line tables and functions (-g1) give backtraces and sanitizer reports their
+# file:line at a fraction of the compile and link time of full debug
+# information; -DCMAKE_CXX_FLAGS_DEBUG=-g among the options brings that back.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${options[@]}" >/dev/null
 if ((${#targets[@]})); then
     cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
 else
