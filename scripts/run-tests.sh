@@ -7,6 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The tests wait on their processes, servers and timers more than they
+# compute: twice as many at a time as there are cores keep the cores busy.
+test_jobs=$((2 * $(nproc)))
+
 # The test build honours ZELMORA_DEV, which some tests use; it is never installed.
 bash scripts/build.sh build -DZELMORA_DEVELOPMENT=ON
 
@@ -24,7 +28,7 @@ else
     echo "run-tests: no PostgreSQL test cluster; its cases will be skipped" >&2
 fi
 
-(cd build && ctest --output-on-failure -j "$(nproc)")
+(cd build && ctest --output-on-failure -j "$test_jobs")
 
 # Without a GUI: the core, zelmora-report and their tests, linked without Qt
 # Widgets or print support.
@@ -33,7 +37,7 @@ if ldd build-nogui/cli/zelmora-report | grep -E 'libQt6(Widgets|PrintSupport)'; 
     echo "run-tests: zelmora-report of the build without a GUI links Qt Widgets" >&2
     exit 1
 fi
-(cd build-nogui && ctest --output-on-failure -j "$(nproc)")
+(cd build-nogui && ctest --output-on-failure -j "$test_jobs")
 
 [[ ${ZELMORA_SKIP_ASAN:-} == 1 ]] && exit 0
 
@@ -47,4 +51,4 @@ bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON 
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$(nproc)")
+(cd build-asan && ctest --output-on-failure -j "$test_jobs")
