@@ -163,6 +163,9 @@ Show the sales reports of a restaurant's point-of-sale database in a window:
 the shift handover report, the daily business report and the monthly reports
 H, F and P. Each report opens in a preview, where it is paged through, printed
 on the receipt printer or saved as CSV.
+On a chain's central database (see zelmora-report chain-init) a store choice
+beside the tabs picks one store, whose reports are its own, or every store,
+for the chain's daily, F, H and P reports.
 
 The program takes its settings file from ../DAT/IDPARAM.INI and writes its
 error and activity logs into ../LOG, both beside the folder that holds the
