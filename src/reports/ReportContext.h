@@ -45,6 +45,9 @@ struct ReportContext
     bool shiftReportByPosId = false;
     /// The receipt page the reports are written on.
     output::PageSize pageSize;
+    /// The receipt printer a report is checked against and printed on, unless
+    /// its run names another device.
+    QString receiptPrinter;
     /// The first hour of the business day (0 to 23); a long night's later
     /// hours belong to the day before.
     int dayStartHour = 6;

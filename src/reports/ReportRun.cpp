@@ -19,7 +19,7 @@ QStringList ReportOutcome::failedSections() const
 
 ReportRun::ReportRun(const ReportContext &context, output::ReportTarget &target, const ReportOptions &options)
     : m_context(context), m_target(target), m_options(options),
-      m_device(options.printerName ? *options.printerName : output::receiptPrinterName())
+      m_device(options.printerName ? *options.printerName : context.receiptPrinter)
 {
 }
 

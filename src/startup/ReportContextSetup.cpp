@@ -1,6 +1,7 @@
 #include "ReportContextSetup.h"
 
 #include "db/Dates.h"
+#include "output/Devices.h"
 #include "reports/HourlyReport.h"
 #include "base/SettingsStore.h"
 #include "base/AppState.h"
@@ -56,6 +57,7 @@ reports::ReportContext reportContext()
     context.custApp = state.suite.custApp;
     context.shiftReportByPosId = state.report.ShiftReportByPOSID == u"Y"_s;
     context.pageSize = pageSizeSetting();
+    context.receiptPrinter = output::receiptPrinterName();
     context.dayStartHour = reports::readDayStartHour(settings::get(u"Zelmora"_s, u"Report"_s, u"DayStartHour"_s));
     context.ui = &ui();
     return context;
