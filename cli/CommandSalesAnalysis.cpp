@@ -53,9 +53,9 @@ QString noDataLine(const QString &command, const reports::DateRange &range)
                                                                                shown(range.end));
 }
 
-} // namespace
-
-int runHourly(const BatchArgs &args)
+// The session, the range, the report and its outputs, as each report over a range of days runs.
+template <typename RunReport>
+int runOverRange(const BatchArgs &args, RunReport runReport)
 {
     BatchSession session;
     if (const int status = session.start(args))
@@ -63,32 +63,25 @@ int runHourly(const BatchArgs &args)
     const std::optional<reports::DateRange> range = rangeFromArgs(args);
     if (!range)
         return 2;
+    const reports::ReportOptions options = optionsFor(args);
     output::ReportTarget target;
-    const reports::HourlyOutcome outcome =
-        reports::runHourlyReport(session.reportContext(), *range, target, optionsFor(args));
+    const auto outcome = runReport(session.reportContext(), *range, target, options);
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, args.command, noDataLine(args.command, *range),
-                              *optionsFor(args).printerName))
+            exitBeforeWriting(outcome, args.command, noDataLine(args.command, *range), *options.printerName))
         return *status;
     return writeOutputs(target, args);
 }
 
+} // namespace
+
+int runHourly(const BatchArgs &args)
+{
+    return runOverRange(args, &reports::runHourlyReport);
+}
+
 int runCompare(const BatchArgs &args)
 {
-    BatchSession session;
-    if (const int status = session.start(args))
-        return status;
-    const std::optional<reports::DateRange> range = rangeFromArgs(args);
-    if (!range)
-        return 2;
-    output::ReportTarget target;
-    const reports::ComparisonOutcome outcome =
-        reports::runPeriodComparison(session.reportContext(), *range, target, optionsFor(args));
-    if (const std::optional<int> status =
-            exitBeforeWriting(outcome, args.command, noDataLine(args.command, *range),
-                              *optionsFor(args).printerName))
-        return *status;
-    return writeOutputs(target, args);
+    return runOverRange(args, &reports::runPeriodComparison);
 }
 
 } // namespace zelmora::cli
