@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <semaphore>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,26 @@ public:
         ++builds;
         std::this_thread::sleep_for(100ms);
         return {ReportResult::Status::Written, request.format.toUtf8() + QByteArray::number(builds.load()), {}, {}};
+    }
+};
+
+// Holds every build after the first until the test lets it go, so that the
+// test asks while a build runs however slow the machine is. A build let go
+// of by nobody ends after some seconds, so a client that wrongly waits for it
+// fails the test instead of hanging it.
+class HeldReports : public ReportSource
+{
+public:
+    std::atomic<int> builds = 0;
+    std::counting_semaphore<> started{0};
+    std::binary_semaphore letGo{0};
+    ReportResult build(const ReportRequest &request) override
+    {
+        const int build = ++builds;
+        started.release();
+        if (build > 1)
+            letGo.try_acquire_for(5s);
+        return {ReportResult::Status::Written, request.format.toUtf8() + QByteArray::number(build), {}, {}};
     }
 };
 
@@ -314,18 +335,21 @@ private Q_SLOTS:
 
     void keptReportIsServedWhileItIsBuiltAgain()
     {
-        SlowReports slow;
-        SharedReports shared(slow, 1s);
+        HeldReports held;
+        SharedReports shared(held, 1s);
         const ReportRequest daily{u"daily"_s, QDate(2024, 5, 30), {}, {}, {}, u"csv"_s, {}};
         QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
+        held.started.acquire();
         std::this_thread::sleep_for(1100ms);
         QByteArray rebuilt;
-        std::thread first([&] { rebuilt = shared.build(daily).bytes; });
-        std::this_thread::sleep_for(30ms);
-        const auto asked = std::chrono::steady_clock::now();
-        QCOMPARE(shared.build(daily).bytes, QByteArray("csv1"));
-        QVERIFY(std::chrono::steady_clock::now() - asked < 60ms);
-        first.join();
+        {
+            std::jthread first([&] { rebuilt = shared.build(daily).bytes; });
+            held.started.acquire();
+            // The kept report while the new one is built, without waiting for it.
+            const QByteArray kept = shared.build(daily).bytes;
+            held.letGo.release();
+            QCOMPARE(kept, QByteArray("csv1"));
+        }
         QCOMPARE(rebuilt, QByteArray("csv2"));
         QCOMPARE(shared.build(daily).bytes, QByteArray("csv2"));
     }
