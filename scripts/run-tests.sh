@@ -28,11 +28,21 @@ else
     echo "run-tests: no PostgreSQL test cluster; its cases will be skipped" >&2
 fi
 
-(cd build && ctest --output-on-failure -j "$test_jobs")
-
 # Without a GUI: the core, zelmora-report and their tests, linked without Qt
-# Widgets or print support.
-bash scripts/build.sh build-nogui -DZELMORA_GUI=OFF -DZELMORA_DEVELOPMENT=ON -DZELMORA_BUILD_BENCH=OFF
+# Widgets or print support. It compiles while the test build's tests, which
+# leave most of the cores idle, run; its log follows theirs.
+mkdir -p build-nogui
+bash scripts/build.sh build-nogui -DZELMORA_GUI=OFF -DZELMORA_DEVELOPMENT=ON -DZELMORA_BUILD_BENCH=OFF \
+    >build-nogui/build.log 2>&1 &
+nogui_build=$!
+if ! (cd build && ctest --output-on-failure -j "$test_jobs"); then
+    kill "$nogui_build" 2>/dev/null || true
+    exit 1
+fi
+nogui_status=0
+wait "$nogui_build" || nogui_status=$?
+cat build-nogui/build.log
+((nogui_status == 0)) || exit "$nogui_status"
 if ldd build-nogui/cli/zelmora-report | grep -E 'libQt6(Widgets|PrintSupport)'; then
     echo "run-tests: zelmora-report of the build without a GUI links Qt Widgets" >&2
     exit 1
