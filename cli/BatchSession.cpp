@@ -48,9 +48,8 @@ int BatchSession::start(const BatchArgs &args)
     }
     if (!m_store)
         return 0;
-    const QDate last = db::readDate(args.to.isEmpty() ? args.date : args.to);
     const QDate synced = m_store->syncedThrough;
-    if (last.isValid() && (!synced.isValid() || last > synced)) {
+    if (m_store->isBehind(db::readDate(args.to.isEmpty() ? args.date : args.to))) {
         printError(u"store %1: %2: nothing written"_s.arg(
             m_store->id, synced.isValid() ? u"資料至 "_s + synced.toString(u"yyyy/MM/dd"_s) : u"no day synced"_s));
         return kExitNoData;

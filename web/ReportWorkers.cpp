@@ -156,8 +156,7 @@ ReportResult buildStoreReport(const reports::ReportContext &central, const Repor
         if (!store)
             return {Status::Refused, {}, u"總部資料庫沒有門市 %1 的資料"_s.arg(id), {}};
         // As the batch program: a day past the last one synced is not shown as if it had no sales.
-        const QDate last = request.to.isValid() ? request.to : request.date;
-        if (!store->syncedThrough.isValid() || last > store->syncedThrough)
+        if (store->isBehind(request.to.isValid() ? request.to : request.date))
             return {Status::Refused, {},
                     store->syncedThrough.isValid()
                         ? u"門市 %1 資料至 %2"_s.arg(id, store->syncedThrough.toString(u"yyyy/MM/dd"_s))

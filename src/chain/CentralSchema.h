@@ -59,6 +59,11 @@ struct StoreRecord
     QDate businessDate;
     /// The last day of the unbroken run of synced days; invalid when none.
     QDate syncedThrough;
+    /// The central database lacks some of the store's days up to last.
+    bool isBehind(const QDate &last) const
+    {
+        return last.isValid() && (!syncedThrough.isValid() || last > syncedThrough);
+    }
 };
 
 /// Opens the central database (PostgreSQL) with the server's notices kept

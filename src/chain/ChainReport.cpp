@@ -190,7 +190,7 @@ ChainFigures readChainFigures(db::Connection &central, const StoreChoice &choice
         StoreFigures figure;
         figure.storeId = store.id;
         figure.syncedThrough = store.syncedThrough;
-        figure.behind = !store.syncedThrough.isValid() || store.syncedThrough < range.end;
+        figure.behind = store.isBehind(range.end);
         reports::SalesMonth month;
         month.complete = true;
         for (int i = 0; i < days; ++i) {

@@ -117,7 +117,7 @@ std::optional<chain::ChainKind> StoreSelection::chainReport(WindowReport report)
 QString StoreSelection::behindLine(const QDate &last) const
 {
     const chain::StoreRecord *chosen = store();
-    if (!chosen || !last.isValid() || (chosen->syncedThrough.isValid() && last <= chosen->syncedThrough))
+    if (!chosen || !chosen->isBehind(last))
         return {};
     chain::StoreFigures figures;
     figures.storeId = chosen->id;
