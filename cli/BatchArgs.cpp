@@ -4,6 +4,7 @@
 
 #include "chain/StoreIds.h"
 #include "db/Dates.h"
+#include "reports/ReportRegistry.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,21 +12,58 @@ namespace zelmora::cli {
 
 namespace {
 
-const QStringList kReports = {u"daily"_s,     u"shift"_s,  u"monthly-f"_s, u"monthly-h"_s,
-                              u"monthly-p"_s, u"hourly"_s, u"compare"_s};
-const QStringList kMonthly = {u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
-const QStringList kRanged = kMonthly + QStringList{u"compare"_s, u"verify"_s};
+// The reports' lists are built on first use, after every file's statics.
+QStringList reportIds(bool (*wanted)(const reports::ReportKind &))
+{
+    QStringList ids;
+    for (const reports::ReportKind &kind : reports::reportKinds()) {
+        if (wanted(kind))
+            ids.append(kind.id);
+    }
+    return ids;
+}
+
+const QStringList &allReports()
+{
+    static const QStringList ids = reportIds([](const reports::ReportKind &) { return true; });
+    return ids;
+}
+
+QStringList chainReportIds()
+{
+    return reportIds([](const reports::ReportKind &k) { return k.chain.has_value(); });
+}
+
+bool isReport(const QString &command)
+{
+    return reports::findReportKind(command) != nullptr;
+}
+
 /// Takes --date D, or --from D --to D.
-const QString kDateOrRange = u"hourly"_s;
-// The shift report has no table rows (its preview offers no 存檔): it takes no --csv.
-const QStringList kTableReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s, u"hourly"_s,
-                                   u"compare"_s};
-const QStringList kChartReports = {u"daily"_s,     u"hourly"_s,    u"compare"_s,
-                                   u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+bool takesDateOrRange(const QString &command)
+{
+    const reports::ReportKind *kind = reports::findReportKind(command);
+    return kind && kind->dates == reports::DatesAsked::DateOrRange;
+}
+
+/// Takes --from D --to D only.
+bool takesRange(const QString &command)
+{
+    const reports::ReportKind *kind = reports::findReportKind(command);
+    return command == u"verify"_s || (kind && kind->dates == reports::DatesAsked::Range);
+}
+
 const QString kChainSync = u"chain-sync"_s;
-const QStringList kOnDatabase = kReports + QStringList{u"verify"_s, u"shifts"_s, kChainSync};
-/// The reports that add up a chain's stores.
-const QStringList kChainReports = {u"daily"_s, u"monthly-f"_s, u"monthly-h"_s, u"monthly-p"_s};
+
+QStringList rangedCommands()
+{
+    return reportIds([](const reports::ReportKind &k) { return k.ranged(); }) + QStringList{u"verify"_s, kChainSync};
+}
+
+QStringList onDatabase()
+{
+    return allReports() + QStringList{u"verify"_s, u"shifts"_s, kChainSync};
+}
 
 constexpr qsizetype kHelpColumn = 22;
 constexpr qsizetype kLineWidth = 80;
@@ -90,35 +128,12 @@ QString aCount(const QString &name, const QString &value)
     return ok && n >= 1 && n <= 100000 ? QString() : u"--%1 needs a whole number from 1 to 100000"_s.arg(name);
 }
 
-const QString kOutputsNote =
-    uR"(Outputs go together; without any, the receipt text goes to standard output.
-Each takes a file, a folder (the file gets the name the preview proposes), a
-device or - for standard output. A regular file is replaced whole or not at
-all; a device, a pipe or standard output is written in place. Two outputs
-that end in one file are a usage error.
-)"_s;
-
-const QList<CommandSpec> &commandSpecs()
+// The commands that are not reports.
+QList<CommandSpec> otherCommandSpecs()
 {
-    static const QList<CommandSpec> specs = {
-        {u"daily"_s, u"--date D [OUTPUTS]"_s, u"daily business report of one business date"_s, kOutputsNote},
-        {u"shift"_s, u"--date D --shift ID [OUTPUTS]"_s, u"shift handover report of one business date and shift"_s,
-         kOutputsNote},
+    return {
         {u"shifts"_s, QString(), u"list the shifts: id, name, start and end, one a line"_s,
          u"The id is what shift --shift takes.\n"_s},
-        {u"monthly-f"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly report F: net sales, customers and expenses per day"_s, kOutputsNote},
-        {u"monthly-h"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly report H: net sales, customers and average sale per day"_s, kOutputsNote},
-        {u"monthly-p"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"monthly cashier report P: cash, payment types and total per day"_s, kOutputsNote},
-        {u"hourly"_s, u"--date D | --from D --to D [OUTPUTS]"_s,
-         u"sales by the hour of one business date or a range"_s,
-         u"The business day starts at the hour the settings store holds under\n"
-         u"Zelmora Report DayStartHour (default 6).\n\n"_s
-             + kOutputsNote},
-        {u"compare"_s, u"--from D --to D [OUTPUTS]"_s,
-         u"a range against the days before it and a year before"_s, kOutputsNote},
         {u"verify"_s, u"--from D --to D [--csv FILE] [--text FILE]"_s,
          u"what the reports would miss or miscount in a range"_s,
          uR"(Without --csv and --text the findings go to standard output; each takes a
@@ -180,51 +195,81 @@ Prints the days, checks and items copied.
                       user whatever the stores.
 )"_s},
     };
+}
+
+// What follows a report's command on its usage line.
+QString reportSynopsis(const reports::ReportKind &kind)
+{
+    QString dates;
+    switch (kind.dates) {
+    case reports::DatesAsked::Date:
+        dates = kind.takesShift ? u"--date D --shift ID"_s : u"--date D"_s;
+        break;
+    case reports::DatesAsked::Range:
+        dates = u"--from D --to D"_s;
+        break;
+    case reports::DatesAsked::DateOrRange:
+        dates = u"--date D | --from D --to D"_s;
+        break;
+    }
+    return dates + u" [OUTPUTS]"_s;
+}
+
+const QList<CommandSpec> &commandSpecs()
+{
+    static const QList<CommandSpec> specs = [] {
+        QList<CommandSpec> all;
+        for (const reports::ReportKind &kind : reports::reportKinds())
+            all.append({kind.id, reportSynopsis(kind), kind.summary, kind.notes});
+        all += otherCommandSpecs();
+        return all;
+    }();
     return specs;
 }
+
 
 const QList<OptionSpec> &optionSpecs()
 {
     static const QList<OptionSpec> specs = {
-        {u"db"_s, u"CONN"_s, kOnDatabase,
+        {u"db"_s, u"CONN"_s, onDatabase(),
          u"the sales database: an SQLite file or an ADO-style connection string "
          u"(\"Provider=PostgreSQL;Server=HOST;Database=DB;User ID=USER;Password=...\"); "
          u"without it, the connection the window program opens"_s,
          [](BatchArgs &a, const QString &v) { a.db = v; }},
-        {u"ini"_s, u"FILE"_s, kOnDatabase,
+        {u"ini"_s, u"FILE"_s, onDatabase(),
          u"the installation's settings file IDPARAM.INI (store name, Calendar, "
          u"DateSep, AmtFmt); without it, the window program's ../DAT/IDPARAM.INI"_s,
          [](BatchArgs &a, const QString &v) { a.ini = v; }},
-        {u"store"_s, u"ID"_s, kReports,
+        {u"store"_s, u"ID"_s, allReports(),
          u"on a central database (--db): that store's report, as the store's own database gives it; \"all\" "
-         u"or a comma-separated list of ids: the chain's report (daily, monthly-f, monthly-h, monthly-p)"_s,
+         u"or a comma-separated list of ids: the chain's report ("_s + chainReportIds().join(u", "_s) + u")"_s,
          [](BatchArgs &a, const QString &v) { a.store = v; }, aStoreChoice},
         {u"store"_s, u"ID"_s, {kChainSync}, u"the store's id in the chain: 1 to 16 letters, digits, '-' or '_'"_s,
          [](BatchArgs &a, const QString &v) { a.store = v; }, aStoreChoice},
         {u"central"_s, u"CONN"_s, {u"chain-init"_s, kChainSync}, u"the chain's central PostgreSQL database"_s,
          [](BatchArgs &a, const QString &v) { a.central = v; }},
-        {u"date"_s, u"D"_s, {u"daily"_s, u"shift"_s, kDateOrRange}, u"the business date"_s,
+        {u"date"_s, u"D"_s, reportIds([](const reports::ReportKind &k) { return k.dates != reports::DatesAsked::Range; }), u"the business date"_s,
          [](BatchArgs &a, const QString &v) { a.date = v; }, aDate},
-        {u"shift"_s, u"ID"_s, {u"shift"_s}, u"the shift's id (ShiftID; zelmora-report shifts lists them)"_s,
+        {u"shift"_s, u"ID"_s, reportIds([](const reports::ReportKind &k) { return k.takesShift; }), u"the shift's id (ShiftID; zelmora-report shifts lists them)"_s,
          [](BatchArgs &a, const QString &v) { a.shift = v; }},
-        {u"from"_s, u"D"_s, kRanged + QStringList{kDateOrRange, kChainSync}, u"first business date of the range"_s,
+        {u"from"_s, u"D"_s, rangedCommands(), u"first business date of the range"_s,
          [](BatchArgs &a, const QString &v) { a.from = v; }, aDate},
-        {u"to"_s, u"D"_s, kRanged + QStringList{kDateOrRange, kChainSync}, u"last business date of the range (both included)"_s,
+        {u"to"_s, u"D"_s, rangedCommands(), u"last business date of the range (both included)"_s,
          [](BatchArgs &a, const QString &v) { a.to = v; }, aDate},
-        {u"csv"_s, u"FILE"_s, kTableReports,
+        {u"csv"_s, u"FILE"_s, reportIds([](const reports::ReportKind &k) { return k.hasTable; }),
          u"the table rows as the preview's save writes them: UTF-8 with a byte-order mark, CR LF line ends"_s,
          [](BatchArgs &a, const QString &v) { a.csv = v; }, notEmpty},
-        {u"json"_s, u"FILE"_s, kReports,
+        {u"json"_s, u"FILE"_s, allReports(),
          u"the report as JSON: title, dates, figures and tables with their column names, amounts as exact "
          u"decimal texts; - for standard output"_s,
          [](BatchArgs &a, const QString &v) { a.json = v; }, notEmpty},
-        {u"pdf"_s, u"FILE"_s, kReports, u"the report as PDF"_s, [](BatchArgs &a, const QString &v) { a.pdf = v; },
+        {u"pdf"_s, u"FILE"_s, allReports(), u"the report as PDF"_s, [](BatchArgs &a, const QString &v) { a.pdf = v; },
          notEmpty},
-        {u"text"_s, u"FILE"_s, kReports, u"the report as receipt text"_s,
+        {u"text"_s, u"FILE"_s, allReports(), u"the report as receipt text"_s,
          [](BatchArgs &a, const QString &v) { a.text = v; }, notEmpty},
-        {u"chart"_s, u"FILE"_s, kChartReports, u"the report's chart alone, as SVG (FILE.svg, or -) or PNG (FILE.png)"_s,
+        {u"chart"_s, u"FILE"_s, reportIds([](const reports::ReportKind &k) { return k.hasChart; }), u"the report's chart alone, as SVG (FILE.svg, or -) or PNG (FILE.png)"_s,
          [](BatchArgs &a, const QString &v) { a.chart = v; }, aChartFile},
-        {u"print"_s, u"PRINTER"_s, kReports,
+        {u"print"_s, u"PRINTER"_s, allReports(),
          u"print on a system printer, on \"PDF\" (a new file in the documents folder, named on standard error) "
          u"or on a receipt printer \"escpos:/dev/usb/lp0\", \"escpos:tcp://HOST[:PORT]\" or "
          u"\"escpos:file:PATH\"; may be given more than once"_s,
@@ -317,7 +362,7 @@ QString optionsOf(const QString &command)
 
 QString exitStatusText(const QString &command, int status)
 {
-    const bool report = kReports.contains(command);
+    const bool report = isReport(command);
     switch (status) {
     case 0:
         return report                   ? u"done: the report was built and written"_s
@@ -351,11 +396,11 @@ QString exitStatusText(const QString &command, int status)
         QString text = u"usage error: an unknown command or option, a missing value"_s;
         if (command.isEmpty() || takesDates(command))
             text += u", a date that is no date or that the Calendar setting cannot show"_s;
-        if (command.isEmpty() || kRanged.contains(command) || command == kDateOrRange)
+        if (command.isEmpty() || takesRange(command) || takesDateOrRange(command))
             text += u", a range that ends before it starts"_s;
-        if (command == kDateOrRange)
+        if (takesDateOrRange(command))
             text += u", both --date and a range"_s;
-        if (command.isEmpty() || kReports.contains(command) || command == u"verify"_s)
+        if (command.isEmpty() || isReport(command) || command == u"verify"_s)
             text += u", two outputs that end in one file"_s;
         if (command.isEmpty() || command == u"settings"_s)
             text += u", a stored password asked for"_s;
@@ -364,13 +409,13 @@ QString exitStatusText(const QString &command, int status)
         return text;
     }
     case 3:
-        if (kReports.contains(command))
+        if (isReport(command))
             return u"no data: the %1 holds no checks, or a store of --store has not synced it to the end "
                    u"(named with its last day; a chain report is written with that line, one store's is not)"_s.arg(
-                command == kDateOrRange ? u"date or range"_s : kRanged.contains(command) ? u"range"_s : u"date"_s);
+                takesDateOrRange(command) ? u"date or range"_s : takesRange(command) ? u"range"_s : u"date"_s);
         return u"no data: the %1 holds no checks; nothing written"_s.arg(
-            command.isEmpty() || command == kDateOrRange ? u"date or range"_s
-            : kRanged.contains(command)                   ? u"range"_s
+            command.isEmpty() || takesDateOrRange(command) ? u"date or range"_s
+            : takesRange(command)                           ? u"range"_s
                                                           : u"date"_s);
     case 4:
         return command.isEmpty() ? u"verify found something"_s : u"something found"_s;
@@ -438,19 +483,20 @@ QString checkPositional(const BatchArgs &args)
 QString checkRequired(const BatchArgs &args)
 {
     const QString &c = args.command;
-    if ((c == u"daily"_s || c == u"shift"_s) && args.date.isEmpty())
+    const reports::ReportKind *report = reports::findReportKind(c);
+    if (report && report->dates == reports::DatesAsked::Date && args.date.isEmpty())
         return u"%1 needs --date D"_s.arg(c);
-    if (c == u"shift"_s && args.shift.trimmed().isEmpty())
-        return u"shift needs --shift ID"_s;
-    if (c == kDateOrRange) {
+    if (report && report->takesShift && args.shift.trimmed().isEmpty())
+        return u"%1 needs --shift ID"_s.arg(c);
+    if (takesDateOrRange(c)) {
         const bool ranged = !args.from.isEmpty() || !args.to.isEmpty();
         if (!args.date.isEmpty() && ranged)
             return u"%1 takes --date D or --from D --to D, not both"_s.arg(c);
         if (args.date.isEmpty() && (args.from.isEmpty() || args.to.isEmpty()))
             return u"%1 needs --date D, or --from D and --to D"_s.arg(c);
     }
-    const bool ranged = kRanged.contains(c) || (c == kDateOrRange && args.date.isEmpty());
-    if (kRanged.contains(c) && (args.from.isEmpty() || args.to.isEmpty()))
+    const bool ranged = takesRange(c) || (takesDateOrRange(c) && args.date.isEmpty());
+    if (takesRange(c) && (args.from.isEmpty() || args.to.isEmpty()))
         return u"%1 needs --from D and --to D"_s.arg(c);
     if (ranged && db::readDate(args.to) < db::readDate(args.from))
         return u"%1: --to %2 is before --from %3"_s.arg(c, args.to, args.from);
@@ -465,10 +511,10 @@ QString checkRequired(const BatchArgs &args)
             return u"chain-sync: --to %1 is before --from %2"_s.arg(args.to, args.from);
     }
     const bool chainReport =
-        kReports.contains(c) && !args.store.isEmpty() && !chain::readStoreChoice(args.store, nullptr)->single();
-    if (chainReport && !kChainReports.contains(c))
+        report && !args.store.isEmpty() && !chain::readStoreChoice(args.store, nullptr)->single();
+    if (chainReport && !report->chain)
         return u"%1 is a store's report: --store takes one store id (the chain's reports are %2)"_s.arg(
-            c, kChainReports.join(u", "_s));
+            c, chainReportIds().join(u", "_s));
     if (chainReport && !args.chart.isEmpty())
         return u"%1: the chain's report has no chart"_s.arg(c);
     if (c == u"handover"_s && (args.user.isEmpty() || args.group.isEmpty() || args.menuDb.isEmpty()))
@@ -490,7 +536,7 @@ QList<int> exitStatuses(const QString &command)
 {
     if (command.isEmpty())
         return {0, 1, 2, 3, 4};
-    if (kReports.contains(command))
+    if (isReport(command))
         return {0, 1, 2, 3};
     if (command == u"verify"_s)
         return {0, 1, 2, 4};
@@ -512,7 +558,7 @@ Commands:
         text += u"  "_s + c.name.leftJustified(11) + c.summary + u"\n"_s;
     text += u"\nOptions:\n"_s;
     for (const OptionSpec &o : optionSpecs()) {
-        const QString commands = o.commands == kOnDatabase ? u"every command that reads the database"_s
+        const QString commands = o.commands == onDatabase() ? u"every command that reads the database"_s
                                                            : o.commands.join(u", "_s);
         text += helpEntry(optionLeft(o), o.help + u" ("_s + commands + u")"_s);
     }
@@ -530,7 +576,7 @@ QString commandUsage(const QString &command)
     const CommandSpec *c = findCommand(command);
     if (!c)
         return {};
-    const QString prefix = kOnDatabase.contains(command) ? u"zelmora-report [--db CONN] [--ini FILE] "_s
+    const QString prefix = onDatabase().contains(command) ? u"zelmora-report [--db CONN] [--ini FILE] "_s
                                                          : u"zelmora-report "_s;
     QString text = u"Usage: "_s + prefix + c->name + (c->synopsis.isEmpty() ? QString() : u" "_s + c->synopsis)
                    + u"\n"_s;

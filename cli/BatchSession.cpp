@@ -9,12 +9,11 @@
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/Dates.h"
-#include "output/ChartPainter.h"
 #include "output/Devices.h"
 #include "output/OutputFile.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
-#include "output/ReportExport.h"
+#include "output/ReportFormats.h"
 #include "reports/ReportRun.h"
 #include "startup/ConnectionSetup.h"
 #include "startup/ReportContextSetup.h"
@@ -86,43 +85,26 @@ reports::ReportContext BatchSession::reportContext() const
 
 int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
 {
+    using output::ReportFormat;
     const QString proposed = target.defaultCsvName(app().start.exeName);
     QList<PlannedOutput> outputs;
-    if (!args.csv.isEmpty()) {
-        const QString csv = outputFile(args.csv, proposed, u".csv"_s);
-        outputs.append({u"--csv"_s, csv, csv, u"cannot write "_s + csv,
-                        [&target, csv](QString *error) { return output::saveCsv(target.mirror, csv, error); }});
-    }
-    if (!args.json.isEmpty()) {
-        const QString json = outputFile(args.json, proposed, u".json"_s);
-        outputs.append({u"--json"_s, json, json, u"cannot write "_s + json, [&target, json](QString *error) {
-                            return output::writeOutputFile(json, output::toJson(target.model), error);
+    const auto addFile = [&](const QString &option, const QString &path, ReportFormat format, const QString &file) {
+        if (path.isEmpty())
+            return;
+        outputs.append({option, file, path == u"-"_s && option == u"--chart"_s ? u"standard output"_s : file,
+                        u"cannot write "_s + file, [&target, format, file](QString *error) {
+                            const std::optional<QByteArray> bytes = output::reportBytes(target, format, error);
+                            return bytes && output::writeOutputFile(file, *bytes, error);
                         }});
-    }
-    if (!args.pdf.isEmpty()) {
-        const QString pdf = outputFile(args.pdf, proposed, u".pdf"_s);
-        outputs.append({u"--pdf"_s, pdf, pdf, u"cannot write "_s + pdf,
-                        [&target, pdf](QString *error) { return output::writePdf(target.page, pdf, error); }});
-    }
-    if (!args.text.isEmpty()) {
-        const QString text = outputFile(args.text, proposed, u".txt"_s);
-        outputs.append({u"--text"_s, text, text, u"cannot write "_s + text, [&target, text](QString *error) {
-                            return output::writeOutputFile(text, output::receiptText(target.page).toUtf8(), error);
-                        }});
-    }
-    if (!args.chart.isEmpty()) {
-        const QString chart = args.chart;
-        outputs.append({u"--chart"_s, chart, chart == u"-"_s ? u"standard output"_s : chart, u"cannot write "_s + chart,
-                        [&target, chart](QString *error) {
-                            const output::Chart *found = output::reportChart(target.model);
-                            if (!found) {
-                                if (error)
-                                    *error = u"the report has no chart (a section of it failed)"_s;
-                                return false;
-                            }
-                            return output::writeChartFile(*found, chart, error);
-                        }});
-    }
+    };
+    addFile(u"--csv"_s, args.csv, ReportFormat::Csv, outputFile(args.csv, proposed, u".csv"_s));
+    addFile(u"--json"_s, args.json, ReportFormat::Json, outputFile(args.json, proposed, u".json"_s));
+    addFile(u"--pdf"_s, args.pdf, ReportFormat::Pdf, outputFile(args.pdf, proposed, u".pdf"_s));
+    addFile(u"--text"_s, args.text, ReportFormat::Text, outputFile(args.text, proposed, u".txt"_s));
+    // The option's check allows only .svg, .png and - (SVG).
+    addFile(u"--chart"_s, args.chart,
+            args.chart.endsWith(u".png"_s, Qt::CaseInsensitive) ? ReportFormat::ChartPng : ReportFormat::ChartSvg,
+            args.chart);
     for (const QString &printer : args.print)
         outputs.append({u"--print"_s, QString(), printer, u"cannot print on "_s + printer, [&target, printer](QString *error) {
                             QString file;
@@ -134,7 +116,8 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
                         }});
     if (outputs.isEmpty())
         outputs.append({QString(), u"-"_s, u"standard output"_s, u"cannot write to standard output"_s, [&target](QString *error) {
-                            return output::writeStandardOutput(output::receiptText(target.page).toUtf8(), error);
+                            const std::optional<QByteArray> text = output::reportBytes(target, ReportFormat::Text, error);
+                            return text && output::writeStandardOutput(*text, error);
                         }});
     return writePlannedOutputs(outputs);
 }

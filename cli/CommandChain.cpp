@@ -10,6 +10,7 @@
 #include "db/ConnectionString.h"
 #include "output/Devices.h"
 #include "output/ReportTarget.h"
+#include "reports/ReportRegistry.h"
 #include "startup/ConnectionSetup.h"
 #include "startup/ReportOutcomes.h"
 
@@ -116,27 +117,17 @@ int runChainSync(const BatchArgs &args)
     return 0;
 }
 
-int runChainReportCommand(const BatchArgs &args, BatchSession &session)
+int runChainReportCommand(const reports::ReportKind &kind, const BatchArgs &args, BatchSession &session)
 {
-    const bool daily = args.command == u"daily"_s;
-    const std::optional<QDate> from = dateFromArg(daily ? args.date : args.from, daily ? u"date"_s : u"from"_s);
-    if (!from)
+    const std::optional<reports::DateRange> dates = datesFromArgs(kind, args);
+    if (!dates)
         return 2;
-    const std::optional<QDate> to = daily ? from : dateFromArg(args.to, u"to"_s);
-    if (!to)
-        return 2;
-    const chain::ChainKind kind = daily                             ? chain::ChainKind::Daily
-                                  : args.command == u"monthly-f"_s ? chain::ChainKind::F
-                                  : args.command == u"monthly-h"_s ? chain::ChainKind::H
-                                                                   : chain::ChainKind::P;
-    reports::ReportOptions options;
-    // As a store's report: checked on the device the output goes to, PDF when only saved.
-    options.printerName = args.print.isEmpty() ? output::kPdfDevice : args.print.first();
+    const reports::ReportOptions options = optionsFor(args);
     output::ReportTarget target;
     chain::ChainFigures figures;
     const reports::ReportOutcome outcome =
-        chain::runChainReport(session.reportContext(), kind, *chain::readStoreChoice(args.store, nullptr),
-                              {*from, *to}, target, options, &figures);
+        chain::runChainReport(session.reportContext(), *kind.chain, *chain::readStoreChoice(args.store, nullptr),
+                              *dates, target, options, &figures);
     if (outcome.status == reports::ReportOutcome::Status::Failed) {
         startup::tellOutcome(outcome);
         printError(args.command + u": "_s + outcome.message.simplified());
@@ -144,8 +135,8 @@ int runChainReportCommand(const BatchArgs &args, BatchSession &session)
     }
     if (const std::optional<int> status = exitBeforeWriting(
             outcome, args.command,
-            u"%1: no checks of the stores from %2 to %3: nothing written"_s.arg(args.command, dayText(*from),
-                                                                               dayText(*to)),
+            u"%1: no checks of the stores from %2 to %3: nothing written"_s.arg(args.command, dayText(dates->begin),
+                                                                               dayText(dates->end)),
             *options.printerName))
         return *status;
     if (const int status = writeOutputs(target, args))

@@ -2,6 +2,15 @@
 
 #include "BatchArgs.h"
 
+#include "reports/ReportDates.h"
+#include "reports/ReportRun.h"
+
+#include <optional>
+
+namespace zelmora::reports {
+struct ReportKind;
+}
+
 namespace zelmora::cli {
 
 class BatchSession;
@@ -12,20 +21,22 @@ class BatchSession;
 int runSettings(const BatchArgs &args);
 int runHandover(const BatchArgs &args);
 int runDemoDb(const BatchArgs &args);
-int runDaily(const BatchArgs &args);
-int runShift(const BatchArgs &args);
-int runMonthly(const BatchArgs &args);
-int runHourly(const BatchArgs &args);
-int runCompare(const BatchArgs &args);
+/// Any report of the registry: the command is its id.
+int runReportCommand(const BatchArgs &args);
 int runVerify(const BatchArgs &args);
 int runWebUser(const BatchArgs &args);
 int runShifts(const BatchArgs &args);
 int runChainInit(const BatchArgs &args);
 int runChainSync(const BatchArgs &args);
-/// daily, monthly-f, monthly-h or monthly-p for several stores of a central
-/// database: the chain's report. Exits kExitNoData after writing it when a
-/// store has not synced the range to its end.
-int runChainReportCommand(const BatchArgs &args, BatchSession &session);
+/// A report over several stores of a central database: the chain's report.
+/// Exits kExitNoData after writing it when a store has not synced the range to
+/// its end.
+int runChainReportCommand(const reports::ReportKind &kind, const BatchArgs &args, BatchSession &session);
+
+/// The dates the report's options name; empty after a one-line error.
+std::optional<reports::DateRange> datesFromArgs(const reports::ReportKind &kind, const BatchArgs &args);
+/// The options of a report run: checked on the device the output goes to.
+reports::ReportOptions optionsFor(const BatchArgs &args);
 
 /// The exit status of a report whose date or range holds no checks; nothing is written.
 constexpr int kExitNoData = 3;

@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "reports/ReportRegistry.h"
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -16,13 +18,17 @@ struct Command
 
 const QList<Command> &commands()
 {
-    static const QList<Command> table = {
-        {u"daily"_s, runDaily},       {u"shift"_s, runShift},         {u"monthly-f"_s, runMonthly},
-        {u"monthly-h"_s, runMonthly}, {u"monthly-p"_s, runMonthly},   {u"verify"_s, runVerify},
-        {u"demo-db"_s, runDemoDb},    {u"settings"_s, runSettings},   {u"handover"_s, runHandover},
-        {u"web-user"_s, runWebUser},  {u"chain-init"_s, runChainInit}, {u"chain-sync"_s, runChainSync},
-        {u"shifts"_s, runShifts},     {u"hourly"_s, runHourly},       {u"compare"_s, runCompare},
-    };
+    static const QList<Command> table = [] {
+        QList<Command> all;
+        for (const reports::ReportKind &kind : reports::reportKinds())
+            all.append({kind.id, runReportCommand});
+        all += QList<Command>{
+            {u"verify"_s, runVerify},         {u"demo-db"_s, runDemoDb},         {u"settings"_s, runSettings},
+            {u"handover"_s, runHandover},     {u"web-user"_s, runWebUser},       {u"chain-init"_s, runChainInit},
+            {u"chain-sync"_s, runChainSync},  {u"shifts"_s, runShifts},
+        };
+        return all;
+    }();
     return table;
 }
 

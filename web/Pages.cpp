@@ -12,29 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace zelmora::web {
 
-const QList<ReportKind> &reportKinds()
-{
-    static const QList<ReportKind> kinds = {
-        {u"daily"_s, u"營業日報表"_s, false, false, true, true},
-        {u"shift"_s, u"交班報表"_s, false, true, false, false},
-        {u"monthly-f"_s, u"月報表 (F)"_s, true, false, true, true},
-        {u"monthly-h"_s, u"月報表 (H)"_s, true, false, true, true},
-        {u"monthly-p"_s, u"收銀月報表 (P)"_s, true, false, true, true},
-        {u"hourly"_s, u"時段銷售表"_s, true, false, true, false},
-        {u"compare"_s, u"期間比較"_s, true, false, true, false},
-    };
-    return kinds;
-}
-
-const ReportKind *findReportKind(const QString &name)
-{
-    for (const ReportKind &kind : reportKinds()) {
-        if (kind.name == name)
-            return &kind;
-    }
-    return nullptr;
-}
-
 QString htmlEscape(const QString &text)
 {
     return text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
@@ -48,8 +25,8 @@ QByteArray renderPage(const PageFrame &frame, const QString &body)
                    "<link rel=\"stylesheet\" href=\"/style.css\"></head><body><header><a class=\"brand\" href=\"/\">Zelmora 報表</a>"_s;
     if (!frame.user.isEmpty()) {
         html += u"<nav>"_s;
-        for (const ReportKind &kind : reportKinds())
-            html += u"<a href=\"/reports/%1\">%2</a>"_s.arg(kind.name, htmlEscape(kind.title));
+        for (const ReportKind &kind : reports::reportKinds())
+            html += u"<a href=\"/reports/%1\">%2</a>"_s.arg(kind.id, htmlEscape(kind.title));
         html += u"</nav><form class=\"signout\" method=\"post\" action=\"/logout\"><span>"_s + htmlEscape(frame.user)
                 + u"</span><input type=\"hidden\" name=\"form_token\" value=\""_s
                 + QString::fromLatin1(frame.formToken) + u"\"><button type=\"submit\">登出</button></form>"_s;
@@ -75,8 +52,8 @@ QString signInBody(const QByteArray &formToken, const QString &user, const QStri
 QString indexBody()
 {
     QString html = u"<ul class=\"reports\">"_s;
-    for (const ReportKind &kind : reportKinds())
-        html += u"<li><a href=\"/reports/%1\">%2</a></li>"_s.arg(kind.name, htmlEscape(kind.title));
+    for (const ReportKind &kind : reports::reportKinds())
+        html += u"<li><a href=\"/reports/%1\">%2</a></li>"_s.arg(kind.id, htmlEscape(kind.title));
     return html + u"</ul>"_s;
 }
 
@@ -99,12 +76,12 @@ QString storeSelect(const ReportKind &kind, const QString &chosen, const StoreFi
         html += u"<option value=\"%1\"%2>%3</option>"_s.arg(htmlEscape(value), value == chosen ? u" selected"_s : QString(),
                                                              htmlEscape(label));
     };
-    if (stores.offerAll && kind.chain)
+    if (stores.offerAll && kind.chain.has_value())
         option(kAllStores.toString(), u"全部門市 (連鎖店報表)"_s);
     for (const QString &id : stores.ids)
         option(id, id);
     html += u"</select></label>"_s;
-    if (stores.offerAll && !kind.chain)
+    if (stores.offerAll && !kind.chain.has_value())
         html += u"<p class=\"hint\">此報表一次只能查看一家門市</p>"_s;
     return html;
 }
@@ -113,9 +90,9 @@ QString storeSelect(const ReportKind &kind, const QString &chosen, const StoreFi
 
 QString reportQuery(const ReportKind &kind, const ReportForm &form)
 {
-    QString query = kind.ranged ? u"from=%1&to=%2"_s.arg(form.readFrom.toString(Qt::ISODate), form.readTo.toString(Qt::ISODate))
+    QString query = kind.ranged() ? u"from=%1&to=%2"_s.arg(form.readFrom.toString(Qt::ISODate), form.readTo.toString(Qt::ISODate))
                                 : u"date="_s + form.readDate.toString(Qt::ISODate);
-    if (kind.hasShift)
+    if (kind.takesShift)
         query += u"&shift="_s + QString::fromLatin1(QUrl::toPercentEncoding(form.shift));
     if (!form.store.isEmpty())
         query += u"&store="_s + QString::fromLatin1(QUrl::toPercentEncoding(form.store));
@@ -124,16 +101,16 @@ QString reportQuery(const ReportKind &kind, const ReportForm &form)
 
 QString reportBody(const ReportKind &kind, const ReportForm &form, const ReportBody &body)
 {
-    QString html = u"<form class=\"query\" method=\"get\" action=\"/reports/%1\">"_s.arg(kind.name);
+    QString html = u"<form class=\"query\" method=\"get\" action=\"/reports/%1\">"_s.arg(kind.id);
     if (body.stores)
         html += storeSelect(kind, form.store, *body.stores);
-    if (kind.ranged) {
+    if (kind.ranged()) {
         html += dateField(u"from"_s, u"起日"_s, form.readFrom, form.from);
         html += dateField(u"to"_s, u"迄日"_s, form.readTo, form.to);
     } else {
         html += dateField(u"date"_s, u"營業日"_s, form.readDate, form.date);
     }
-    if (kind.hasShift)
+    if (kind.takesShift)
         html += u"<label>班別<input name=\"shift\" inputmode=\"numeric\" required maxlength=\"10\" value=\"%1\"></label>"_s
                     .arg(htmlEscape(form.shift));
     html += u"<button type=\"submit\">查詢</button></form>"_s;
@@ -149,7 +126,7 @@ QString reportBody(const ReportKind &kind, const ReportForm &form, const ReportB
         html += u"<p class=\"downloads\">下載："_s;
         const QString query = reportQuery(kind, form);
         for (const QString &format : body.formats)
-            html += u"<a href=\"/reports/%1.%2?%3\">%4</a>"_s.arg(kind.name, format, htmlEscape(query), format.toUpper());
+            html += u"<a href=\"/reports/%1.%2?%3\">%4</a>"_s.arg(kind.id, format, htmlEscape(query), format.toUpper());
         html += u"</p><section class=\"report\" id=\"report\">"_s + body.report + u"</section>"_s;
     }
     return html;

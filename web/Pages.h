@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ReportRegistry.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -9,26 +11,14 @@
 
 #include <optional>
 
+
 namespace zelmora::output {
 class ReportTarget;
 }
 
 namespace zelmora::web {
 
-/// A report the server offers: its address under /reports/, its title and
-/// what its form asks for.
-struct ReportKind
-{
-    QString name;
-    QString title;
-    bool ranged = false;    ///< from and to instead of one date
-    bool hasShift = false;
-    bool hasCsv = true;     ///< the shift report has no table rows
-    /// A chain's central database has this report over several stores.
-    bool chain = false;
-};
-const QList<ReportKind> &reportKinds();
-const ReportKind *findReportKind(const QString &name);
+using reports::ReportKind;
 
 /// What a report page's form holds, as typed, and the dates read from it.
 struct ReportForm

@@ -7,16 +7,10 @@
 #include "chain/StoreContext.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
-#include "db/Lookups.h"
 #include "output/Devices.h"
-#include "output/Renderers.h"
-#include "output/ReportExport.h"
+#include "output/ReportFormats.h"
 #include "output/ReportTarget.h"
-#include "reports/DailyReport.h"
-#include "reports/HourlyReport.h"
-#include "reports/MonthlyReport.h"
-#include "reports/PeriodComparison.h"
-#include "reports/ShiftReport.h"
+#include "reports/ReportRegistry.h"
 #include "startup/ConnectionSetup.h"
 #include "startup/Logs.h"
 #include "startup/ReadOnlySession.h"
@@ -41,58 +35,26 @@ QString unshowableDate(const reports::ReportContext &context, const QDate &date)
     return u"%1 無法以目前的日期格式 %2 顯示"_s.arg(date.toString(u"yyyy/MM/dd"_s), context.dates.calendar);
 }
 
-reports::ReportOutcome runNamed(const reports::ReportContext &context, const ReportRequest &request,
-                                output::ReportTarget &target)
+// The printer check runs on the built-in PDF device, which is always there,
+// as for a batch report that is only saved.
+const reports::ReportOptions kSavedOnly{output::kPdfDevice, {}};
+
+reports::ReportRequest reportRequest(const ReportRequest &request)
 {
-    // The printer check runs on the built-in PDF device, which is always there,
-    // as for a batch report that is only saved.
-    const reports::ReportOptions options{output::kPdfDevice, {}};
-    const reports::DateRange range{request.from, request.to};
-    const QString &name = request.report;
-    if (name == u"daily"_s)
-        return reports::runDailyReport(context, request.date, target, options);
-    if (name == u"shift"_s) {
-        reports::ShiftRequest shift;
-        shift.businessDate = request.date;
-        shift.shiftID = request.shift;
-        // The name the main window's field would show; without one the report is the shift's own.
-        try {
-            db::getShiftName(context.db(), shift.shiftID, shift.shownShiftName);
-        } catch (...) {
-            shift.shownShiftName.clear();
-        }
-        return reports::runShiftReport(context, shift, target, options);
-    }
-    if (name == u"monthly-f"_s || name == u"monthly-h"_s || name == u"monthly-p"_s) {
-        const reports::MonthlyKind kind = name == u"monthly-f"_s   ? reports::MonthlyKind::F
-                                          : name == u"monthly-h"_s ? reports::MonthlyKind::H
-                                                                   : reports::MonthlyKind::P;
-        reports::WorkGrid workGrid;
-        return reports::runMonthlyReport(context, kind, range, workGrid, target, options);
-    }
-    if (name == u"hourly"_s)
-        return reports::runHourlyReport(context, range, target, options);
-    if (name == u"compare"_s)
-        return reports::runPeriodComparison(context, range, target, options);
-    reports::ReportOutcome unknown;
-    unknown.status = reports::ReportOutcome::Status::Refused;
-    unknown.message = u"沒有這個報表"_s;
-    return unknown;
+    const reports::ReportKind *kind = reports::findReportKind(request.report);
+    const bool ranged = kind && kind->ranged();
+    return {request.report, {ranged ? request.from : request.date, ranged ? request.to : request.date},
+            request.shift, std::nullopt, {}};
 }
 
 std::optional<QByteArray> render(const output::ReportTarget &target, const QString &format)
 {
-    if (format == u"csv"_s)
-        return target.mirror.toCsv();
-    if (format == u"json"_s)
-        return output::toJson(target.model);
-    if (format == u"pdf"_s)
-        return output::pdfDocument(target.page);
-    if (format == u"txt"_s)
-        return output::receiptText(target.page).toUtf8();
     if (format == u"html"_s)
         return reportAsHtml(target).toUtf8();
-    return std::nullopt;
+    const std::optional<output::ReportFormat> known = output::reportFormatNamed(format);
+    if (!known)
+        return std::nullopt;
+    return output::reportBytes(target, *known);
 }
 
 // What a front makes of a report's outcome: the bytes in the request's format,
@@ -122,19 +84,6 @@ ReportResult resultOf(const reports::ReportOutcome &outcome, const output::Repor
     if (!bytes)
         return {};
     return {Status::Written, std::move(*bytes), {}, {}};
-}
-
-std::optional<chain::ChainKind> chainKindOf(const QString &report)
-{
-    if (report == u"daily"_s)
-        return chain::ChainKind::Daily;
-    if (report == u"monthly-f"_s)
-        return chain::ChainKind::F;
-    if (report == u"monthly-h"_s)
-        return chain::ChainKind::H;
-    if (report == u"monthly-p"_s)
-        return chain::ChainKind::P;
-    return std::nullopt;
 }
 
 // A failure the report could not catch itself (the table of stores, a store's
@@ -173,11 +122,10 @@ ReportResult buildStoreReport(const reports::ReportContext &central, const Repor
 ReportResult buildChainReport(const reports::ReportContext &central, const ReportRequest &request)
 {
     using Status = ReportResult::Status;
-    const std::optional<chain::ChainKind> kind = chainKindOf(request.report);
-    if (!kind)
+    const reports::ReportKind *kind = reports::findReportKind(request.report);
+    if (!kind || !kind->chain)
         return {Status::Refused, {}, u"此報表一次只能查看一家門市"_s, {}};
-    const bool daily = *kind == chain::ChainKind::Daily;
-    const reports::DateRange range{daily ? request.date : request.from, daily ? request.date : request.to};
+    const reports::DateRange range = reportRequest(request).dates;
     // A store the central database does not know is named, not left out of the total.
     if (!request.stores.all) {
         try {
@@ -195,7 +143,7 @@ ReportResult buildChainReport(const reports::ReportContext &central, const Repor
     output::ReportTarget target;
     chain::ChainFigures figures;
     const reports::ReportOutcome outcome = chain::runChainReport(
-        central, *kind, request.stores, range, target, {output::kPdfDevice, {}}, &figures);
+        central, *kind->chain, request.stores, range, target, kSavedOnly, &figures);
     ReportResult result = resultOf(outcome, target, request.format);
     if (result.status == Status::Written) {
         for (const chain::StoreFigures &store : figures.behind())
@@ -233,7 +181,7 @@ ReportResult buildReport(const reports::ReportContext &context, const ReportRequ
     if (request.stores.all || !request.stores.ids.isEmpty())
         return buildChainReport(context, request);
     output::ReportTarget target;
-    const reports::ReportOutcome outcome = runNamed(context, request, target);
+    const reports::ReportOutcome outcome = reports::runReport(context, reportRequest(request), target, kSavedOnly);
     return resultOf(outcome, target, request.format);
 }
 

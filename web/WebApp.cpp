@@ -82,7 +82,7 @@ QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fi
     form->shift = fields.value(u"shift"_s);
     form->from = fields.value(u"from"_s);
     form->to = fields.value(u"to"_s);
-    if (kind.ranged) {
+    if (kind.ranged()) {
         if (QString problem = readDateField(u"起日"_s, form->from, &form->readFrom); !problem.isEmpty())
             return problem;
         if (QString problem = readDateField(u"迄日"_s, form->to, &form->readTo); !problem.isEmpty())
@@ -95,7 +95,7 @@ QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fi
     }
     if (QString problem = readDateField(u"營業日"_s, form->date, &form->readDate); !problem.isEmpty())
         return problem;
-    if (kind.hasShift) {
+    if (kind.takesShift) {
         static const QRegularExpression shiftId(u"^[0-9A-Za-z]{1,10}$"_s);
         if (form->shift.trimmed().isEmpty())
             return u"請輸入班別"_s;
@@ -395,14 +395,14 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         format = name.mid(dot + 1);
         name.truncate(dot);
     }
-    const ReportKind *kind = findReportKind(name);
+    const ReportKind *kind = reports::findReportKind(name);
     const bool download = !format.isEmpty();
-    if (!kind || (download && (!m_settings.formats.contains(format) || (format == u"csv"_s && !kind->hasCsv))))
+    if (!kind || (download && (!m_settings.formats.contains(format) || (format == u"csv"_s && !kind->hasTable))))
         return plain(404, u"找不到這個網址"_s);
 
     const PageFrame frame{kind->title, session.user, session.formToken};
     QStringList formats = m_settings.formats;
-    if (!kind->hasCsv)
+    if (!kind->hasTable)
         formats.removeAll(u"csv"_s);
 
     ReportBody body;
@@ -442,20 +442,20 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
     }
 
     const ReportResult result = m_reports.build(
-        {kind->name, form.readDate, form.shift, form.readFrom, form.readTo, download ? format : u"html"_s, stores});
+        {kind->id, form.readDate, form.shift, form.readFrom, form.readTo, download ? format : u"html"_s, stores});
     using Status = ReportResult::Status;
     if (result.status != Status::Written) {
         const int status = result.status == Status::NoData ? 404 : result.status == Status::Refused ? 400 : 500;
         body.message = result.status == Status::Failed ? u"報表無法產生，請稍後再試或查看錯誤記錄"_s : result.reason;
         if (result.status == Status::NoData)
-            body.message = kind->ranged ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
+            body.message = kind->ranged() ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
                                                                           db::displayDate(form.readTo, startup::dateStyle()))
                                         : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, startup::dateStyle()));
         return refuse(status, body.message);
     }
     if (download) {
-        const QString fileName = kind->name + u'-' + storesInFileName(stores)
-                                 + (kind->ranged ? form.readFrom.toString(u"yyyyMMdd"_s) + u'-'
+        const QString fileName = kind->id + u'-' + storesInFileName(stores)
+                                 + (kind->ranged() ? form.readFrom.toString(u"yyyyMMdd"_s) + u'-'
                                                        + form.readTo.toString(u"yyyyMMdd"_s)
                                                  : form.readDate.toString(u"yyyyMMdd"_s))
                                  + u'.' + format;

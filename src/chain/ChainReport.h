@@ -5,6 +5,7 @@
 
 #include "reports/MonthlyReport.h"
 #include "reports/ReportDates.h"
+#include "reports/ReportRegistry.h"
 #include "reports/ReportRun.h"
 
 #include <QDate>
@@ -21,8 +22,7 @@ struct ReportContext;
 
 namespace zelmora::chain {
 
-/// The chain's reports: a day's sales, and F, H and P over a range.
-enum class ChainKind { Daily, F, H, P };
+using reports::ChainKind;
 
 /// One store's figures over a range, each day scaled under the store's own
 /// view rate and amount format as its own reports scale it, then added up.

@@ -14,9 +14,8 @@
 #include "FormDesign.h"
 #include "CalendarDialog.h"
 #include "reports/DailyReport.h"
-#include "reports/HourlyReport.h"
-#include "reports/PeriodComparison.h"
 #include "reports/MonthlyReport.h"
+#include "reports/ReportRegistry.h"
 #include "reports/ShiftReport.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
@@ -284,6 +283,18 @@ QPushButton *MainWindow::reportButton(const QString &name, const QString &text, 
     return button;
 }
 
+QPushButton *MainWindow::reportButton(const QString &name, const QString &text, bool yellow, const QString &report,
+                                      ReportDates dates, PreviewShown preview)
+{
+    QPushButton *button = reportButton(name, text, yellow);
+    m_reportButtons.append({button, reports::findReportKind(report), dates, preview,
+                            u"fmZelmora_"_s + name + u"_Click"_s});
+    connect(button, &QPushButton::clicked, this, [this, index = m_reportButtons.size() - 1] {
+        runReport(m_reportButtons.at(index));
+    });
+    return button;
+}
+
 QWidget *MainWindow::buildShiftPage()
 {
     auto *page = new QFrame;
@@ -327,14 +338,14 @@ QWidget *MainWindow::buildShiftPage()
     });
     grid->addWidget(m_shiftGrid, 2, 0, 1, 3);
 
-    m_shiftReportButton = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false);
-    connect(m_shiftReportButton, &QPushButton::clicked, this, &MainWindow::runShiftReport);
+    QPushButton *shiftReportButton = reportButton(u"cmdPrintShiftRpt"_s, u"TM88列印"_s, false, u"shift"_s,
+                                                  ReportDates::Shift, PreviewShown::OwnWindow);
     m_cashierButton = reportButton(u"cmdCasher"_s, u"設定收銀員"_s, false);
     m_cashierButton->hide();
     m_cashierField = shiftField(u"txtCasher"_s);
     m_cashierField->hide();
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(m_shiftReportButton);
+    buttons->addWidget(shiftReportButton);
     buttons->addWidget(m_cashierButton);
     buttons->addWidget(m_cashierField);
     buttons->addStretch(1);
@@ -353,15 +364,15 @@ QWidget *MainWindow::buildDailyPage()
 
     // The daily field keeps the window's own font.
     m_dailyDateField = dateField(u"txtOPDate"_s, 12);
-    m_dailyReportButton = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true);
-    connect(m_dailyReportButton, &QPushButton::clicked, this, &MainWindow::runDailyReport);
-    m_dailyHourlyButton = reportButton(u"cmdPrintHourlyS"_s, u"時段銷售表"_s, false);
-    connect(m_dailyHourlyButton, &QPushButton::clicked, this, [this] { runHourlyReport(false); });
+    QPushButton *dailyReportButton = reportButton(u"cmdPrintS"_s, u"日報表 (TM88列印)"_s, true, u"daily"_s,
+                                                  ReportDates::Daily, PreviewShown::Modal);
+    QPushButton *dailyHourlyButton = reportButton(u"cmdPrintHourlyS"_s, u"時段銷售表"_s, false, u"hourly"_s,
+                                                  ReportDates::Daily, PreviewShown::Modal);
     layout->setRowStretch(0, 1);
     layout->addWidget(caption(u"Label3_0"_s, u"統計日期:"_s), 1, 1, Qt::AlignRight);
     layout->addWidget(m_dailyDateField, 1, 2);
-    layout->addWidget(m_dailyReportButton, 2, 1, 1, 2);
-    layout->addWidget(m_dailyHourlyButton, 3, 1, 1, 2);
+    layout->addWidget(dailyReportButton, 2, 1, 1, 2);
+    layout->addWidget(dailyHourlyButton, 3, 1, 1, 2);
     layout->setRowStretch(4, 2);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(3, 1);
@@ -400,27 +411,23 @@ QWidget *MainWindow::buildMonthlyPage()
     range->addWidget(m_nextMonthButton);
     range->addStretch(1);
 
-    m_monthlyHButton = reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false);
-    m_monthlyFButton = reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true);
-    m_cashierMonthlyButton = reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false);
-    connect(m_monthlyHButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::H); });
-    connect(m_monthlyFButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::F); });
-    connect(m_cashierMonthlyButton, &QPushButton::clicked, this, [this] { runMonthlyReport(reports::MonthlyKind::P); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_monthlyHButton);
-    buttons->addWidget(m_monthlyFButton);
-    buttons->addWidget(m_cashierMonthlyButton);
+    buttons->addWidget(reportButton(u"cmdPrintH"_s, u"TM88月營收表(H)"_s, false, u"monthly-h"_s, ReportDates::Range,
+                                    PreviewShown::Modal));
+    buttons->addWidget(reportButton(u"cmdPrintF"_s, u"TM88月報表(F)"_s, true, u"monthly-f"_s, ReportDates::Range,
+                                    PreviewShown::Modal));
+    // The only preview that leaves the main window usable.
+    buttons->addWidget(reportButton(u"cmdPrintTM88J"_s, u"TM88收銀月報(P)"_s, false, u"monthly-p"_s,
+                                    ReportDates::Range, PreviewShown::Modeless));
     buttons->addStretch(1);
 
-    m_rangeHourlyButton = reportButton(u"cmdPrintHourly"_s, u"時段銷售表"_s, false);
-    m_comparisonButton = reportButton(u"cmdPrintCompare"_s, u"期間比較"_s, false);
-    connect(m_rangeHourlyButton, &QPushButton::clicked, this, [this] { runHourlyReport(true); });
-    connect(m_comparisonButton, &QPushButton::clicked, this, &MainWindow::runPeriodComparison);
     auto *analysis = new QHBoxLayout;
     analysis->addStretch(1);
-    analysis->addWidget(m_rangeHourlyButton);
-    analysis->addWidget(m_comparisonButton);
+    analysis->addWidget(reportButton(u"cmdPrintHourly"_s, u"時段銷售表"_s, false, u"hourly"_s, ReportDates::Range,
+                                     PreviewShown::Modal));
+    analysis->addWidget(reportButton(u"cmdPrintCompare"_s, u"期間比較"_s, false, u"compare"_s, ReportDates::Range,
+                                     PreviewShown::Modal));
     analysis->addStretch(1);
 
     layout->addStretch(1);
@@ -554,10 +561,10 @@ void MainWindow::chooseStore(int entry)
 
 void MainWindow::showStoreChoice()
 {
-    for (const auto &[button, report] : reportKinds()) {
-        const QString reason = m_stores.unavailableReason(report);
-        button->setEnabled(reason.isEmpty());
-        button->setToolTip(reason);
+    for (const ReportButton &report : std::as_const(m_reportButtons)) {
+        const QString reason = m_stores.unavailableReason(*report.kind);
+        report.button->setEnabled(reason.isEmpty());
+        report.button->setToolTip(reason);
     }
     // Shift ids are each store's own.
     m_shiftIdField->clear();
@@ -664,156 +671,86 @@ void MainWindow::chooseShiftRow()
 QList<QPushButton *> MainWindow::reportButtons() const
 {
     QList<QPushButton *> buttons;
-    for (const auto &[button, report] : reportKinds())
-        buttons.append(button);
+    for (const ReportButton &report : m_reportButtons)
+        buttons.append(report.button);
     return buttons;
 }
 
-QList<std::pair<QPushButton *, WindowReport>> MainWindow::reportKinds() const
+void MainWindow::runReport(const ReportButton &button)
 {
-    return {{m_shiftReportButton, WindowReport::Shift},         {m_dailyReportButton, WindowReport::Daily},
-            {m_monthlyHButton, WindowReport::MonthlyH},         {m_monthlyFButton, WindowReport::MonthlyF},
-            {m_cashierMonthlyButton, WindowReport::MonthlyP},   {m_dailyHourlyButton, WindowReport::DailyHourly},
-            {m_rangeHourlyButton, WindowReport::RangeHourly},   {m_comparisonButton, WindowReport::Comparison}};
-}
-
-void MainWindow::runDailyReport()
-{
+    const reports::ReportKind &kind = *button.kind;
+    QPointer<gui::PreviewWindow> ownPreview;
     try {
         clearProgressLine();
-        const QDate opDate = fieldDate(m_dailyDateField->text());
-        if (!storeHasSynced(opDate))
-            return;
-        const ButtonsDisabled disabled(reportButtons());
-        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const std::optional<chain::ChainKind> chainKind = m_stores.chainReport(WindowReport::Daily);
-        const reports::ReportOutcome outcome =
-            chainKind ? runChainReport(*chainKind, {opDate, opDate}, preview.target())
-                      : reports::runDailyReport(reportContext(), opDate, preview.target());
-        startup::tellOutcome(outcome);
-        // A date without checks shows its empty page, as it always has.
-        if (outcome.status == reports::ReportOutcome::Status::Done
-            || outcome.status == reports::ReportOutcome::Status::NoData)
-            showModally(preview);
-    } catch (...) {
-        startup::logError(u"fmZelmora_cmdPrintS_Click"_s);
-    }
-}
-
-void MainWindow::runHourlyReport(bool range)
-{
-    try {
-        clearProgressLine();
-        const reports::DateRange dates =
-            range ? reports::DateRange{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())}
-                  : reports::DateRange{fieldDate(m_dailyDateField->text()), fieldDate(m_dailyDateField->text())};
-        if (!storeHasSynced(dates.end))
-            return;
-        const ButtonsDisabled disabled(reportButtons());
-        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::HourlyOutcome outcome = reports::runHourlyReport(reportContext(), dates, preview.target());
-        startup::tellOutcome(outcome);
-        if (outcome.status == reports::ReportOutcome::Status::Done)
-            showModally(preview);
-    } catch (...) {
-        startup::logError(u"fmZelmora_cmdPrintHourly_Click"_s);
-    }
-}
-
-void MainWindow::runPeriodComparison()
-{
-    try {
-        clearProgressLine();
-        const reports::DateRange dates{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
-        if (!storeHasSynced(dates.end))
-            return;
-        const ButtonsDisabled disabled(reportButtons());
-        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const reports::ComparisonOutcome outcome =
-            reports::runPeriodComparison(reportContext(), dates, preview.target());
-        startup::tellOutcome(outcome);
-        // A range without checks shows its page of zeros, as the monthly reports do.
-        if (outcome.status == reports::ReportOutcome::Status::Done
-            || outcome.status == reports::ReportOutcome::Status::NoData)
-            showModally(preview);
-    } catch (...) {
-        startup::logError(u"fmZelmora_cmdPrintCompare_Click"_s);
-    }
-}
-
-void MainWindow::runShiftReport()
-{
-    QPointer<gui::PreviewWindow> preview;
-    try {
-        clearProgressLine();
-        const QDate businessDate = readFieldDate(m_shiftDateField->text());
-        if (!businessDate.isValid()) {
-            output::showProgressMessage(ui(), ui().progressLine(), u"請選擇營業日期"_s);
-            return;
+        reports::ReportRequest request{kind.id, {}, {}, std::nullopt, {}};
+        switch (button.dates) {
+        case ReportDates::Shift: {
+            const QDate businessDate = readFieldDate(m_shiftDateField->text());
+            if (!businessDate.isValid()) {
+                output::showProgressMessage(ui(), ui().progressLine(), u"請選擇營業日期"_s);
+                return;
+            }
+            request.dates = {businessDate, businessDate};
+            request.shift = m_shiftIdField->text();
+            request.shownShiftName = m_shiftNameField->text();
+            request.cashier = m_cashierField->isVisible() ? m_cashierField->text() : QString();
+            break;
         }
-        if (!storeHasSynced(businessDate))
+        case ReportDates::Daily: {
+            const QDate date = fieldDate(m_dailyDateField->text());
+            request.dates = {date, date};
+            break;
+        }
+        case ReportDates::Range:
+            // Both dates are read before the shared preview is touched: it may be
+            // open from the last run, and a rubbish date must leave it whole.
+            request.dates = {fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
+            break;
+        }
+        if (!storeHasSynced(request.dates.end))
             return;
         const ButtonsDisabled disabled(reportButtons());
-        reports::ShiftRequest request;
-        request.businessDate = businessDate;
-        request.shiftID = m_shiftIdField->text();
-        request.cashier = m_cashierField->isVisible() ? m_cashierField->text() : QString();
-        request.shownShiftName = m_shiftNameField->text();
-        // Every run has a preview of its own; the shared one stays as it is.
-        preview = new gui::PreviewWindow(this);
-        const reports::ShiftOutcome outcome = reports::runShiftReport(reportContext(), request, preview->target());
-        startup::tellOutcome(outcome);
-        if (outcome.status == reports::ReportOutcome::Status::Done)
-            preview->exec();
-        delete preview.data();
-    } catch (...) {
-        startup::logError(u"fmZelmora_cmdPrintShiftRpt_Click"_s);
-        delete preview.data();
-    }
-}
-
-void MainWindow::runMonthlyReport(reports::MonthlyKind kind)
-{
-    const QString logName = kind == reports::MonthlyKind::F   ? u"fmZelmora_cmdPrintF_Click"_s
-                            : kind == reports::MonthlyKind::H ? u"fmZelmora_cmdPrintH_Click"_s
-                                                              : u"fmZelmora_cmdPrintTM88J_Click"_s;
-    try {
-        clearProgressLine();
-        // Both dates are read before the shared preview is touched: it may be
-        // open from the last run, and a rubbish date must leave it whole.
-        const reports::DateRange range{fieldDate(m_rangeBeginField->text()), fieldDate(m_rangeEndField->text())};
-        if (!storeHasSynced(range.end))
-            return;
-        const ButtonsDisabled disabled(reportButtons());
-        gui::PreviewWindow &preview = gui::PreviewWindow::shared();
-        const WindowReport report = kind == reports::MonthlyKind::F   ? WindowReport::MonthlyF
-                                    : kind == reports::MonthlyKind::H ? WindowReport::MonthlyH
-                                                                      : WindowReport::MonthlyP;
-        const std::optional<chain::ChainKind> chainKind = m_stores.chainReport(report);
-        const reports::ReportOutcome outcome =
-            chainKind ? runChainReport(*chainKind, range, preview.target())
-                      : reports::runMonthlyReport(reportContext(), kind, range, workGrid, preview.target());
+        // The shift report has a preview of its own each run; the shared one stays as it is.
+        if (button.preview == PreviewShown::OwnWindow)
+            ownPreview = new gui::PreviewWindow(this);
+        gui::PreviewWindow &preview = ownPreview ? *ownPreview : gui::PreviewWindow::shared();
+        const std::optional<chain::ChainKind> chainKind = m_stores.chainReport(kind);
+        const reports::ReportOutcome outcome = chainKind
+                                                   ? runChainReport(*chainKind, request.dates, preview.target())
+                                                   : reports::runReport(reportContext(), request, preview.target());
         startup::tellOutcome(outcome);
         if (ui().progressLine().caption() == reports::countingMessage())
             clearProgressLine();
-        // A range without checks shows its page of zeros.
-        if (outcome.status != reports::ReportOutcome::Status::Done
-            && outcome.status != reports::ReportOutcome::Status::NoData)
-            return;
-        if (kind != reports::MonthlyKind::P) {
-            showModally(preview);
-            return;
-        }
-        // The only preview that leaves the main window usable; pressing the
-        // button again rebuilds the report in the window already open.
+        // A run without checks shows its page of zeros where the report has one.
+        const bool shown = outcome.status == reports::ReportOutcome::Status::Done
+                           || (kind.previewsNoData && outcome.status == reports::ReportOutcome::Status::NoData);
+        if (shown)
+            showPreview(preview, button.preview);
+        delete ownPreview.data();
+    } catch (...) {
+        startup::logError(button.logName);
+        delete ownPreview.data();
+    }
+}
+
+void MainWindow::showPreview(gui::PreviewWindow &preview, PreviewShown how)
+{
+    switch (how) {
+    case PreviewShown::Modal:
+        showModally(preview);
+        return;
+    case PreviewShown::OwnWindow:
+        preview.exec();
+        return;
+    case PreviewShown::Modeless:
+        // Pressing the button again rebuilds the report in the window already open.
         if (preview.isVisible())
             preview.refreshPage();
         else
             preview.show();
         preview.raise();
         preview.activateWindow();
-    } catch (...) {
-        startup::logError(logName);
+        return;
     }
 }
 

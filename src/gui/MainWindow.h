@@ -2,8 +2,8 @@
 
 #include "StoreSelection.h"
 
-#include "reports/MonthlyReport.h"
 #include "reports/ReportDates.h"
+#include "reports/ReportRegistry.h"
 
 #include <QWidget>
 
@@ -22,6 +22,7 @@ class ReportTarget;
 
 namespace zelmora::gui {
 
+class PreviewWindow;
 class ProgressPanel;
 
 /// The main report window: a header bar, the tabs of the shift, daily and
@@ -49,21 +50,11 @@ public:
     /// The progress line of the status bar.
     ProgressPanel &progressPanel() const { return *m_progressPanel; }
 
-    /// The hidden work grid of the monthly reports.
-    reports::WorkGrid workGrid;
-
 public Q_SLOTS:
     void closeWindow();
     void previousMonth();
     void nextMonth();
     void chooseShiftRow();
-    /// The report buttons: each reads its date fields and shows the preview.
-    void runDailyReport();
-    void runShiftReport();
-    void runMonthlyReport(reports::MonthlyKind kind);
-    /// Sales by the hour: of the daily tab's date, or (range) of the monthly tab's range.
-    void runHourlyReport(bool range);
-    void runPeriodComparison();
     /// A double-click on a date field: choose its date in the calendar picker.
     void pickDateFor(QLineEdit *field);
     /// The store choice: an entry of the stores' list, or every store after them.
@@ -82,13 +73,36 @@ private:
     QLineEdit *dateField(const QString &name, qreal pointSize);
     QLineEdit *shiftField(const QString &name);
     QLabel *caption(const QString &name, const QString &text);
+    /// Which fields a report button reads its dates from.
+    enum class ReportDates { Shift, Daily, Range };
+    /// How a report button's preview shows.
+    enum class PreviewShown {
+        Modal,     ///< the shared preview, the window waiting on it
+        Modeless,  ///< the shared preview beside a usable window
+        OwnWindow, ///< a preview of the run's own, the window waiting on it
+    };
+    /// A report button: the report it starts, its fields, its preview, and the
+    /// procedure name its failures are logged under.
+    struct ReportButton
+    {
+        QPushButton *button = nullptr;
+        const reports::ReportKind *kind = nullptr;
+        ReportDates dates = ReportDates::Daily;
+        PreviewShown preview = PreviewShown::Modal;
+        QString logName;
+    };
     QPushButton *reportButton(const QString &name, const QString &text, bool yellow);
+    /// A button that starts the registered report; its failures are logged as
+    /// fmZelmora_NAME_Click.
+    QPushButton *reportButton(const QString &name, const QString &text, bool yellow, const QString &report,
+                              ReportDates dates, PreviewShown preview);
+    /// Reads the button's fields and runs its report into the preview.
+    void runReport(const ReportButton &button);
+    void showPreview(gui::PreviewWindow &preview, PreviewShown how);
     QWidget *buildStoreChoice();
     void stepMonth(int step, const QString &logName);
     /// Every button that starts a report, disabled while one runs.
     QList<QPushButton *> reportButtons() const;
-    /// The report each report button starts.
-    QList<std::pair<QPushButton *, WindowReport>> reportKinds() const;
     /// The buttons, business date and shifts of the store chosen.
     void showStoreChoice();
     void loadShiftGrid();
@@ -122,23 +136,16 @@ private:
     QLineEdit *m_shiftIdField = nullptr;
     QLineEdit *m_shiftNameField = nullptr;
     QTableWidget *m_shiftGrid = nullptr;
-    QPushButton *m_shiftReportButton = nullptr;
     QPushButton *m_cashierButton = nullptr;
     QLineEdit *m_cashierField = nullptr;
 
     QLineEdit *m_dailyDateField = nullptr;
-    QPushButton *m_dailyReportButton = nullptr;
-    QPushButton *m_dailyHourlyButton = nullptr;
 
     QLineEdit *m_rangeBeginField = nullptr;
     QLineEdit *m_rangeEndField = nullptr;
     QToolButton *m_previousMonthButton = nullptr;
     QToolButton *m_nextMonthButton = nullptr;
-    QPushButton *m_monthlyHButton = nullptr;
-    QPushButton *m_monthlyFButton = nullptr;
-    QPushButton *m_cashierMonthlyButton = nullptr;
-    QPushButton *m_rangeHourlyButton = nullptr;
-    QPushButton *m_comparisonButton = nullptr;
+    QList<ReportButton> m_reportButtons;
 
     QFrame *m_statusBar = nullptr;
     QLabel *m_modeLabel = nullptr;

@@ -85,33 +85,16 @@ void StoreSelection::refresh(db::Connection &central)
     }
 }
 
-QString StoreSelection::unavailableReason(WindowReport report) const
+QString StoreSelection::unavailableReason(const reports::ReportKind &report) const
 {
     if (!isEveryStore() || chainReport(report))
         return {};
     return u"全部門市沒有這個報表: 請選擇一家門市"_s;
 }
 
-std::optional<chain::ChainKind> StoreSelection::chainReport(WindowReport report) const
+std::optional<chain::ChainKind> StoreSelection::chainReport(const reports::ReportKind &report) const
 {
-    if (!isEveryStore())
-        return std::nullopt;
-    switch (report) {
-    case WindowReport::Daily:
-        return chain::ChainKind::Daily;
-    case WindowReport::MonthlyF:
-        return chain::ChainKind::F;
-    case WindowReport::MonthlyH:
-        return chain::ChainKind::H;
-    case WindowReport::MonthlyP:
-        return chain::ChainKind::P;
-    case WindowReport::Shift:
-    case WindowReport::DailyHourly:
-    case WindowReport::RangeHourly:
-    case WindowReport::Comparison:
-        break;
-    }
-    return std::nullopt;
+    return isEveryStore() ? report.chain : std::nullopt;
 }
 
 QString StoreSelection::behindLine(const QDate &last) const

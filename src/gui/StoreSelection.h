@@ -17,9 +17,6 @@ class Connection;
 
 namespace zelmora::gui {
 
-/// The window's reports, as far as the store choice tells them apart.
-enum class WindowReport { Shift, Daily, DailyHourly, MonthlyH, MonthlyF, MonthlyP, RangeHourly, Comparison };
-
 /// Which store the window's reports read on a chain's central database: one
 /// store of the table of stores, or every store, which gives the chain's
 /// report where the chain has one. On a store's own database nothing is
@@ -55,9 +52,9 @@ public:
     void refresh(db::Connection &central);
 
     /// Why the report cannot run on this choice; empty when it can.
-    QString unavailableReason(WindowReport report) const;
+    QString unavailableReason(const reports::ReportKind &report) const;
     /// The chain's report that a report gives while every store is chosen.
-    std::optional<chain::ChainKind> chainReport(WindowReport report) const;
+    std::optional<chain::ChainKind> chainReport(const reports::ReportKind &report) const;
     /// The line that names the chosen store when the central database holds
     /// its days only up to before last; empty when it holds them to last.
     QString behindLine(const QDate &last) const;

@@ -307,28 +307,4 @@ QImage receiptChartImage(const Chart &chart, int dots)
         .convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::OrderedDither);
 }
 
-bool writeChartFile(const Chart &chart, const QString &path, QString *error)
-{
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    try {
-        if (path.endsWith(u".png"_s, Qt::CaseInsensitive)) {
-            QBuffer png;
-            png.open(QIODevice::WriteOnly);
-            // Twice the pixels, so that the picture stays sharp on a phone's screen.
-            if (!chartImage(chart, kChartPixelWidth * 2).save(&png, "PNG"))
-                return fail(u"無法產生 PNG 圖"_s);
-            return writeOutputFile(path, png.data(), error);
-        }
-        if (path == u"-"_s || path.endsWith(u".svg"_s, Qt::CaseInsensitive))
-            return writeOutputFile(path, chartSvg(chart), error);
-    } catch (const Error &e) {
-        return fail(e.text());
-    }
-    return fail(u"圖表檔名須以 .svg 或 .png 結尾: "_s + path);
-}
-
 } // namespace zelmora::output

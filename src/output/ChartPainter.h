@@ -38,9 +38,4 @@ QImage chartImage(const Chart &chart, int width);
 /// the fills keep their shades.
 QImage receiptChartImage(const Chart &chart, int dots);
 
-/// Writes the chart to path, as SVG when it ends in ".svg" and as PNG when
-/// it ends in ".png", whole or not at all ("-" is standard output). False
-/// with the reason in error.
-bool writeChartFile(const Chart &chart, const QString &path, QString *error = nullptr);
-
 } // namespace zelmora::output

@@ -606,7 +606,6 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(boxNamed(logged));
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
-        QCOMPARE(m_window->workGrid.rowCount(), 0);
         QVERIFY(!m_ui.busyStates.contains(true)); // the report never started
     }
 
@@ -675,18 +674,23 @@ private Q_SLOTS:
         m_window->load(); // range 2024/02/01 to 2024/02/29
         bool shownModal = false;
         QString firstRow;
+        qsizetype dayRows = -1;
         QTimer::singleShot(0, this, [&] {
             gui::PreviewWindow &preview = gui::PreviewWindow::shared();
             shownModal = preview.isVisible() && QApplication::activeModalWidget() == &preview;
             if (preview.target().mirror.rowCount() > 0)
                 firstRow = preview.target().mirror.row(0).join(QString());
+            for (const output::Element &element : preview.target().model.elements) {
+                if (const auto *table = std::get_if<output::Table>(&element))
+                    dayRows = table->rows.size();
+            }
             preview.closeWindow();
         });
         QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
         QVERIFY(shownModal);
         QTEST(firstRow, "title");
-        // The work grid: the title row, 29 days and the total row.
-        QCOMPARE(m_window->workGrid.rowCount(), 31);
+        // A row for each of the range's 29 days.
+        QCOMPARE(dayRows, 29);
         QVERIFY(m_ui.boxes.isEmpty());
     }
 

@@ -32,9 +32,7 @@
 using namespace Qt::StringLiterals;
 using namespace zelmora;
 using gui::StoreSelection;
-using gui::WindowReport;
 
-Q_DECLARE_METATYPE(gui::WindowReport)
 
 namespace {
 
@@ -187,39 +185,40 @@ private Q_SLOTS:
     void reportsOfAChoice_data()
     {
         QTest::addColumn<bool>("everyStore");
-        QTest::addColumn<WindowReport>("report");
+        QTest::addColumn<QString>("report");
         QTest::addColumn<int>("chainKind");
         const int none = -1;
-        QTest::newRow("every store: daily") << true << WindowReport::Daily << int(chain::ChainKind::Daily);
-        QTest::newRow("every store: F") << true << WindowReport::MonthlyF << int(chain::ChainKind::F);
-        QTest::newRow("every store: H") << true << WindowReport::MonthlyH << int(chain::ChainKind::H);
-        QTest::newRow("every store: P") << true << WindowReport::MonthlyP << int(chain::ChainKind::P);
-        QTest::newRow("every store: shift") << true << WindowReport::Shift << none;
-        QTest::newRow("every store: hourly of a day") << true << WindowReport::DailyHourly << none;
-        QTest::newRow("every store: hourly of a range") << true << WindowReport::RangeHourly << none;
-        QTest::newRow("every store: comparison") << true << WindowReport::Comparison << none;
-        QTest::newRow("one store: daily") << false << WindowReport::Daily << none;
-        QTest::newRow("one store: shift") << false << WindowReport::Shift << none;
-        QTest::newRow("one store: comparison") << false << WindowReport::Comparison << none;
+        QTest::newRow("every store: daily") << true << u"daily"_s << int(chain::ChainKind::Daily);
+        QTest::newRow("every store: F") << true << u"monthly-f"_s << int(chain::ChainKind::F);
+        QTest::newRow("every store: H") << true << u"monthly-h"_s << int(chain::ChainKind::H);
+        QTest::newRow("every store: P") << true << u"monthly-p"_s << int(chain::ChainKind::P);
+        QTest::newRow("every store: shift") << true << u"shift"_s << none;
+        QTest::newRow("every store: hourly") << true << u"hourly"_s << none;
+        QTest::newRow("every store: comparison") << true << u"compare"_s << none;
+        QTest::newRow("one store: daily") << false << u"daily"_s << none;
+        QTest::newRow("one store: shift") << false << u"shift"_s << none;
+        QTest::newRow("one store: comparison") << false << u"compare"_s << none;
     }
 
     void reportsOfAChoice()
     {
         QFETCH(bool, everyStore);
-        QFETCH(WindowReport, report);
+        QFETCH(QString, report);
         QFETCH(int, chainKind);
+        const reports::ReportKind *kind = reports::findReportKind(report);
+        QVERIFY(kind);
         StoreSelection stores({storeRecord(u"A"_s, {}), storeRecord(u"B"_s, {})}, {});
         QCOMPARE(stores.entries(), (QStringList{u"A"_s, u"B"_s, u"全部門市"_s}));
         stores.choose(everyStore ? 2 : 1);
         QCOMPARE(stores.isEveryStore(), everyStore);
-        const std::optional<chain::ChainKind> kind = stores.chainReport(report);
-        QCOMPARE(kind ? int(*kind) : -1, chainKind);
+        const std::optional<chain::ChainKind> chained = stores.chainReport(*kind);
+        QCOMPARE(chained ? int(*chained) : -1, chainKind);
         const bool available = !everyStore || chainKind >= 0;
-        QCOMPARE(stores.unavailableReason(report).isEmpty(), available);
+        QCOMPARE(stores.unavailableReason(*kind).isEmpty(), available);
         // On a store's own database there is nothing to choose and every report is its own.
         const StoreSelection none;
         QVERIFY(!none.isOffered() && !none.isEveryStore() && !none.store());
-        QVERIFY(none.unavailableReason(report).isEmpty() && !none.chainReport(report));
+        QVERIFY(none.unavailableReason(*kind).isEmpty() && !none.chainReport(*kind));
     }
 
     void opensOnTheStoreLastChosen()

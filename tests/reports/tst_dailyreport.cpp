@@ -956,7 +956,7 @@ private Q_SLOTS:
             const cli::ParseResult parsed = cli::parseArgs(arguments);
             if (!parsed.args)
                 return -1;
-            const int status = cli::runDaily(*parsed.args);
+            const int status = cli::runReportCommand(*parsed.args);
             setUi(&m_ui);
             return status;
         };

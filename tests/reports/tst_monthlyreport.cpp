@@ -236,7 +236,7 @@ private:
         const cli::ParseResult parsed = cli::parseArgs(arguments);
         if (!parsed.args)
             return -1;
-        const int status = cli::runMonthly(*parsed.args);
+        const int status = cli::runReportCommand(*parsed.args);
         setUi(&m_ui);
         return status;
     }
