@@ -18,7 +18,7 @@ namespace zelmora::web {
 /// One report as a request names it.
 struct ReportRequest
 {
-    QString report; ///< a report kind's name: daily, shift, monthly-f, …, hourly, compare
+    QString report; ///< a registered report's id
     QDate date;     ///< daily and shift
     QString shift;  ///< shift
     QDate from, to; ///< the ranged reports

@@ -44,6 +44,17 @@ void addRow(output::Table &table, const ReportContext &context, const QString &l
                        share.isEmpty() ? Cell::empty() : Cell::share(Decimal::fromText(share), share + u"%"_s)});
 }
 
+// Sales per hour of the open span as bars, the customers as a line.
+output::Chart hourlyChart(const ReportContext &context, const HourlySales &sales)
+{
+    output::Chart chart = chartFor(context, u"各時段銷售額"_s);
+    chart.series = {u"銷售額"_s};
+    chart.lineName = u"客數"_s;
+    for (const HourSales &hour : sales.openSpan())
+        chart.bars.append({QString::number(hour.hour), {context.scaled(hour.sales)}, false, {}, hour.customers});
+    return chart;
+}
+
 QString hourLabel(int hour)
 {
     const QString h = QString::number(hour).rightJustified(2, u'0');
@@ -79,13 +90,6 @@ int billHour(const QString &billTime)
     bool ok = false;
     const int hour = time.left(colon).toInt(&ok);
     return ok && hour >= 0 && hour < 24 ? hour : -1;
-}
-
-int readDayStartHour(const QString &stored)
-{
-    bool ok = false;
-    const int hour = stored.trimmed().toInt(&ok);
-    return ok && hour >= 0 && hour < 24 ? hour : 6;
 }
 
 HourlySales readHourlySales(const ReportContext &context, const DateRange &range)

@@ -49,9 +49,6 @@ struct HourlyOutcome : ReportOutcome
 /// -1 when it names none.
 int billHour(const QString &billTime);
 
-/// The first hour of the business day as the settings store holds it: a
-/// whole number 0 to 23, anything else the default 6.
-int readDayStartHour(const QString &stored);
 
 /// The hourly sales of the range's business dates; throws on a database failure.
 HourlySales readHourlySales(const ReportContext &context, const DateRange &range);

@@ -1,7 +1,6 @@
 #include "ReportCharts.h"
 
 #include "DailyReport.h"
-#include "HourlyReport.h"
 #include "ReportContext.h"
 
 #include <algorithm>
@@ -11,17 +10,6 @@ using namespace Qt::StringLiterals;
 namespace zelmora::reports {
 
 namespace {
-
-const QString kNoChecks = u"此期間無交易資料"_s;
-
-output::Chart chartFor(const ReportContext &context, const QString &title)
-{
-    output::Chart chart;
-    chart.title = title;
-    chart.amountFormat = context.amountFormat;
-    chart.emptyText = kNoChecks;
-    return chart;
-}
 
 QString periodWord(const DateRange &range)
 {
@@ -63,6 +51,15 @@ QString shareText(const Decimal &part, const Decimal &whole)
 
 } // namespace
 
+output::Chart chartFor(const ReportContext &context, const QString &title)
+{
+    output::Chart chart;
+    chart.title = title;
+    chart.amountFormat = context.amountFormat;
+    chart.emptyText = u"此期間無交易資料"_s;
+    return chart;
+}
+
 output::Chart paymentShareChart(const ReportContext &context, const PayTypeTotals &t, const Decimal &checkTotal)
 {
     output::Chart chart = chartFor(context, u"付款方式比例"_s);
@@ -78,16 +75,6 @@ output::Chart paymentShareChart(const ReportContext &context, const PayTypeTotal
     }
     if (!t.otherAmount.isZero())
         add(u"其他"_s, t.otherAmount);
-    return chart;
-}
-
-output::Chart hourlyChart(const ReportContext &context, const HourlySales &sales)
-{
-    output::Chart chart = chartFor(context, u"各時段銷售額"_s);
-    chart.series = {u"銷售額"_s};
-    chart.lineName = u"客數"_s;
-    for (const HourSales &hour : sales.openSpan())
-        chart.bars.append({QString::number(hour.hour), {context.scaled(hour.sales)}, false, {}, hour.customers});
     return chart;
 }
 

@@ -14,15 +14,13 @@ namespace zelmora::reports {
 
 struct ReportContext;
 struct PayTypeTotals;
-struct HourlySales;
+
+/// An empty chart with the title, its amounts in the context's format.
+output::Chart chartFor(const ReportContext &context, const QString &title);
 
 /// The daily report's chart: each payment type's share of the check total as
 /// a horizontal bar, with its amount and percentage.
 output::Chart paymentShareChart(const ReportContext &context, const PayTypeTotals &totals, const Decimal &checkTotal);
-
-/// The hourly report's chart: sales per hour of the open span as bars, the
-/// customers as a line.
-output::Chart hourlyChart(const ReportContext &context, const HourlySales &sales);
 
 /// One day's figures of a chart over a range: its bar's values (one per
 /// series) and, where the chart has a line, the line's value.

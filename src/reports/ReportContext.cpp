@@ -68,4 +68,11 @@ Decimal ReportContext::readSum(const QString &sql, const QString &column) const
     return value;
 }
 
+int readDayStartHour(const QString &stored)
+{
+    bool ok = false;
+    const int hour = stored.trimmed().toInt(&ok);
+    return ok && hour >= 0 && hour < 24 ? hour : 6;
+}
+
 } // namespace zelmora::reports

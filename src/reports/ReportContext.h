@@ -81,4 +81,8 @@ struct ReportContext
     Decimal readSum(const QString &sql, const QString &column) const;
 };
 
+/// The first hour of the business day as the settings store holds it: a
+/// whole number 0 to 23, anything else the default 6.
+int readDayStartHour(const QString &stored);
+
 } // namespace zelmora::reports

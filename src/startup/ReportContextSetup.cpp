@@ -2,7 +2,6 @@
 
 #include "db/Dates.h"
 #include "output/Devices.h"
-#include "reports/HourlyReport.h"
 #include "base/SettingsStore.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
