@@ -3,7 +3,6 @@
 #include "Commands.h"
 #include "OutputTargets.h"
 
-#include "base/AppState.h"
 #include "chain/StoreContext.h"
 #include "chain/StoreIds.h"
 #include "db/Connection.h"
@@ -29,18 +28,22 @@ int BatchSession::start(const BatchArgs &args)
 {
     QStringList notices;
     std::function<QString(bool *)> onConnected;
+    std::optional<chain::StoreChoice> choice;
     // chain-sync's --store names the store it reads, not one of a central database.
     if (!args.store.isEmpty() && args.central.isEmpty()) {
-        const chain::StoreChoice choice = *chain::readStoreChoice(args.store, nullptr);
-        m_chain = !choice.single();
-        onConnected = [this, choice](bool *readStore) {
-            *readStore = !m_chain;
-            return m_chain ? QString() : selectCentralStore(choice.ids.first());
+        choice = *chain::readStoreChoice(args.store, nullptr);
+        m_chain = !choice->single();
+        // The central database's own parameters are no store's: a store's come with its row.
+        onConnected = [](bool *readStore) {
+            *readStore = false;
+            return QString();
         };
     }
-    const QString problem = m_session.start(args.db, args.ini, &notices, onConnected);
+    QString problem = m_session.start(args.db, args.ini, &notices, onConnected);
     for (const QString &notice : std::as_const(notices))
         printError(notice);
+    if (problem.isEmpty() && choice && choice->single())
+        problem = selectCentralStore(choice->ids.first());
     if (!problem.isEmpty()) {
         printError(problem);
         return 1;
@@ -60,33 +63,28 @@ QString BatchSession::selectCentralStore(const QString &storeId)
 {
     std::optional<chain::StoreRecord> store;
     try {
-        store = chain::readStore(startup::sharedConnection(), storeId);
+        store = chain::readStore(m_session.reportContext().db(), storeId);
         if (store)
-            m_storeContext = chain::storeContext(startup::reportContext(), *store);
+            m_storeContext = chain::storeContext(m_session.reportContext(), *store);
     } catch (...) {
         return u"--store %1: the database is no chain's central database (%2)"_s.arg(
             storeId, currentErrorInfo().text.simplified());
     }
     if (!store)
         return u"--store %1: no such store in the central database"_s.arg(storeId);
-    // The start-up reads the store's business date, and the options' dates
-    // are told, in the store's own calendar.
-    StartupGlobals &start = app().start;
-    start.calendar = store->settings.calendar;
-    start.dateSeparator = store->settings.dateSeparator;
     m_store = store;
     return {};
 }
 
-reports::ReportContext BatchSession::reportContext() const
+std::optional<QDate> BatchSession::dateArg(const QString &argument, const QString &option) const
 {
-    return m_storeContext ? *m_storeContext : startup::reportContext();
+    return dateFromArg(argument, option, reportContext().dates);
 }
 
-int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
+int writeOutputs(output::ReportTarget &target, const BatchArgs &args, const QString &programName)
 {
     using output::ReportFormat;
-    const QString proposed = target.defaultCsvName(app().start.exeName);
+    const QString proposed = target.defaultCsvName(programName);
     QList<PlannedOutput> outputs;
     const auto addFile = [&](const QString &option, const QString &path, ReportFormat format, const QString &file) {
         if (path.isEmpty())
@@ -122,20 +120,20 @@ int writeOutputs(output::ReportTarget &target, const BatchArgs &args)
     return writePlannedOutputs(outputs);
 }
 
-std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
+std::optional<QDate> dateFromArg(const QString &argument, const QString &option, const db::DateStyle &dates)
 {
-    const QDate date = db::readDate(argument, startup::dateStyle());
+    const QDate date = db::readDate(argument, dates);
     if (!date.isValid()) {
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
     }
     // A report shows its date in the display form; one that reads back as
     // another date (a two-digit year of another century) would name the wrong day.
-    const QString shown = db::displayDate(date, startup::dateStyle());
-    const QDate readBack = db::readDisplayDate(shown, startup::dateStyle());
+    const QString shown = db::displayDate(date, dates);
+    const QDate readBack = db::readDisplayDate(shown, dates);
     if (readBack != date) {
         printError(u"--%1: %2 cannot be shown under Calendar=%3: it shows as \"%4\", which %5"_s.arg(
-            option, date.toString(u"yyyy/MM/dd"_s), app().start.calendar, shown,
+            option, date.toString(u"yyyy/MM/dd"_s), dates.calendar, shown,
             readBack.isValid() ? u"reads as "_s + readBack.toString(u"yyyy/MM/dd"_s) : u"is no date"_s));
         return std::nullopt;
     }
@@ -143,7 +141,7 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option)
 }
 
 std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, const QString &command,
-                                     const QString &noData, const QString &printer)
+                                     const QString &noData, const QString &printer, const QString &errorLog)
 {
     using Status = reports::ReportOutcome::Status;
     startup::tellOutcome(outcome);
@@ -159,7 +157,7 @@ std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, cons
     if (outcome.status == Status::Failed || !failed.isEmpty()) {
         const QString what = failed.isEmpty() ? u"the report could not be built"_s
                                               : u"the report is incomplete: %1 failed"_s.arg(failed);
-        printError(u"%1: %2 (see the error log %3)"_s.arg(command, what, QDir::toNativeSeparators(app().start.errorFile)));
+        printError(u"%1: %2 (see the error log %3)"_s.arg(command, what, QDir::toNativeSeparators(errorLog)));
         return 1;
     }
     if (outcome.status == Status::NoData) {

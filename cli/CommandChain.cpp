@@ -1,7 +1,6 @@
 #include "BatchSession.h"
 #include "Commands.h"
 
-#include "base/AppState.h"
 #include "base/Error.h"
 #include "chain/CentralSchema.h"
 #include "chain/ChainReport.h"
@@ -74,16 +73,16 @@ int runChainSync(const BatchArgs &args)
     }
     chain::SyncRequest request;
     if (!args.from.isEmpty()) {
-        request.from = dateFromArg(args.from, u"from"_s);
-        request.to = dateFromArg(args.to, u"to"_s);
+        request.from = session.dateArg(args.from, u"from"_s);
+        request.to = session.dateArg(args.to, u"to"_s);
         if (!request.from || !request.to)
             return 2;
     }
-    const reports::ReportContext context = session.reportContext();
-    const StartupGlobals &start = app().start;
+    const reports::ReportContext &context = session.reportContext();
+    const startup::Installation &installation = session.installation();
     request.storeId = storeId;
-    request.settings = {start.customerName, start.calendar, start.dateSeparator,
-                        start.amountFormat, context.posId, context.dayStartHour};
+    request.settings = {installation.customerName, installation.calendar, installation.dateSeparator,
+                        installation.amountFormat, context.posId, context.dayStartHour};
     request.businessDate = context.businessDate;
     request.storeDates = context.dates;
 
@@ -95,7 +94,7 @@ int runChainSync(const BatchArgs &args)
     int daysDone = 0;
     QDate lastDone;
     try {
-        summary = chain::syncStore(startup::sharedConnection(), *central, request, [&](const QDate &day, qint64, qint64) {
+        summary = chain::syncStore(context.db(), *central, request, [&](const QDate &day, qint64, qint64) {
             ++daysDone;
             lastDone = day;
         });
@@ -119,7 +118,7 @@ int runChainSync(const BatchArgs &args)
 
 int runChainReportCommand(const reports::ReportKind &kind, const BatchArgs &args, BatchSession &session)
 {
-    const std::optional<reports::DateRange> dates = datesFromArgs(kind, args);
+    const std::optional<reports::DateRange> dates = datesFromArgs(kind, args, session);
     if (!dates)
         return 2;
     const reports::ReportOptions options = optionsFor(args);
@@ -137,9 +136,9 @@ int runChainReportCommand(const reports::ReportKind &kind, const BatchArgs &args
             outcome, args.command,
             u"%1: no checks of the stores from %2 to %3: nothing written"_s.arg(args.command, dayText(dates->begin),
                                                                                dayText(dates->end)),
-            *options.printerName))
+            *options.printerName, session.installation().errorLog))
         return *status;
-    if (const int status = writeOutputs(target, args))
+    if (const int status = writeOutputs(target, args, session.installation().programName))
         return status;
     const QList<chain::StoreFigures> behind = figures.behind();
     for (const chain::StoreFigures &store : behind)

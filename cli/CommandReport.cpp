@@ -72,18 +72,19 @@ QString noDataLine(const reports::ReportKind &kind, const reports::ReportRequest
 
 } // namespace
 
-std::optional<reports::DateRange> datesFromArgs(const reports::ReportKind &kind, const BatchArgs &args)
+std::optional<reports::DateRange> datesFromArgs(const reports::ReportKind &kind, const BatchArgs &args,
+                                                const BatchSession &session)
 {
     if (kind.dates == reports::DatesAsked::Date || (kind.dates == reports::DatesAsked::DateOrRange && !args.date.isEmpty())) {
-        const std::optional<QDate> date = dateFromArg(args.date, u"date"_s);
+        const std::optional<QDate> date = session.dateArg(args.date, u"date"_s);
         if (!date)
             return std::nullopt;
         return reports::DateRange{*date, *date};
     }
-    const std::optional<QDate> from = dateFromArg(args.from, u"from"_s);
+    const std::optional<QDate> from = session.dateArg(args.from, u"from"_s);
     if (!from)
         return std::nullopt;
-    const std::optional<QDate> to = dateFromArg(args.to, u"to"_s);
+    const std::optional<QDate> to = session.dateArg(args.to, u"to"_s);
     if (!to)
         return std::nullopt;
     return reports::DateRange{*from, *to};
@@ -107,7 +108,7 @@ int runReportCommand(const BatchArgs &args)
         return status;
     if (session.isChain())
         return runChainReportCommand(kind, args, session);
-    const std::optional<reports::DateRange> dates = datesFromArgs(kind, args);
+    const std::optional<reports::DateRange> dates = datesFromArgs(kind, args, session);
     if (!dates)
         return 2;
     const reports::ReportRequest request{kind.id, *dates, args.shift.trimmed(), std::nullopt, {}};
@@ -120,9 +121,10 @@ int runReportCommand(const BatchArgs &args)
     const reports::ReportOutcome outcome = reports::runReport(session.reportContext(), request, target, options);
     terminal.finish();
     if (const std::optional<int> status =
-            exitBeforeWriting(outcome, kind.id, noDataLine(kind, request, outcome), *options.printerName))
+            exitBeforeWriting(outcome, kind.id, noDataLine(kind, request, outcome), *options.printerName,
+                              session.installation().errorLog))
         return *status;
-    return writeOutputs(target, args);
+    return writeOutputs(target, args, session.installation().programName);
 }
 
 } // namespace zelmora::cli

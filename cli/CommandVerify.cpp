@@ -7,9 +7,7 @@
 #include "db/Dates.h"
 #include "output/OutputFile.h"
 #include "output/ReportTarget.h"
-#include "startup/ReportContextSetup.h"
 #include "base/Error.h"
-#include "startup/ConnectionSetup.h"
 
 
 using namespace Qt::StringLiterals;
@@ -19,24 +17,26 @@ namespace zelmora::cli {
 namespace {
 
 // Amounts leave the program under the view rate, as every report shows them.
-QString amountText(const audit::Finding &finding)
+QString amountText(const reports::ReportContext &context, const audit::Finding &finding)
 {
-    return finding.isAmount ? startup::reportContext().amount(startup::reportContext().scaled(finding.amount)) : u"-"_s;
+    return finding.isAmount ? context.amount(context.scaled(finding.amount)) : u"-"_s;
 }
 
-QStringList cells(const audit::Finding &finding)
+QStringList cells(const reports::ReportContext &context, const audit::Finding &finding)
 {
     return {u"rule %1"_s.arg(finding.rule), finding.table, finding.key,
-            finding.businessDate.isEmpty() ? u"(none)"_s : finding.businessDate, amountText(finding), finding.note};
+            finding.businessDate.isEmpty() ? u"(none)"_s : finding.businessDate, amountText(context, finding),
+            finding.note};
 }
 
-QString summaryLine(const QDate &from, const QDate &to, const QList<audit::Finding> &findings)
+QString summaryLine(const reports::ReportContext &context, const QDate &from, const QDate &to,
+                    const QList<audit::Finding> &findings)
 {
     const audit::AuditTotals totals = audit::totalsOf(findings);
     Decimal amount;
     for (const audit::Finding &f : findings) {
         if (f.isAmount) {
-            const Decimal shown = startup::reportContext().scaled(f.amount);
+            const Decimal shown = context.scaled(f.amount);
             amount += shown < Decimal() ? -shown : shown;
         }
     }
@@ -48,24 +48,25 @@ QString summaryLine(const QDate &from, const QDate &to, const QList<audit::Findi
         totals.findings == 0 ? u"no findings"_s
                              : totals.findings == 1 ? u"1 finding"_s : u"%1 findings"_s.arg(totals.findings),
         perRule.join(u", "_s), QString::number(totals.checks), QString::number(totals.items),
-        startup::reportContext().amount(amount));
+        context.amount(amount));
 }
 
-QString textOf(const QList<audit::Finding> &findings, const QString &summary)
+QString textOf(const reports::ReportContext &context, const QList<audit::Finding> &findings, const QString &summary)
 {
     QString text;
     for (const audit::Finding &f : findings)
-        text += cells(f).join(u"  "_s) + u"\n"_s;
+        text += cells(context, f).join(u"  "_s) + u"\n"_s;
     return text + summary + u"\n"_s;
 }
 
-output::MirrorGrid gridOf(const QList<audit::Finding> &findings, const QString &summary)
+output::MirrorGrid gridOf(const reports::ReportContext &context, const QList<audit::Finding> &findings,
+                          const QString &summary)
 {
     output::MirrorGrid grid;
     grid.setColumnCount(6);
     grid.appendRow({u"rule"_s, u"table"_s, u"key"_s, u"business date"_s, u"amount"_s, u"finding"_s});
     for (const audit::Finding &f : findings)
-        grid.appendRow(cells(f));
+        grid.appendRow(cells(context, f));
     grid.appendRow({summary});
     return grid;
 }
@@ -75,8 +76,8 @@ output::MirrorGrid gridOf(const QList<audit::Finding> &findings, const QString &
 int runVerify(const BatchArgs &args)
 {
     // The parser has checked both dates and their order.
-    const QDate from = db::readDate(args.from, startup::dateStyle());
-    const QDate to = db::readDate(args.to, startup::dateStyle());
+    const QDate from = db::readDate(args.from);
+    const QDate to = db::readDate(args.to);
 
     BatchSession session;
     if (const int status = session.start(args))
@@ -84,19 +85,20 @@ int runVerify(const BatchArgs &args)
 
     QList<audit::Finding> findings;
     try {
-        findings = audit::auditSales(startup::sharedConnection(), from, to, session.businessDate());
+        findings = audit::auditSales(session.reportContext().db(), from, to, session.businessDate());
     } catch (...) {
         printError(u"verify: "_s + currentErrorInfo().text);
         return 1;
     }
 
-    const QString summary = summaryLine(from, to, findings);
-    const QString text = textOf(findings, summary);
+    const reports::ReportContext &context = session.reportContext();
+    const QString summary = summaryLine(context, from, to, findings);
+    const QString text = textOf(context, findings, summary);
     const QString proposed = u"verify-%1-%2"_s.arg(from.toString(u"yyyyMMdd"_s), to.toString(u"yyyyMMdd"_s));
     QList<PlannedOutput> outputs;
     if (!args.csv.isEmpty()) {
         const QString csv = outputFile(args.csv, proposed, u".csv"_s);
-        const output::MirrorGrid grid = gridOf(findings, summary);
+        const output::MirrorGrid grid = gridOf(context, findings, summary);
         outputs.append({u"--csv"_s, csv, csv, u"cannot write "_s + csv,
                         [grid, csv](QString *error) { return output::saveCsv(grid, csv, error); }});
     }

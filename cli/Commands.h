@@ -34,7 +34,8 @@ int runChainSync(const BatchArgs &args);
 int runChainReportCommand(const reports::ReportKind &kind, const BatchArgs &args, BatchSession &session);
 
 /// The dates the report's options name; empty after a one-line error.
-std::optional<reports::DateRange> datesFromArgs(const reports::ReportKind &kind, const BatchArgs &args);
+std::optional<reports::DateRange> datesFromArgs(const reports::ReportKind &kind, const BatchArgs &args,
+                                                const BatchSession &session);
 /// The options of a report run: checked on the device the output goes to.
 reports::ReportOptions optionsFor(const BatchArgs &args);
 

@@ -4,7 +4,6 @@
 #include "output/ChartPainter.h"
 #include "output/Renderers.h"
 #include "output/ReportTarget.h"
-#include "startup/ReportContextSetup.h"
 
 #include <QUrl>
 
@@ -61,12 +60,13 @@ namespace {
 
 // A text field in the installation's display form (which may be a Republic
 // of China year), not the browser's date picker, which shows its own form.
-QString dateField(const QString &name, const QString &label, const QDate &date, const QString &typed)
+QString dateField(const QString &name, const QString &label, const QDate &date, const QString &typed,
+                  const db::DateStyle &dates)
 {
     return u"<label>%1<input name=\"%2\" required maxlength=\"20\" inputmode=\"numeric\" "
            "placeholder=\"%3\" value=\"%4\"></label>"_s.arg(
-               label, name, htmlEscape(db::displayDate(QDate::currentDate(), startup::dateStyle())),
-               htmlEscape(date.isValid() ? db::displayDate(date, startup::dateStyle()) : typed));
+               label, name, htmlEscape(db::displayDate(QDate::currentDate(), dates)),
+               htmlEscape(date.isValid() ? db::displayDate(date, dates) : typed));
 }
 
 QString storeSelect(const ReportKind &kind, const QString &chosen, const StoreField &stores)
@@ -105,10 +105,10 @@ QString reportBody(const ReportKind &kind, const ReportForm &form, const ReportB
     if (body.stores)
         html += storeSelect(kind, form.store, *body.stores);
     if (kind.ranged()) {
-        html += dateField(u"from"_s, u"起日"_s, form.readFrom, form.from);
-        html += dateField(u"to"_s, u"迄日"_s, form.readTo, form.to);
+        html += dateField(u"from"_s, u"起日"_s, form.readFrom, form.from, body.dates);
+        html += dateField(u"to"_s, u"迄日"_s, form.readTo, form.to, body.dates);
     } else {
-        html += dateField(u"date"_s, u"營業日"_s, form.readDate, form.date);
+        html += dateField(u"date"_s, u"營業日"_s, form.readDate, form.date, body.dates);
     }
     if (kind.takesShift)
         html += u"<label>班別<input name=\"shift\" inputmode=\"numeric\" required maxlength=\"10\" value=\"%1\"></label>"_s

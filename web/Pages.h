@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Dates.h"
 #include "reports/ReportRegistry.h"
 
 #include <QByteArray>
@@ -63,6 +64,8 @@ struct ReportBody
     QStringList formats;
     std::optional<StoreField> stores;
     QStringList behind;
+    /// How the form shows its dates.
+    db::DateStyle dates;
 };
 QString reportBody(const ReportKind &kind, const ReportForm &form, const ReportBody &body);
 /// A built report as a page shows it: what its CSV holds (the exported lines,

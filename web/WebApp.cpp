@@ -1,7 +1,6 @@
 #include "WebApp.h"
 
 #include "db/Dates.h"
-#include "startup/ReportContextSetup.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -66,34 +65,35 @@ std::optional<QHash<QString, QString>> queryFields(const HttpRequest &request)
 }
 
 // Reads a date field; the message says what is wrong, empty when it is right.
-QString readDateField(const QString &label, const QString &typed, QDate *date)
+QString readDateField(const QString &label, const QString &typed, const db::DateStyle &dates, QDate *date)
 {
     if (typed.trimmed().isEmpty())
         return u"請輸入%1"_s.arg(label);
-    *date = typed.size() <= 20 ? db::readDate(typed.trimmed(), startup::dateStyle()) : QDate();
+    *date = typed.size() <= 20 ? db::readDate(typed.trimmed(), dates) : QDate();
     if (!date->isValid())
         return u"%1「%2」不是有效的日期，請寫成 YYYY-MM-DD"_s.arg(label, typed.left(20));
     return {};
 }
 
-QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fields, ReportForm *form)
+QString readReportForm(const ReportKind &kind, const QHash<QString, QString> &fields, const db::DateStyle &dates,
+                       ReportForm *form)
 {
     form->date = fields.value(u"date"_s);
     form->shift = fields.value(u"shift"_s);
     form->from = fields.value(u"from"_s);
     form->to = fields.value(u"to"_s);
     if (kind.ranged()) {
-        if (QString problem = readDateField(u"起日"_s, form->from, &form->readFrom); !problem.isEmpty())
+        if (QString problem = readDateField(u"起日"_s, form->from, dates, &form->readFrom); !problem.isEmpty())
             return problem;
-        if (QString problem = readDateField(u"迄日"_s, form->to, &form->readTo); !problem.isEmpty())
+        if (QString problem = readDateField(u"迄日"_s, form->to, dates, &form->readTo); !problem.isEmpty())
             return problem;
         if (form->readTo < form->readFrom)
-            return u"迄日 %1 早於起日 %2"_s.arg(db::displayDate(form->readTo, startup::dateStyle()), db::displayDate(form->readFrom, startup::dateStyle()));
+            return u"迄日 %1 早於起日 %2"_s.arg(db::displayDate(form->readTo, dates), db::displayDate(form->readFrom, dates));
         if (form->readFrom.daysTo(form->readTo) >= kLongestRangeDays)
             return u"期間最長 %1 天"_s.arg(kLongestRangeDays);
         return {};
     }
-    if (QString problem = readDateField(u"營業日"_s, form->date, &form->readDate); !problem.isEmpty())
+    if (QString problem = readDateField(u"營業日"_s, form->date, dates, &form->readDate); !problem.isEmpty())
         return problem;
     if (kind.takesShift) {
         static const QRegularExpression shiftId(u"^[0-9A-Za-z]{1,10}$"_s);
@@ -406,6 +406,7 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         formats.removeAll(u"csv"_s);
 
     ReportBody body;
+    body.dates = m_settings.dates;
     ReportForm form;
     // The form as typed but for the store, which is set once it is one the user may see.
     const auto refuse = [&](int status, const QString &message) {
@@ -430,7 +431,7 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         return refuse(400, u"參數重複"_s);
     if (!download && fields->isEmpty())
         return page(200, frame, reportBody(*kind, form, body));
-    if (const QString problem = readReportForm(*kind, *fields, &form); !problem.isEmpty())
+    if (const QString problem = readReportForm(*kind, *fields, m_settings.dates, &form); !problem.isEmpty())
         return refuse(400, problem);
     chain::StoreChoice stores;
     if (mine) {
@@ -448,9 +449,9 @@ HttpResponse WebApp::report(const HttpRequest &request, const Session &session)
         const int status = result.status == Status::NoData ? 404 : result.status == Status::Refused ? 400 : 500;
         body.message = result.status == Status::Failed ? u"報表無法產生，請稍後再試或查看錯誤記錄"_s : result.reason;
         if (result.status == Status::NoData)
-            body.message = kind->ranged() ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, startup::dateStyle()),
-                                                                          db::displayDate(form.readTo, startup::dateStyle()))
-                                        : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, startup::dateStyle()));
+            body.message = kind->ranged() ? u"%1 至 %2 沒有帳單資料"_s.arg(db::displayDate(form.readFrom, m_settings.dates),
+                                                                          db::displayDate(form.readTo, m_settings.dates))
+                                        : u"%1 沒有帳單資料"_s.arg(db::displayDate(form.readDate, m_settings.dates));
         return refuse(status, body.message);
     }
     if (download) {

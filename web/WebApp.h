@@ -23,6 +23,8 @@ struct WebSettings
     std::chrono::seconds idleTimeout{30 * 60};
     /// The download formats, each as the batch program writes it.
     QStringList formats = {QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("pdf"), QStringLiteral("txt")};
+    /// How the forms read and show dates: the installation's calendar.
+    db::DateStyle dates;
 };
 
 /// The rights check of a signed-in user: empty when the group may use the

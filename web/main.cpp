@@ -4,14 +4,12 @@
 #include "WebApp.h"
 #include "rights/WebUsers.h"
 
-#include "base/AppState.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "rights/Rights.h"
 #include "startup/ReadOnlySession.h"
-#include "startup/ReportContextSetup.h"
 #include "startup/RightsCheck.h"
 
 #include <QCommandLineParser>
@@ -189,7 +187,7 @@ int main(int argc, char *argv[])
 
     QString menuConnection = option(parser, u"menu-db"_s, u"IDMenuCntStr"_s);
     if (menuConnection.isEmpty())
-        menuConnection = app().conn.connectionString;
+        menuConnection = session.installation().connectionString;
 
     // The suite's application id, under which the rights rows are kept, as the window program reads it.
     const QString appId = settings::get(u"SYS"_s, u"ID"_s, u"APID"_s);
@@ -225,12 +223,13 @@ int main(int argc, char *argv[])
     // Read by the reports on several threads from here on: nothing may wait for a user.
     static QuietUi serverUi;
     setUi(&serverUi);
-    web::ReportWorkers workers(startup::reportContext(), [&session] { return session.openAnotherConnection(); },
+    web::ReportWorkers workers(session.reportContext(), [&session] { return session.openAnotherConnection(); },
                                web::ServerLimits{}.workers);
     web::SharedReports reports(workers, std::chrono::seconds(keepSeconds));
 
     web::WebSettings settings;
     settings.idleTimeout = std::chrono::seconds(qRound64(sessionMinutes * 60));
+    settings.dates = session.reportContext().dates;
     QStringList names = parser.values(u"host-name"_s);
     if (names.isEmpty())
         names = webSetting(u"HostNames"_s).split(u',', Qt::SkipEmptyParts);

@@ -27,6 +27,12 @@ void initProgramLocation()
         g.exeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
+QString programDir()
+{
+    initProgramLocation();
+    return app().start.programDir;
+}
+
 QString loginName()
 {
     QString name = qEnvironmentVariable("USER");

@@ -24,5 +24,7 @@ QString loginName();
 
 /// Sets P and E from the running executable unless they are already set.
 void initProgramLocation();
+/// The folder of the running program (P), set first when it is not.
+QString programDir();
 
 } // namespace zelmora

@@ -1,6 +1,5 @@
 #include "WebUsers.h"
 
-#include "base/AppState.h"
 #include "base/GlobalSettings.h"
 
 #include <QDir>
@@ -137,8 +136,7 @@ bool WebUsers::remove(const QString &name)
 
 QString defaultUsersFile()
 {
-    initProgramLocation();
-    return QDir::cleanPath(QDir(app().start.programDir).filePath(u"../DAT/web-users"_s));
+    return QDir::cleanPath(QDir(programDir()).filePath(u"../DAT/web-users"_s));
 }
 
 QByteArray hashPassword(const QByteArray &password)

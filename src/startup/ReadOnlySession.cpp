@@ -97,6 +97,18 @@ ReadOnlySession::~ReadOnlySession()
 QString ReadOnlySession::start(const QString &db, const QString &ini, QStringList *notices,
                                const std::function<QString(bool *readStore)> &onConnected)
 {
+    const QString problem = runSteps(db, ini, notices, onConnected);
+    const StartupGlobals &start = app().start;
+    m_installation = {start.exeName,       start.programDir,    start.errorFile,
+                      start.customerName,  start.calendar,      start.dateSeparator,
+                      start.amountFormat,  app().conn.connectionString};
+    m_context = startup::reportContext();
+    return problem;
+}
+
+QString ReadOnlySession::runSteps(const QString &db, const QString &ini, QStringList *notices,
+                                  const std::function<QString(bool *readStore)> &onConnected)
+{
     clearEndRequest();
     if (!ini.isEmpty()) {
         const QFileInfo file(ini);
@@ -145,11 +157,6 @@ std::shared_ptr<db::Connection> ReadOnlySession::openAnotherConnection() const
     std::shared_ptr<db::Connection> connection = db::Connection::open(app().conn.connectionString, 10, m_fileFolder);
     connection->makeReadOnly();
     return connection;
-}
-
-QDate ReadOnlySession::businessDate() const
-{
-    return db::readDate(app().suite.opDate, dateStyle());
 }
 
 QString chooseLogFolder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/UiServices.h"
+#include "reports/ReportContext.h"
 
 #include <QDate>
 #include <QString>
@@ -14,6 +15,22 @@ class Connection;
 }
 
 namespace zelmora::startup {
+
+/// What a report program's start-up read of the installation, for the
+/// commands that name it or hand it on.
+struct Installation
+{
+    QString programName; ///< the program's base name, which proposed file names begin with
+    QString programDir;
+    QString errorLog;    ///< the error log's path
+    /// The installation's settings file's values.
+    QString customerName;
+    QString calendar;
+    QString dateSeparator;
+    QString amountFormat;
+    /// The sales database's connection string as opened.
+    QString connectionString;
+};
 
 /// The start-up of a program that only reads the store's database to build
 /// reports (the batch program, the web server), with the window program's
@@ -49,15 +66,27 @@ public:
     std::shared_ptr<db::Connection> openAnotherConnection() const;
 
     /// The suite's current business date as the session found it.
-    QDate businessDate() const;
+    QDate businessDate() const { return m_context.businessDate; }
+
+    /// The report context of the start-up, taken once it has run: its
+    /// connection, the installation's date and amount forms, and the store's
+    /// parameters and report settings where they were read. A value, which
+    /// nothing changes while reports run.
+    const reports::ReportContext &reportContext() const { return m_context; }
+    const Installation &installation() const { return m_installation; }
 
     /// Everything the steps asked of the user interface.
     RecordingUi &recorder() { return m_ui; }
 
 private:
+    QString runSteps(const QString &db, const QString &ini, QStringList *notices,
+                     const std::function<QString(bool *readStore)> &onConnected);
+
     RecordingUi m_ui;
     /// Where a relative database file of the connection string is.
     QString m_fileFolder;
+    reports::ReportContext m_context;
+    Installation m_installation;
 };
 
 /// A report program's error log: its name with .ERR (and its activity log

@@ -281,7 +281,7 @@ private Q_SLOTS:
         args.csv = path(u"out.csv"_s);
         args.text = path(u"out.txt"_s);
         StreamCapture out(stdout, path(u"stdout.txt"_s));
-        QCOMPARE(cli::writeOutputs(target, args), 0);
+        QCOMPARE(cli::writeOutputs(target, args, u"zelmora-report"_s), 0);
         QCOMPARE(out.finish(), QString());
 
         const QByteArray csv = readFile(args.csv);
@@ -297,7 +297,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         makeReport(target);
         StreamCapture out(stdout, path(u"stdout.txt"_s));
-        QCOMPARE(cli::writeOutputs(target, cli::BatchArgs{}), 0);
+        QCOMPARE(cli::writeOutputs(target, cli::BatchArgs{}, u"zelmora-report"_s), 0);
         const QString printed = out.finish();
         QCOMPARE(printed, output::receiptText(target.page));
         QVERIFY(printed.contains(u"營業日報表"_s));
@@ -320,7 +320,7 @@ private Q_SLOTS:
         (csv ? args.csv : args.text) = file;
         StreamCapture out(stdout, path(u"stdout.txt"_s));
         StreamCapture err(stderr, path(u"stderr.txt"_s));
-        QCOMPARE(cli::writeOutputs(target, args), 1);
+        QCOMPARE(cli::writeOutputs(target, args, u"zelmora-report"_s), 1);
         const QString errors = err.finish();
         QCOMPARE(out.finish(), QString());
         QVERIFY2(errors.startsWith(u"zelmora-report: cannot write "_s + file + u": "_s), qPrintable(errors));
@@ -358,10 +358,8 @@ private Q_SLOTS:
         QFETCH(QString, argument);
         QFETCH(QDate, expected);
         QFETCH(QString, says);
-        app().start.calendar = calendar;
-        app().start.dateSeparator = u"/"_s;
         StreamCapture err(stderr, path(u"stderr.txt"_s));
-        const std::optional<QDate> date = cli::dateFromArg(argument, u"date"_s);
+        const std::optional<QDate> date = cli::dateFromArg(argument, u"date"_s, {calendar, u"/"_s, u"'"_s});
         const QString errors = err.finish();
         if (!expected.isValid()) {
             QVERIFY(!date);
