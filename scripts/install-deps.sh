@@ -14,7 +14,7 @@ PACKAGES=(
 if [[ ${1:-} != programs ]]; then
     PACKAGES+=(
         xvfb xauth poppler-utils openssl chromium chromium-driver python3-selenium
-        help2man dpkg-dev file man-db desktop-file-utils x11-utils
+        help2man dpkg-dev file man-db desktop-file-utils x11-utils faketime
         postgresql odbc-postgresql unixodbc unixodbc-dev tdsodbc
     )
 fi
