@@ -58,11 +58,10 @@ public:
         m_stores = gui::StoreSelection::open(startup::sharedConnection());
         return m_stores.isOffered() ? startup::SuiteRepair::ReadOnly : startup::SuiteRepair::Repair;
     }
-    QObject *create() override
+    void create() override
     {
         m_window = std::make_unique<gui::MainWindow>(m_stores);
         m_services.setProgressLine(&m_window->progressPanel());
-        return m_window.get();
     }
     void loadAndPlace() override
     {

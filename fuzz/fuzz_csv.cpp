@@ -1,15 +1,18 @@
-// The mirror grid's lines and its CSV on arbitrary report lines: the CSV
-// must read back as the grid's rows, whatever the cells hold.
+// The table export and its CSV on arbitrary report rows: the grid holds the
+// rows the report exported, and the CSV must read back as the grid's rows,
+// whatever the cells hold.
 //
-// Input: options (one line), then one appendMirrorRow call per line, where "\n",
-// "\r" and "\\" stand for a line break, a carriage return and a backslash.
-// Options: a column count for resetPage ("-" for none), then optionally a
-// blank and two table separators.
+// Input: the report's CSV column count (one line, "-" for a report without
+// one), then one report element per line: "=" and a text line, "!" and a
+// line the export leaves out, or an export row whose cells "|" separates;
+// in a cell or a text "\n", "\r" and "\\" stand for a line break, a
+// carriage return and a backslash.
 
 #include "FuzzSupport.h"
 
+#include "output/ReportExport.h"
+#include "output/ReportModel.h"
 #include "output/ReportTarget.h"
-#include "base/Error.h"
 
 #include <QTemporaryDir>
 
@@ -84,32 +87,47 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QList<QByteArray> f = fuzz::fields(data, size, 2);
-    const QString options = fuzz::text(f.at(0));
-    const QString columnsText = options.section(u' ', 0, 0);
-    const QString separators = options.section(u' ', 1, 1);
-
-    ReportTarget target;
     bool ok = false;
-    const int columns = columnsText.toInt(&ok);
+    const int columns = fuzz::text(f.at(0)).toInt(&ok);
+
+    ReportModel model;
     // A grid of more than a few hundred columns only measures the allocator.
-    target.resetPage(ok ? std::optional<int>(qBound(-5, columns, 300)) : std::nullopt);
-    if (!separators.isEmpty()) {
-        try {
-            target.page.setTableSeparators(separators);
-        } catch (const Error &) {
+    model.exportColumns = ok ? std::optional<int>(qBound(0, columns, 300)) : std::nullopt;
+    ModelBuilder b(model);
+    QList<QStringList> exported;
+    const QString lines = fuzz::text(f.at(1));
+    for (const QString &line : lines.split(u'\n')) {
+        if (line.startsWith(u'=')) {
+            const QString text = fuzz::unescape(line.mid(1));
+            b.line(text);
+            exported.append(text.isEmpty() ? QStringList() : QStringList{text});
+        } else if (line.startsWith(u'!')) {
+            b.note(fuzz::unescape(line.mid(1)));
+        } else {
+            QStringList cells;
+            for (const QString &cell : line.split(u'|'))
+                cells.append(fuzz::unescape(cell));
+            b.exportRow(cells);
+            exported.append(cells);
         }
     }
-    const QString lines = fuzz::text(f.at(1));
-    for (const QString &line : lines.split(u'\n'))
-        target.appendMirrorRow(fuzz::unescape(line));
 
-    const QByteArray csv = target.mirror.toCsv();
+    const MirrorGrid grid = exportGrid(model);
+    if (grid.columnCount() != model.exportColumns.value_or(0))
+        fuzz::fail("the grid has another column count than the report asked for");
+    if (grid.rowCount() != exported.size())
+        fuzz::fail("the grid has another number of rows than the report exported");
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        if (grid.row(r) != exported.at(r))
+            fuzz::fail("a grid row is not the row the report exported", grid.row(r).join(u'|'));
+    }
+
+    const QByteArray csv = grid.toCsv();
     if (!csv.startsWith("\xEF\xBB\xBF"))
         fuzz::fail("the CSV has no byte-order mark");
     const QList<QStringList> records = readCsv(QString::fromUtf8(csv.mid(3)), &ok);
     if (!ok)
         fuzz::fail("the CSV does not read as CSV", QString::fromUtf8(csv));
-    const MirrorGrid &grid = target.mirror;
     if (records.size() != grid.rowCount())
         fuzz::fail("the CSV has another number of lines than the grid has rows", QString::fromUtf8(csv));
     for (int r = 0; r < grid.rowCount(); ++r) {

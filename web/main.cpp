@@ -15,7 +15,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMutex>
 
 #include <csignal>
 #include <cstdio>
@@ -71,9 +70,6 @@ bool readPem(const QString &path, QByteArray *bytes)
 std::optional<QString> checkRights(const QString &menuConnection, const QString &appId, const QString &user,
                                    const QString &group)
 {
-    // The database layer keeps its dialect in shared state: one check at a time.
-    static QMutex mutex;
-    const QMutexLocker lock(&mutex);
     try {
         std::shared_ptr<db::Connection> menu;
         if (!db::openConnection(menuConnection, menu))

@@ -17,13 +17,11 @@ struct StartupGlobals
     QString logFile;
     QString errorFile;
     QString customerName;
-    QString corporationName;
     QString calendar;
     QString dateSeparator;
     QString logoFile;
     QString userId;
     QString amountFormat;
-    QString captionFile;
     /// Shared message text that a failing step fills before it shows it.
     QString message;
 
@@ -36,17 +34,13 @@ struct StartupGlobals
     QString exeName;
 };
 
-/// The shared connection and its dialect.
+/// The shared connection and the date quote of its dialect.
 struct ConnectionGlobals
 {
     QString appId;
     QString connectionString;
     QString password;
-    QString dbType;
-    QString dateFunction;
     QString dateQuote;
-    QString wildcard;
-    QString newIdSql;
     std::shared_ptr<db::Connection> shared;
     /// Why the shared connection could not be opened, as the driver said it
     /// (passwords masked); empty when it opened.
@@ -62,9 +56,6 @@ struct SuiteParams
     QString posId;
     QString deductLabel;
     QString custApp;
-    QString helpDeskCode;
-    QString cdType;
-    QString cdPort;
 };
 
 /// Report settings held by the main window for the reports.

@@ -81,7 +81,6 @@ void loadGlobalSettings(const QString &fileName, const std::optional<QString> &d
 
     const auto param = [&g](const QString &key) { return readIni(g.iniFile, u"PARAM"_s, key); };
     g.customerName = param(u"CustName"_s);
-    g.corporationName = param(u"CorpName"_s);
     g.calendar = param(u"Calendar"_s);
     if (g.calendar.isEmpty())
         g.calendar = u"YYYY/MM/DD"_s;
@@ -94,7 +93,6 @@ void loadGlobalSettings(const QString &fileName, const std::optional<QString> &d
     g.amountFormat = param(u"AmtFmt"_s);
     if (g.amountFormat.isEmpty())
         g.amountFormat = u"#,##0"_s;
-    g.captionFile = param(u"CaptionFile"_s);
     app().conn.dateQuote = u"'"_s;
 }
 

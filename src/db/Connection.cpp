@@ -184,10 +184,12 @@ bool Connection::isOpen() const
 
 QSqlQuery Connection::run(const QString &sql, const QVariantList *values)
 {
-    m_lastStatement = sql;
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw DbError(u"Operation is not allowed when the object is closed."_s, kObjectClosed);
+    // Only now: Qt refuses a connection to any thread but its own, so threads
+    // that reach for one (the web server's catalogue lookups) change nothing of it.
+    m_lastStatement = sql;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);

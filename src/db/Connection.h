@@ -114,8 +114,8 @@ public:
     int executeUpdate(const QString &sql);
     /// Runs a statement with "?" placeholders bound to the values, in order.
     Result executePrepared(const QString &sql, const QVariantList &values);
-    /// The last statement given to run, as given (before any dialect's
-    /// translation), whether it ran or failed.
+    /// The last statement given to run on the open connection, as given
+    /// (before any dialect's translation), whether it ran or failed.
     const QString &lastStatement() const { return m_lastStatement; }
 
     /// The ADO provider name, read back ("SQLOLEDB", "MSDASQL", "Microsoft.Jet.OLEDB.4.0", "SQLite", "PostgreSQL").

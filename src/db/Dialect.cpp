@@ -9,18 +9,16 @@ namespace {
 
 const QList<Dialect> &dialects()
 {
-    static const QString identity = u" SELECT @@IDENTITY AS 'NewRNo' "_s;
-    static const QString lastval = u" SELECT lastval() AS NewRNo "_s;
     static const QList<Dialect> table = {
-        {u"SQLOLED"_s, u"MS_SQL"_s, u"getDate()"_s, u"'"_s, u"%"_s, identity},
-        {u"MSDAORA"_s, u"ORACLE"_s, u"SYSDATE"_s, u"TO_DATE"_s, u"%"_s, identity},
-        {u"MSDASQL"_s, u"PG_SQL"_s, u"now()"_s, u"'"_s, u"%"_s, lastval},
-        {u"MICROSO"_s, u"ACCESS"_s, u"now()"_s, u"#"_s, u"%"_s, identity},
-        {u"POSTGRE"_s, u"PG_SQL"_s, u"now()"_s, u"'"_s, u"%"_s, lastval},
+        {u"SQLOLED"_s, u"MS_SQL"_s, u"getDate()"_s, u"'"_s},
+        {u"MSDAORA"_s, u"ORACLE"_s, u"SYSDATE"_s, u"TO_DATE"_s},
+        {u"MSDASQL"_s, u"PG_SQL"_s, u"now()"_s, u"'"_s},
+        {u"MICROSO"_s, u"ACCESS"_s, u"now()"_s, u"#"_s},
+        {u"POSTGRE"_s, u"PG_SQL"_s, u"now()"_s, u"'"_s},
         // The embedded database; getDate() is a function registered on every SQLite connection.
-        {u"SQLITE"_s, u"SQLITE"_s, u"getDate()"_s, u"'"_s, u"%"_s, u" SELECT last_insert_rowid() AS NewRNo "_s},
+        {u"SQLITE"_s, u"SQLITE"_s, u"getDate()"_s, u"'"_s},
         // Anything else.
-        {QString(), u"SQL_DB"_s, u"getDate()"_s, u"'"_s, u"%"_s, identity},
+        {QString(), u"SQL_DB"_s, u"getDate()"_s, u"'"_s},
     };
     return table;
 }

@@ -17,16 +17,13 @@ bool openConnection(const QString &connectionString, std::shared_ptr<Connection>
                     Failure *failure = nullptr, const QString &baseFolder = {});
 
 /// How a kind of server is written to: its type name, the current-time
-/// function, the date quote ("'", "#" or "TO_DATE"), the wildcard and the
-/// statement that reads the last identity.
+/// function and the date quote ("'", "#" or "TO_DATE").
 struct Dialect
 {
     QString selector;
     QString dbType;
     QString dateFunction;
     QString dateQuote;
-    QString wildcard;
-    QString newIdSql;
 };
 
 /// The dialect of a selector (see dialectSelector); "SQL_DB" for any other.

@@ -40,7 +40,6 @@ public:
 
     /// Runs the load step the first time it is called.
     void load();
-    bool isLoaded() const { return m_loaded; }
 
     /// The window's load step: header tooltips, status bar, buildForm, progress line.
     void loadForm();

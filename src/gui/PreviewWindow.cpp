@@ -316,12 +316,6 @@ void PreviewWindow::loadForm()
     }
 }
 
-void PreviewWindow::resetPage(std::optional<int> columns)
-{
-    m_target.resetPage(columns);
-    refreshPage();
-}
-
 QString PreviewWindow::defaultSaveName() const
 {
     QString exeName = app().start.exeName;

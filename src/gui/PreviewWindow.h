@@ -46,9 +46,6 @@ public:
     /// The report's title, the default CSV file name (the target's field).
     QString &title;
 
-    void resetPage(std::optional<int> columns = std::nullopt);
-    void appendMirrorRow(const QString &line) { m_target.appendMirrorRow(line); }
-
     /// The save dialog's filter.
     static const QString kCsvFilter;
     /// The name the save dialog proposes: title, or the executable's name followed by "報表輸出".

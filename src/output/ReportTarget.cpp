@@ -92,28 +92,6 @@ void ReportTarget::writeReport(ReportModel report)
     model = std::move(report);
 }
 
-void ReportTarget::appendMirrorRow(const QString &text)
-{
-    // The separators are read at each call: a report may change them after resetPage.
-    const QString separators = page.tableSeparators();
-    if (separators.size() < 2)
-        throw Error(u"表格分隔字元不足兩個: \""_s + separators + u"\""_s);
-    const QChar columnSeparator = separators.at(0);
-    const QChar rowSeparator = separators.at(1);
-
-    QString line = text;
-    if (line.endsWith(rowSeparator))
-        line.chop(1);
-    if (line.isEmpty()) {
-        mirror.appendRow({});
-        return;
-    }
-    // A body of several rows becomes several grid rows, one per row.
-    const QStringList rows = line.split(rowSeparator);
-    for (const QString &row : rows)
-        mirror.appendRow(row.isEmpty() ? QStringList() : row.split(columnSeparator));
-}
-
 QString ReportTarget::defaultCsvName(const QString &programName) const
 {
     QString name = title.isEmpty() ? programName + u"報表輸出"_s : title;

@@ -76,11 +76,6 @@ public:
     /// Lays the report out on the page at its current position and takes
     /// its title and table rows.
     void writeReport(ReportModel report);
-    /// Appends one row to the mirror grid, split at the column separator; one
-    /// trailing row separator is dropped, an empty line appends an empty row,
-    /// and a body of several rows appends one grid row per row. Throws
-    /// zelmora::Error when the page has fewer than two table separators.
-    void appendMirrorRow(const QString &text);
 
 private:
     bool m_saveVisible = false;

@@ -73,11 +73,10 @@ GroupRights lookUpGroupRights(db::Connection &menu, const QString &userId, const
         rights.refusal = Refusal::NoRunRight;
         return rights;
     }
-    rights.aFlag = right.field(u"AFlag"_s).text();
-    rights.dFlag = right.field(u"DFlag"_s).text();
-    rights.uFlag = right.field(u"UFlag"_s).text();
-    rights.qFlag = right.field(u"QFlag"_s).text();
-    rights.pFlag = right.field(u"PFlag"_s).text();
+    // No window of this program has the buttons these flags hide, but a
+    // rights table without them is broken.
+    for (const QString &flag : {u"AFlag"_s, u"DFlag"_s, u"UFlag"_s, u"QFlag"_s, u"PFlag"_s})
+        right.field(flag);
     rights.granted = true;
     return rights;
 }

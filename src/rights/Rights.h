@@ -27,17 +27,17 @@ HandOver takeHandOver();
 /// Why the menu database refuses a user's group a program.
 enum class Refusal { None, NoUser, NoRight, NoRunRight };
 
-/// What the menu database grants a user's group for a program.
+/// Whether the menu database lets a user's group run a program.
 struct GroupRights
 {
     bool granted = false;
     Refusal refusal = Refusal::None;
-    QString aFlag, dFlag, uFlag, qFlag, pFlag;
 };
 
 /// The rights check proper, on an open menu database: the user must be in
 /// ID_User, the group must have an ID_Right row for appId and progID, and its
-/// RFlag must not be "N". Database errors are thrown.
+/// RFlag must not be "N". Database errors are thrown, a rights row without
+/// the add, delete, update, query and print flags among them.
 GroupRights lookUpGroupRights(db::Connection &menu, const QString &userId, const QString &groupId,
                               const QString &appId, const QString &progID);
 

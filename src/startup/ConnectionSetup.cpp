@@ -49,12 +49,7 @@ void setDialect()
 {
     try {
         const db::Dialect &dialect = db::dialectOf(sharedConnection());
-        ConnectionGlobals &g = app().conn;
-        g.dateFunction = dialect.dateFunction;
-        g.wildcard = dialect.wildcard;
-        g.dateQuote = dialect.dateQuote;
-        g.newIdSql = dialect.newIdSql;
-        g.dbType = dialect.dbType;
+        app().conn.dateQuote = dialect.dateQuote;
     } catch (...) {
         logError(u"basADODB_SetDBType"_s);
     }

@@ -13,8 +13,8 @@ namespace zelmora::startup {
 /// The program's shared connection; throws db::DbError when it is not open.
 db::Connection &sharedConnection();
 
-/// Sets the dialect of the start-up globals (dbType, dateFunction, dateQuote,
-/// wildcard, newIdSql) from the shared connection.
+/// Sets the date quote of the start-up globals from the shared connection's
+/// dialect; without a connection it logs "basADODB_SetDBType" and keeps it.
 void setDialect();
 
 /// Builds connectionString from the settings store (or GCNT in development mode), opens

@@ -20,33 +20,6 @@ namespace {
 
 const QString kDevIdentity = u"RERAZ"_s;
 
-void hideButton(QObject *window, const QString &name)
-{
-    if (QObject *button = window->findChild<QObject *>(name))
-        button->setProperty("visible", false);
-}
-
-void hideButtons(QObject *window, const QString &aFlag, const QString &dFlag, const QString &uFlag,
-                 const QString &qFlag, const QString &pFlag)
-{
-    const auto granted = [](const QString &flag) { return flag == u"Y"_s; };
-    try {
-        if (!granted(aFlag))
-            hideButton(window, u"cmdAddnew"_s);
-        if (!granted(qFlag)) {
-            hideButton(window, u"cmdQuery"_s);
-            hideButton(window, u"cmdBrowse"_s);
-        }
-        if (!granted(uFlag))
-            hideButton(window, u"cmdUpdate"_s);
-        if (!granted(dFlag))
-            hideButton(window, u"cmdDelete"_s);
-        if (!granted(pFlag))
-            hideButton(window, u"cmdPrint"_s);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 QString refusalText(rights::Refusal refusal)
@@ -64,7 +37,7 @@ QString refusalText(rights::Refusal refusal)
     return {};
 }
 
-bool checkRights(const QString &progID, QString &msg, const rights::HandOver &handOver, QObject *window)
+bool checkRights(const QString &progID, QString &msg, const rights::HandOver &handOver)
 {
     StartupGlobals &g = app().start;
     try {
@@ -99,8 +72,6 @@ bool checkRights(const QString &progID, QString &msg, const rights::HandOver &ha
             msg = refusalText(rights.refusal);
             return false;
         }
-        if (window)
-            hideButtons(window, rights.aFlag, rights.dFlag, rights.uFlag, rights.qFlag, rights.pFlag);
         return true;
     } catch (...) {
         logError(u"SetRight"_s);

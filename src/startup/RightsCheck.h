@@ -2,17 +2,15 @@
 
 #include "rights/Rights.h"
 
-#include <QObject>
 #include <QString>
 
 namespace zelmora::startup {
 
-/// Checks the rights of the user of handOver for progID in the menu database
-/// and hides the buttons (found by object name on window) whose flag is not
-/// "Y". False when refused; msg then holds the refusal text. A hand-over that
+/// Checks the rights of the user of handOver for progID in the menu database.
+/// False when refused; msg then holds the refusal text. A hand-over that
 /// could not be cleared is refused as a failure of the check. In development
 /// mode nothing is looked up: the identity is "RERAZ" and the result true.
-bool checkRights(const QString &progID, QString &msg, const rights::HandOver &handOver, QObject *window = nullptr);
+bool checkRights(const QString &progID, QString &msg, const rights::HandOver &handOver);
 
 /// The message catalogue's text for a refusal; empty for none.
 QString refusalText(rights::Refusal refusal);

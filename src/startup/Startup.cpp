@@ -189,9 +189,9 @@ bool runStartup(MainWindowHost &host, const QString &lockFailure)
         if (endRequested())
             return false;
         loadSuiteParams(host.prepareDatabase());
-        QObject *window = host.create();
+        host.create();
         StartupGlobals &g = app().start;
-        if (!checkRights(g.exeName, g.message, handOver, window)) {
+        if (!checkRights(g.exeName, g.message, handOver)) {
             g.message = g.message + u"\r\n"_s + localMessage(u"ProgStopRun"_s);
             ui().messageBox(g.message, MsgIcon::Error, MsgButtons::Ok, g.exeName);
             requestEnd();

@@ -3,7 +3,6 @@
 #include "SuiteParams.h"
 
 #include <QLockFile>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -42,7 +41,7 @@ public:
     /// be repaired, which only a store's own database allows.
     virtual SuiteRepair prepareDatabase() { return SuiteRepair::Repair; }
     /// Step 7: create the main window, not yet shown.
-    virtual QObject *create() = 0;
+    virtual void create() = 0;
     /// Step 9: run the window's load step once, then placeForm.
     virtual void loadAndPlace() = 0;
     /// Step 10: show the window, modeless.

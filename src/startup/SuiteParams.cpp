@@ -46,18 +46,17 @@ QString param(const QString &id, const QString &defaultValue = {})
     return value;
 }
 
-QString helpDeskCode()
+// The suite's help-desk code is of no use here, but reading it, the first
+// step, is what stops the load on a parameter table that is missing or broken.
+void readHelpDeskCode()
 {
     db::Result row = sharedConnection().execute(u"Select * "_s + u" from xxPARAM"_s
                                           + u" WHERE ParamID = '.HelpDesk0800'"_s);
-    if (row.eof())
-        return u"R25"_s;
-    const QString code = row.field(u"Remark"_s).text().left(4);
-    row.close();
-    return code;
+    if (!row.eof())
+        row.field(u"Remark"_s);
 }
 
-void initCustomerDisplay(SuiteParams &suite)
+void initCustomerDisplay()
 {
     QString type = settings::get(u"QN3"_s, u"CD"_s, u"CDtype"_s).trimmed();
     QString port = settings::get(u"QN3"_s, u"CD"_s, u"CDport"_s).trimmed();
@@ -67,8 +66,6 @@ void initCustomerDisplay(SuiteParams &suite)
         type.clear();
     if (type.isEmpty())
         port.clear();
-    suite.cdType = type;
-    suite.cdPort = port;
     if (isSerialPortName(port)) {
         if (isPortOpen(port))
             resetComPort(port);
@@ -121,10 +118,10 @@ bool loadSuiteParams(SuiteRepair repair)
     suite = SuiteParams{};
     bool validDate = true;
     try {
-        suite.helpDeskCode = helpDeskCode();
+        readHelpDeskCode();
         // The batch program leaves the customer display's port as it is.
         if (repair == SuiteRepair::Repair)
-            initCustomerDisplay(suite);
+            initCustomerDisplay();
         validDate = checkBusinessDate(suite, repair);
         suite.storeName = param(u"StoreID"_s, app().start.customerName);
 

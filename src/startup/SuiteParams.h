@@ -15,9 +15,10 @@ enum class SuiteRepair {
 };
 
 /// Loads the suite parameters this program reads into app().suite (business
-/// date, store name, POS id, deduction label, CustApp, help-desk code and the
-/// customer display) and sets logoFile from "LogoFile". False when the stored
-/// business date was no date and today stands in for it.
+/// date, store name, POS id, deduction label, CustApp), sets logoFile from
+/// "LogoFile" and, in the window program, sets the customer display's serial
+/// port. False when the stored business date was no date and today stands in
+/// for it.
 bool loadSuiteParams(SuiteRepair repair = SuiteRepair::Repair);
 
 /// The label of the shift report's check deductions, from the parameters

@@ -76,9 +76,13 @@ private:
     {
         target.resetPage(3);
         target.page.startDocument();
-        target.page.writeParagraph(u"營業日報表"_s);
-        target.appendMirrorRow(u"現金|1,200|有,逗號;"_s);
-        target.appendMirrorRow(u"信用卡|\"800\"|x;"_s);
+        output::ReportModel model;
+        model.exportColumns = 3;
+        output::ModelBuilder b(model);
+        b.line(u"營業日報表"_s);
+        b.exportRow({u"現金"_s, u"1,200"_s, u"有,逗號"_s});
+        b.exportRow({u"信用卡"_s, u"\"800\""_s, u"x"_s});
+        target.writeReport(std::move(model));
         target.page.endDocument();
     }
 

@@ -122,7 +122,9 @@ private Q_SLOTS:
         QCOMPARE(c.connectionString, expected.arg(m_dbFile));
         QVERIFY(c.shared && c.shared->isOpen());
         QCOMPARE(c.shared->connectionString(), c.connectionString);
-        QTEST(c.dbType, "dbType");
+        QTEST(dialectOf(*c.shared).dbType, "dbType");
+        // The dialect was set from the opened connection.
+        QCOMPARE(c.dateQuote, dialectOf(*c.shared).dateQuote);
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(!startup::endRequested());
     }
@@ -217,8 +219,7 @@ private Q_SLOTS:
         // The real password, unscrambled from the store, opens the server.
         store(u"QN3"_s, withoutPassword, password);
         QVERIFY(startup::openSharedConnection());
-        QCOMPARE(app().conn.dbType, u"PG_SQL"_s);
-        QCOMPARE(app().conn.newIdSql, u" SELECT lastval() AS NewRNo "_s);
+        QCOMPARE(dialectOf(startup::sharedConnection()).dbType, u"PG_SQL"_s);
         QVERIFY(m_ui.boxes.isEmpty());
 
         // A server message that echoes the password (here as the database name) is masked too.
@@ -256,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(startup::openSharedConnection());
         QCOMPARE(app().conn.appId, u"QN"_s);
         QCOMPARE(app().conn.connectionString, u"Provider=SQLite;Data Source="_s + m_dbFile);
-        QCOMPARE(app().conn.dbType, u"SQLITE"_s);
+        QCOMPARE(dialectOf(startup::sharedConnection()).dbType, u"SQLITE"_s);
         QVERIFY(app().conn.shared && app().conn.shared->isOpen());
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -334,19 +335,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dbType");
         QTest::addColumn<QString>("dateFunc");
         QTest::addColumn<QString>("dateQuot");
-        QTest::addColumn<QString>("newIdSql");
-        const QString identity = u" SELECT @@IDENTITY AS 'NewRNo' "_s;
-        const QString lastval = u" SELECT lastval() AS NewRNo "_s;
-        QTest::newRow("SQLOLED") << u"SQLOLED"_s << u"MS_SQL"_s << u"getDate()"_s << u"'"_s << identity;
-        QTest::newRow("MSDAORA") << u"MSDAORA"_s << u"ORACLE"_s << u"SYSDATE"_s << u"TO_DATE"_s << identity;
-        QTest::newRow("MSDASQL") << u"MSDASQL"_s << u"PG_SQL"_s << u"now()"_s << u"'"_s << lastval;
-        QTest::newRow("MICROSO") << u"MICROSO"_s << u"ACCESS"_s << u"now()"_s << u"#"_s << identity;
-        QTest::newRow("POSTGRE") << u"POSTGRE"_s << u"PG_SQL"_s << u"now()"_s << u"'"_s << lastval;
-        QTest::newRow("SQLITE") << u"SQLITE"_s << u"SQLITE"_s << u"getDate()"_s << u"'"_s
-                                << u" SELECT last_insert_rowid() AS NewRNo "_s;
-        QTest::newRow("selectors are case-sensitive") << u"postgre"_s << u"SQL_DB"_s << u"getDate()"_s << u"'"_s
-                                                      << identity;
-        QTest::newRow("anything else") << u"SQLNCLI"_s << u"SQL_DB"_s << u"getDate()"_s << u"'"_s << identity;
+        QTest::newRow("SQLOLED") << u"SQLOLED"_s << u"MS_SQL"_s << u"getDate()"_s << u"'"_s;
+        QTest::newRow("MSDAORA") << u"MSDAORA"_s << u"ORACLE"_s << u"SYSDATE"_s << u"TO_DATE"_s;
+        QTest::newRow("MSDASQL") << u"MSDASQL"_s << u"PG_SQL"_s << u"now()"_s << u"'"_s;
+        QTest::newRow("MICROSO") << u"MICROSO"_s << u"ACCESS"_s << u"now()"_s << u"#"_s;
+        QTest::newRow("POSTGRE") << u"POSTGRE"_s << u"PG_SQL"_s << u"now()"_s << u"'"_s;
+        QTest::newRow("SQLITE") << u"SQLITE"_s << u"SQLITE"_s << u"getDate()"_s << u"'"_s;
+        QTest::newRow("selectors are case-sensitive") << u"postgre"_s << u"SQL_DB"_s << u"getDate()"_s << u"'"_s;
+        QTest::newRow("anything else") << u"SQLNCLI"_s << u"SQL_DB"_s << u"getDate()"_s << u"'"_s;
     }
 
     void dialectTable()
@@ -356,18 +352,19 @@ private Q_SLOTS:
         QTEST(d.dbType, "dbType");
         QTEST(d.dateFunction, "dateFunc");
         QTEST(d.dateQuote, "dateQuot");
-        QCOMPARE(d.wildcard, u"%"_s);
-        QTEST(d.newIdSql, "newIdSql");
     }
 
     void dialectOfRealConnections_data()
     {
         QTest::addColumn<QString>("connectionString");
         QTest::addColumn<QString>("dbType");
-        QTest::newRow("sqlite") << u"Provider=SQLite;Data Source=%1"_s << u"SQLITE"_s;
-        QTest::newRow("jet on an sqlite file") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1"_s << u"ACCESS"_s;
-        QTest::newRow("postgresql") << qEnvironmentVariable("ZELMORA_TEST_PG") << u"PG_SQL"_s;
-        QTest::newRow("postgresql through odbc") << qEnvironmentVariable("ZELMORA_TEST_PG_ODBC") << u"PG_SQL"_s;
+        QTest::addColumn<QString>("dateQuot");
+        QTest::newRow("sqlite") << u"Provider=SQLite;Data Source=%1"_s << u"SQLITE"_s << u"'"_s;
+        QTest::newRow("jet on an sqlite file") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1"_s << u"ACCESS"_s
+                                               << u"#"_s;
+        QTest::newRow("postgresql") << qEnvironmentVariable("ZELMORA_TEST_PG") << u"PG_SQL"_s << u"'"_s;
+        QTest::newRow("postgresql through odbc") << qEnvironmentVariable("ZELMORA_TEST_PG_ODBC") << u"PG_SQL"_s
+                                                 << u"'"_s;
     }
 
     void dialectOfRealConnections()
@@ -377,16 +374,16 @@ private Q_SLOTS:
             QSKIP("no PostgreSQL test server: run scripts/pg-test-cluster.sh start (ZELMORA_TEST_PG, ZELMORA_TEST_PG_ODBC)");
         app().conn.shared = Connection::open(connectionString.replace(u"%1"_s, m_dbFile));
         QTEST(dialectOf(*app().conn.shared).dbType, "dbType");
+        app().conn.dateQuote.clear();
         startup::setDialect();
-        QTEST(app().conn.dbType, "dbType");
+        QTEST(app().conn.dateQuote, "dateQuot");
     }
 
     void dialectWithoutConnectionKeepsTheGlobals()
     {
-        app().conn.dateQuote = u"'"_s;
+        app().conn.dateQuote = u"#"_s;
         startup::setDialect();
-        QCOMPARE(app().conn.dateQuote, u"'"_s);
-        QVERIFY(app().conn.dbType.isEmpty());
+        QCOMPARE(app().conn.dateQuote, u"#"_s);
         QCOMPARE(m_ui.boxes.size(), 1);
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
         QVERIFY(m_ui.boxes.first().text.contains(u"(basADODB_SetDBType)"_s));

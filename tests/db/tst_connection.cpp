@@ -532,6 +532,38 @@ private Q_SLOTS:
         QCOMPARE(total, 15);
     }
 
+    // The web server's threads look messages up on the catalogue's connection,
+    // which Qt keeps to the thread that opened it: several at once must find
+    // it refused without writing to it.
+    void otherThreadsChangeNothing()
+    {
+        auto c = openSqlite();
+        c->execute(u"SELECT 1"_s);
+        QList<QThread *> threads;
+        QAtomicInt refused;
+        for (int i = 0; i < 4; ++i) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "QSqlDatabasePrivate::database: requested database does not belong to the calling thread.");
+            threads.append(QThread::create([&c, &refused, i] {
+                try {
+                    c->execute(u"SELECT %1"_s.arg(i + 2));
+                } catch (const DbError &e) {
+                    if (e.text() == u"Operation is not allowed when the object is closed."_s)
+                        refused.fetchAndAddRelaxed(1);
+                }
+            }));
+        }
+        for (QThread *t : std::as_const(threads))
+            t->start();
+        for (QThread *t : std::as_const(threads)) {
+            QVERIFY(t->wait(10000));
+            delete t;
+        }
+        QCOMPARE(refused.loadRelaxed(), 4);
+        QCOMPARE(c->lastStatement(), u"SELECT 1"_s);
+        QCOMPARE(rowsOf(c->execute(u"SELECT 7"_s)), u"7"_s);
+    }
+
     // --- The program's statements, as a server runs them -------------------------------
 
     void serverComparisons_data()

@@ -298,18 +298,11 @@ public:
 class StubHost : public startup::MainWindowHost
 {
 public:
-    QObject *create() override
-    {
-        m_window = std::make_unique<QObject>();
-        return m_window.get();
-    }
+    void create() override {}
     void loadAndPlace() override { loaded = true; }
     void show() override { shown = true; }
     bool loaded = false;
     bool shown = false;
-
-private:
-    std::unique_ptr<QObject> m_window;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -49,6 +49,17 @@ void writePages(ReportTarget &target, int pages)
     target.page.endDocument();
 }
 
+// A report whose table export is the given rows.
+output::ReportModel exportOf(int columns, const QList<QStringList> &rows)
+{
+    output::ReportModel model;
+    model.exportColumns = columns;
+    output::ModelBuilder b(model);
+    for (const QStringList &row : rows)
+        b.exportRow(row);
+    return model;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -143,7 +154,7 @@ private Q_SLOTS:
     void saveButtonFollowsResetPage()
     {
         PreviewWindow &w = makeWindow();
-        w.resetPage(12);
+        w.target().resetPage(12);
         w.show();
         QVERIFY(button(u"cmdSaveDoc"_s)->isVisible());
         // A report resetting the target directly is seen when the window is shown again.
@@ -396,7 +407,7 @@ private Q_SLOTS:
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(QDir().mkpath(documents));
         PreviewWindow &w = makeWindow();
-        w.resetPage(2);
+        w.target().resetPage(2);
         w.title = u"日報表20240531"_s;
         QTemporaryDir chosenDir;
         QStringList proposals;
@@ -417,7 +428,7 @@ private Q_SLOTS:
         // A later preview opens there too.
         delete m_window;
         PreviewWindow &next = makeWindow();
-        next.resetPage(2);
+        next.target().resetPage(2);
         next.setSaveDialog([&](QWidget *, const QString &proposed, const QString &) {
             proposals.append(proposed);
             return QString();
@@ -463,9 +474,8 @@ private Q_SLOTS:
         QTemporaryDir programDir;
         app().start.programDir = programDir.path();
         PreviewWindow &w = makeWindow();
-        w.resetPage(3);
-        w.appendMirrorRow(u"月報表"_s);
-        w.appendMirrorRow(u"2024/05/01|1,000|12;"_s);
+        w.target().resetPage(3);
+        w.target().writeReport(exportOf(3, {{u"月報表"_s}, {u"2024/05/01"_s, u"1,000"_s, u"12"_s}}));
         const QString path = m_dir.filePath(u"out.csv"_s);
         w.setSaveDialog([&](QWidget *, const QString &, const QString &) {
             QDir::setCurrent(m_dir.path()); // as a native dialog may
@@ -480,8 +490,8 @@ private Q_SLOTS:
     void failedSaveWarnsAndKeepsOldFile()
     {
         PreviewWindow &w = makeWindow();
-        w.resetPage(1);
-        w.appendMirrorRow(u"新"_s);
+        w.target().resetPage(1);
+        w.target().writeReport(exportOf(1, {{u"新"_s}}));
         const QString folder = m_dir.filePath(u"taken.csv"_s);
         QVERIFY(QDir().mkpath(folder));
         {
@@ -502,7 +512,7 @@ private Q_SLOTS:
     void saveWithoutFolderIsIgnored()
     {
         PreviewWindow &w = makeWindow();
-        w.resetPage(1);
+        w.target().resetPage(1);
         w.setSaveDialog([](QWidget *, const QString &, const QString &) { return u"bare.csv"_s; });
         w.saveRows();
         QVERIFY(!QFile::exists(u"bare.csv"_s));
@@ -572,7 +582,7 @@ private Q_SLOTS:
         const int zoomedHeight = view->height();
 
         // The next report in this window, and the next window, keep it.
-        w.resetPage(12);
+        w.target().resetPage(12);
         writePages(w.target(), 1);
         w.show();
         QCOMPARE(view->height(), zoomedHeight);
@@ -622,7 +632,7 @@ private Q_SLOTS:
         // The shared window is hidden after a report and shown for the next.
         scroll->setValue(scroll->maximum());
         w.closeWindow();
-        w.resetPage(12);
+        w.target().resetPage(12);
         writePages(w.target(), 2);
         w.show();
         QCOMPARE(scroll->value(), 0);

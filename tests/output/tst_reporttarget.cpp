@@ -46,6 +46,17 @@ MirrorGrid gridOf(int columns, const Rows &rows)
     return grid;
 }
 
+// A report whose table export is the given rows, as the reports write them.
+output::ReportModel reportOf(int columns, const Rows &rows)
+{
+    output::ReportModel model;
+    model.exportColumns = columns;
+    output::ModelBuilder b(model);
+    for (const QStringList &row : rows)
+        b.exportRow(row);
+    return model;
+}
+
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 } // namespace
@@ -70,48 +81,13 @@ private Q_SLOTS:
 
     void cleanup() { m_globals.reset(); }
 
-    void addFGLine_data()
-    {
-        QTest::addColumn<QString>("separators");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<Rows>("expected");
-        const Rows twoCells{{u"現金"_s, u"1,200"_s}};
-        QTest::newRow("#; row ended by ;") << u"#;"_s << u"現金#1,200;"_s << twoCells;
-        QTest::newRow("#; same row without ;") << u"#;"_s << u"現金#1,200"_s << twoCells;
-        QTest::newRow("#; only one trailing ; dropped")
-            << u"#;"_s << u"現金#1,200;;"_s << Rows{twoCells.at(0), QStringList()};
-        QTest::newRow("#; empty line") << u"#;"_s << QString() << Rows{QStringList()};
-        QTest::newRow("#; a lone row separator") << u"#;"_s << u";"_s << Rows{QStringList()};
-        QTest::newRow("|; title paragraph") << u"|;"_s << u"日報表20240531"_s << Rows{{u"日報表20240531"_s}};
-        QTest::newRow("|; empty cell kept") << u"|;"_s << u"a||c;"_s << Rows{{u"a"_s, QString(), u"c"_s}};
-        QTest::newRow("|; body of two rows")
-            << u"|;"_s << u"01|100;02|200;"_s << Rows{{u"01"_s, u"100"_s}, {u"02"_s, u"200"_s}};
-        QTest::newRow("#; the other pair's marks are text")
-            << u"#;"_s << u"a|b#c;"_s << Rows{{u"a|b"_s, u"c"_s}};
-    }
-
-    void addFGLine()
-    {
-        QFETCH(QString, separators);
-        QFETCH(QString, line);
-        QFETCH(Rows, expected);
-        ReportTarget target;
-        target.resetPage(12);
-        // Reports change the separators after the reset; the grid follows the page.
-        target.page.setTableSeparators(separators);
-        target.appendMirrorRow(line);
-        QCOMPARE(rowsOf(target.mirror), expected);
-        QVERIFY(m_ui.boxes.isEmpty());
-    }
-
-    void rowsAccumulateUntilReset()
+    void rowsStayUntilReset()
     {
         ReportTarget target;
         target.resetPage(4);
-        target.appendMirrorRow(u"TM88月報表 (F)"_s);
-        target.appendMirrorRow(QString());
-        target.appendMirrorRow(u"2024/05/01|1,000|12|0;"_s);
-        QCOMPARE(target.mirror.rowCount(), 3);
+        target.writeReport(reportOf(4, {{u"TM88月報表 (F)"_s}, {}, {u"2024/05/01"_s, u"1,000"_s, u"12"_s, u"0"_s}}));
+        QCOMPARE(rowsOf(target.mirror),
+                 (Rows{{u"TM88月報表 (F)"_s}, {}, {u"2024/05/01"_s, u"1,000"_s, u"12"_s, u"0"_s}}));
         target.resetPage(4);
         QCOMPARE(target.mirror.rowCount(), 0);
     }
@@ -134,6 +110,7 @@ private Q_SLOTS:
         ReportTarget target;
         // A previous report left its own settings and rows behind.
         target.resetPage(3);
+        target.writeReport(reportOf(3, {{u"a"_s, u"b"_s}}));
         target.page.setTableSeparators(u"#;"_s);
         target.page.setSpacing(100, 20);
         target.page.setMarginTop(300);
@@ -142,7 +119,6 @@ private Q_SLOTS:
         target.page.setFontBold(true);
         target.page.setTextAlign(0);
         target.setDisplayMode(ReportTarget::kWholePage);
-        target.appendMirrorRow(u"a#b;"_s);
 
         target.resetPage(columns);
         QCOMPARE(target.saveVisible(), saveVisible);
@@ -166,7 +142,7 @@ private Q_SLOTS:
     {
         ReportTarget target;
         target.resetPage(12);
-        target.appendMirrorRow(u"a|b"_s);
+        target.writeReport(reportOf(12, {{u"a"_s, u"b"_s}}));
         target.page.setTableSeparators(u"#;"_s);
         QVERIFY_THROWS_EXCEPTION(Error, target.resetPage(-1));
         // The caller names the failure; the target keeps what it had, and nobody was asked.

@@ -17,16 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
 
 namespace {
-
-const QStringList kButtons = {u"cmdAddnew"_s, u"cmdQuery"_s, u"cmdBrowse"_s,
-                              u"cmdUpdate"_s, u"cmdDelete"_s, u"cmdPrint"_s};
 
 bool runSql(const QString &path, const QStringList &statements, const QList<QVariantList> &values = {})
 {
@@ -49,29 +45,6 @@ bool runSql(const QString &path, const QStringList &statements, const QList<QVar
 }
 
 // A window with every button the flags control, one of them nested in a panel.
-std::unique_ptr<QObject> makeWindow()
-{
-    auto window = std::make_unique<QObject>();
-    window->setObjectName(u"fmTest"_s);
-    auto *panel = new QObject(window.get());
-    for (const QString &name : kButtons) {
-        auto *button = new QObject(name == u"cmdPrint"_s ? panel : window.get());
-        button->setObjectName(name);
-    }
-    return window;
-}
-
-QStringList hiddenButtons(const QObject &window)
-{
-    QStringList hidden;
-    for (const QString &name : kButtons) {
-        const QVariant visible = window.findChild<QObject *>(name)->property("visible");
-        if (visible.isValid() && !visible.toBool())
-            hidden.append(name);
-    }
-    return hidden;
-}
-
 } // namespace
 
 class TestRights : public QObject
@@ -153,23 +126,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("flags");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<QStringList>("hidden");
         const QVariant null;
         const QVariant Y(u"Y"_s);
-        QTest::newRow("all granted") << QVariantList{Y, Y, Y, Y, Y, Y} << true << QString() << QStringList();
-        QTest::newRow("RFlag N refused") << QVariantList{u"N"_s, Y, Y, Y, Y, Y} << false << u"無執行權限"_s
-                                         << QStringList();
-        QTest::newRow("RFlag n runs") << QVariantList{u"n"_s, Y, Y, Y, Y, Y} << true << QString() << QStringList();
-        QTest::newRow("RFlag empty runs") << QVariantList{u""_s, Y, Y, Y, Y, Y} << true << QString() << QStringList();
-        QTest::newRow("RFlag null runs") << QVariantList{null, Y, Y, Y, Y, Y} << true << QString() << QStringList();
-        QTest::newRow("PFlag y hides print") << QVariantList{Y, Y, Y, Y, Y, u"y"_s} << true << QString()
-                                             << QStringList{u"cmdPrint"_s};
-        QTest::newRow("QFlag hides query and browse") << QVariantList{Y, Y, Y, Y, u"N"_s, Y} << true << QString()
-                                                      << QStringList{u"cmdQuery"_s, u"cmdBrowse"_s};
-        QTest::newRow("each flag its button") << QVariantList{Y, u"N"_s, u"N"_s, u"N"_s, Y, Y} << true << QString()
-                                              << QStringList{u"cmdAddnew"_s, u"cmdUpdate"_s, u"cmdDelete"_s};
-        QTest::newRow("null flags hide all") << QVariantList{Y, null, null, null, null, null} << true << QString()
-                                             << kButtons;
+        QTest::newRow("all granted") << QVariantList{Y, Y, Y, Y, Y, Y} << true << QString();
+        QTest::newRow("RFlag N refused") << QVariantList{u"N"_s, Y, Y, Y, Y, Y} << false << u"無執行權限"_s;
+        QTest::newRow("RFlag n runs") << QVariantList{u"n"_s, Y, Y, Y, Y, Y} << true << QString();
+        QTest::newRow("RFlag empty runs") << QVariantList{u""_s, Y, Y, Y, Y, Y} << true << QString();
+        QTest::newRow("RFlag null runs") << QVariantList{null, Y, Y, Y, Y, Y} << true << QString();
+        // The other flags hide buttons that no window of this program has.
+        QTest::newRow("PFlag y runs") << QVariantList{Y, Y, Y, Y, Y, u"y"_s} << true << QString();
+        QTest::newRow("QFlag N runs") << QVariantList{Y, Y, Y, Y, u"N"_s, Y} << true << QString();
+        QTest::newRow("A, D and U N run") << QVariantList{Y, u"N"_s, u"N"_s, u"N"_s, Y, Y} << true << QString();
+        QTest::newRow("null flags run") << QVariantList{Y, null, null, null, null, null} << true << QString();
     }
 
     void flags()
@@ -177,14 +145,11 @@ private Q_SLOTS:
         QFETCH(QVariantList, flags);
         QFETCH(bool, allowed);
         QFETCH(QString, refusal);
-        QFETCH(QStringList, hidden);
         addRight(u"G1"_s, u"ZELMORA"_s, flags);
         handOver(menuCntStr(), u"G1"_s, u"U01"_s);
-        auto window = makeWindow();
         QString msg = u"left over"_s;
-        QCOMPARE(startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver(), window.get()), allowed);
+        QCOMPARE(startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()), allowed);
         QCOMPARE(msg, refusal);
-        QCOMPARE(hiddenButtons(*window), hidden);
         QCOMPARE(app().start.userId, u"U01"_s);
         QCOMPARE(app().start.groupId, u"G1"_s);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -301,6 +266,22 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (SetRight)"_s));
     }
 
+    void rightsTableWithoutAFlagFailsWithWarning()
+    {
+        QVERIFY(runSql(menuPath(), {u"DROP TABLE ID_Right"_s,
+                                    u"CREATE TABLE ID_Right (GrpID VARCHAR(10), APID VARCHAR(10), ProgID VARCHAR(20), "
+                                    "RFlag CHAR(1), AFlag CHAR(1), DFlag CHAR(1), UFlag CHAR(1), QFlag CHAR(1))"_s,
+                                    u"INSERT INTO ID_Right VALUES ('G1', 'QN', 'ZELMORA', 'Y', 'Y', 'Y', 'Y', 'Y')"_s}));
+        handOver(menuCntStr(), u"G1"_s, u"U01"_s);
+        QString msg;
+        QVERIFY(!startup::checkRights(u"ZELMORA"_s, msg, rights::takeHandOver()));
+        QCOMPARE(msg, QString());
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
+        QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (SetRight)"_s));
+        QVERIFY2(m_ui.boxes.first().text.contains(u"PFlag"_s), qPrintable(m_ui.boxes.first().text));
+    }
+
     void developmentModeLooksNothingUp()
     {
 #ifndef ZELMORA_DEVELOPMENT_BUILD
@@ -309,16 +290,14 @@ private Q_SLOTS:
         qputenv("ZELMORA_DEV", "1");
         QFile::remove(menuPath());
         handOver(u"Provider=SQLite;Data Source=/nonexistent/menu.db"_s, u"G1"_s, u"U01"_s);
-        auto window = makeWindow();
         QString msg = u"left over"_s;
         const rights::HandOver taken = rights::takeHandOver();
-        QVERIFY(startup::checkRights(u"ZELMORA"_s, msg, taken, window.get()));
+        QVERIFY(startup::checkRights(u"ZELMORA"_s, msg, taken));
         QCOMPARE(msg, QString());
         QCOMPARE(app().start.userId, u"RERAZ"_s);
         QCOMPARE(app().start.groupId, u"RERAZ"_s);
         QCOMPARE(app().start.menuConnectionString,
                  u"KBAGWGVV=DHBLVHCT;IQGC ORYGJP=(hhnug);VBWUNUW CATALOG=QN35MENU;USER ID=SA;Password=;"_s);
-        QCOMPARE(hiddenButtons(*window), QStringList());
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(!QFile::exists(menuPath()));
         // Nothing is taken over, so nothing is cleared.

@@ -32,11 +32,10 @@ namespace {
 class StubWindowHost : public startup::MainWindowHost
 {
 public:
-    QObject *create() override { return &window; }
+    void create() override {}
     void loadAndPlace() override {}
     void show() override { shown = true; }
 
-    QObject window;
     bool shown = false;
 };
 

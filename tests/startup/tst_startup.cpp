@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(g.dateSeparator, u"/"_s);
         QCOMPARE(g.amountFormat, u"#,##0"_s);
         QCOMPARE(g.userId, u"a_login_name_longer_"_s);
-        QVERIFY(g.customerName.isEmpty() && g.corporationName.isEmpty() && g.logoFile.isEmpty() && g.captionFile.isEmpty());
+        QVERIFY(g.customerName.isEmpty() && g.logoFile.isEmpty());
         QCOMPARE(app().conn.dateQuote, u"'"_s);
     }
 

@@ -196,7 +196,6 @@ private Q_SLOTS:
         QCOMPARE(s.posId, u"WS01"_s);
         QCOMPARE(settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s), u"WS01"_s);
         QCOMPARE(s.custApp, u"KTV"_s);
-        QCOMPARE(s.helpDeskCode, u"ABCD"_s);
         QCOMPARE(app().start.logoFile, app().start.programDir + u"/../DAT/logo.bmp"_s);
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -210,7 +209,6 @@ private Q_SLOTS:
         startup::loadSuiteParams();
         QCOMPARE(app().suite.storeName, u"松山店"_s);
         QCOMPARE(app().suite.posId, u"WS07"_s);
-        QCOMPARE(app().suite.helpDeskCode, u"R25"_s);
         QCOMPARE(app().start.logoFile, u"from-settings-file.bmp"_s);
         QCOMPARE(app().suite.custApp, QString());
     }
@@ -253,32 +251,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("port");
-        QTest::addColumn<QString>("expectedType");
-        QTest::addColumn<QString>("expectedPort");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("screen") << u"SCREEN"_s << u"COM1"_s << u"SCREEN"_s << u"SCREEN"_s << QString();
-        QTest::newRow("no port, no type") << u"EPSON"_s << u""_s << QString() << QString() << QString();
-        QTest::newRow("no type, no port") << u""_s << u"COM3"_s << QString() << QString() << QString();
-        QTest::newRow("COM3 cannot be opened") << u"EPSON"_s << u" COM3 "_s << u"EPSON"_s << u"COM3"_s
-                                               << u"CD連接埠:COM3無法開啟"_s;
-        QTest::newRow("missing device") << u"EPSON"_s << u"/dev/ttyZELMORA9"_s << u"EPSON"_s
-                                        << u"/dev/ttyZELMORA9"_s << u"CD連接埠:/dev/ttyZELMORA9無法開啟"_s;
-        QTest::newRow("other names are not ports") << u"EPSON"_s << u"USB"_s << u"EPSON"_s << u"USB"_s << QString();
+        // Each port below cannot be opened: a port that is tried says so in the log.
+        QTest::newRow("screen: the port is not tried") << u"SCREEN"_s << u"COM1"_s << QString();
+        QTest::newRow("no port, no type") << u"EPSON"_s << u""_s << QString();
+        QTest::newRow("no type: the port is not tried") << u""_s << u"COM3"_s << QString();
+        QTest::newRow("COM3 cannot be opened") << u"EPSON"_s << u" COM3 "_s << u"CD連接埠:COM3無法開啟"_s;
+        QTest::newRow("missing device") << u"EPSON"_s << u"/dev/ttyZELMORA9"_s
+                                        << u"CD連接埠:/dev/ttyZELMORA9無法開啟"_s;
+        QTest::newRow("other names are not ports") << u"EPSON"_s << u"USB"_s << QString();
     }
 
     void customerDisplay()
     {
         QFETCH(QString, type);
         QFETCH(QString, port);
-        QFETCH(QString, expectedType);
-        QFETCH(QString, expectedPort);
         QFETCH(QString, logged);
         setParams({{u"OPDATE"_s, u"2024/05/31"_s}});
         setDisplay(type, port);
         connect();
         startup::loadSuiteParams();
-        QCOMPARE(app().suite.cdType, expectedType);
-        QCOMPARE(app().suite.cdPort, expectedPort);
         // A port that cannot be opened is never set: one line, no reset failure.
         const QString expectedLog = logged.isEmpty() ? QString() : u"2024-06-15 10:30:00 => "_s + logged + u"\r\n"_s;
         QCOMPARE(activityLog(), expectedLog);
@@ -294,7 +286,6 @@ private Q_SLOTS:
         setDisplay(u"EPSON"_s, pty.name());
         connect();
         startup::loadSuiteParams();
-        QCOMPARE(app().suite.cdPort, pty.name());
         QCOMPARE(activityLog(), QString());
         verify9600_8N1(pty.mode());
     }
@@ -330,7 +321,6 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.first().icon, MsgIcon::Warning);
         QVERIFY(m_ui.boxes.first().text.startsWith(u"處理程序: (fdQN3_InitQN3)"_s));
         QCOMPARE(app().suite.opDate, QString());
-        QCOMPARE(app().suite.cdPort, QString());
         QCOMPARE(app().suite.posId, QString());
         QCOMPARE(settings::get(u"QN3"_s, u"SYS"_s, u"POSID"_s), QString());
         QCOMPARE(activityLog(), QString());
