@@ -242,7 +242,7 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
     using output::Cell;
     const auto amount = [&](const Decimal &x) { return Cell::amount(x, context.amount(x)); };
     const MonthDay &sales = figures.sales;
-    const Cell customers = Cell::amount(sales.customers, sales.customers.toPlainString());
+    const Cell customers = Cell::count(sales.customers, sales.customers.toPlainString());
     switch (kind) {
     case ChainKind::Daily:
         return {Cell::text(label), amount(sales.net), customers, amount(figures.cashier.total)};
@@ -250,7 +250,7 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
         return {Cell::text(label), amount(sales.net), customers, Cell::amount(sales.expenses, sales.expenses.toPlainString())};
     case ChainKind::H:
         return {Cell::text(label), amount(sales.net), customers,
-                sales.customers <= Decimal(0) ? Cell::text(QString())
+                sales.customers <= Decimal(0) ? Cell::empty()
                                               : Cell::amount(sales.average, sales.average.toPlainString())};
     case ChainKind::P:
         break;
@@ -273,6 +273,7 @@ void buildReport(output::ModelBuilder &b, const reports::ReportContext &context,
     for (const StoreFigures &late : figures.behind())
         heading.afterPeriod.append(behindLine(late));
     reports::buildHeading(b, context, heading);
+    b.countInText(u"店數"_s, figures.stores.size());
 
     using output::Align;
     const QList<int> widths = {1100, 1200, 600, 1000};

@@ -12,9 +12,10 @@ struct ReportModel;
 /// for each break between sections.
 MirrorGrid exportGrid(const ReportModel &model);
 
-/// The model as JSON (UTF-8): the report's kind and title, its dates in the
-/// stored form, the lines that show a figure, and the tables with their
-/// column names. Amounts and shares are exact decimal strings, counts numbers.
+/// The model as JSON (UTF-8): the shape's version, the report's kind and
+/// title, its dates in the stored form, its figures under their labels, and
+/// the tables with their column names. Amounts and shares are exact decimal
+/// strings, counts numbers, texts the labels without the receipt's padding.
 QByteArray toJson(const ReportModel &model);
 
 } // namespace zelmora::output

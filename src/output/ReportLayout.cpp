@@ -107,6 +107,7 @@ struct ElementWriter
         else
             page.writeParagraph(line.text);
     }
+    void operator()(const FigureInText &) const {}
     void operator()(const Space &space) const { page.setCurrentY(page.currentY() + space.twips); }
     void operator()(const Rule &rule) const
     {

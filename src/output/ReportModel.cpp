@@ -27,8 +27,7 @@ void ModelBuilder::figure(const QString &label, const Decimal &amount, const QSt
     TextLine line;
     line.text = text;
     line.style = style;
-    line.label = label;
-    line.amount = amount;
+    line.figure = Figure{label, Cell::Kind::Amount, amount};
     m_model.elements.append(line);
 }
 
@@ -36,6 +35,22 @@ void ModelBuilder::figureNote(const QString &label, const Decimal &amount, const
 {
     figure(label, amount, text);
     std::get<TextLine>(m_model.elements.last()).exported = false;
+}
+
+void ModelBuilder::plainFigure(const QString &label, const Decimal &amount, const QString &text)
+{
+    figureNote(label, amount, text);
+    std::get<TextLine>(m_model.elements.last()).plainLine = true;
+}
+
+void ModelBuilder::countInText(const QString &label, const Decimal &n)
+{
+    m_model.elements.append(FigureInText{{label, Cell::Kind::Count, n}});
+}
+
+void ModelBuilder::countInText(const QString &label, qint64 n)
+{
+    countInText(label, Decimal::fromUnits(n * Decimal::kUnit));
 }
 
 void ModelBuilder::space(int twips)

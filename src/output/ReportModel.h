@@ -27,6 +27,48 @@ struct TextStyle
     int spaceAfter = 20;
 };
 
+/// A table cell: its text as shown and, for a figure, the figure; for a text,
+/// its label as programs read it: the whole name, without the padding or cut
+/// the receipt gives it.
+struct Cell
+{
+    enum class Kind { Text, Day, Amount, Count, Share, Empty };
+    Kind kind = Kind::Empty;
+    QString shown;
+    Decimal value;
+    QString label;
+    /// The day a row stands for, on the row's label.
+    QDate day;
+
+    static Cell text(const QString &label) { return text(label, label); }
+    static Cell text(const QString &label, const QString &shown) { return {Kind::Text, shown, {}, label, {}}; }
+    /// A day row's label; programs read it without the receipt's blanks.
+    static Cell ofDay(const QDate &day, const QString &shown)
+    {
+        return {Kind::Day, shown, {}, shown.trimmed(), day};
+    }
+    static Cell amount(const Decimal &value, const QString &shown) { return {Kind::Amount, shown, value, {}, {}}; }
+    static Cell count(qint64 n, const QString &shown)
+    {
+        return count(Decimal::fromUnits(n * Decimal::kUnit), shown);
+    }
+    static Cell count(const Decimal &n, const QString &shown) { return {Kind::Count, shown, n, {}, {}}; }
+    static Cell share(const Decimal &percent, const QString &shown)
+    {
+        return {Kind::Share, shown, percent, {}, {}};
+    }
+    /// No figure, with what the page shows in its place.
+    static Cell empty(const QString &shown = {}) { return {Kind::Empty, shown, {}, {}, {}}; }
+};
+
+/// A figure under its label, as the JSON carries it.
+struct Figure
+{
+    QString label;
+    Cell::Kind kind = Cell::Kind::Amount;
+    Decimal value;
+};
+
 /// A line of text. A line that shows one figure names it, so that exports
 /// can carry the figure itself rather than its formatted text.
 struct TextLine
@@ -37,8 +79,14 @@ struct TextLine
     bool exported = true;
     /// Ends the line without the space that closes a paragraph.
     bool plainLine = false;
-    QString label;
-    std::optional<Decimal> amount;
+    std::optional<Figure> figure;
+};
+
+/// A figure that the page shows only inside other text, such as the counts
+/// in a sentence: the JSON carries it alone, the page and the CSV do not.
+struct FigureInText
+{
+    Figure figure;
 };
 
 /// Vertical space in twips; negative moves back up.
@@ -83,21 +131,6 @@ struct ExportRow
     QStringList cells;
 };
 
-/// A table cell: its text as shown and, for a figure, the figure.
-struct Cell
-{
-    enum class Kind { Text, Amount, Count, Share, Empty };
-    Kind kind = Kind::Empty;
-    QString shown;
-    Decimal value;
-
-    static Cell text(const QString &shown) { return {Kind::Text, shown, {}}; }
-    static Cell amount(const Decimal &value, const QString &shown) { return {Kind::Amount, shown, value}; }
-    static Cell count(qint64 n, const QString &shown) { return {Kind::Count, shown, Decimal(n)}; }
-    static Cell share(const Decimal &percent, const QString &shown) { return {Kind::Share, shown, percent}; }
-    static Cell empty() { return {}; }
-};
-
 struct Column
 {
     QString name;
@@ -106,6 +139,8 @@ struct Column
     /// The column title's own alignment, where it differs. Initialised, so
     /// that a column written without it is no missing initializer.
     std::optional<Align> headerAlign = std::nullopt;
+    /// The name as programs read it, where the printed one is padded; empty: the name.
+    QString label = {};
 };
 
 /// A table with named columns. With a header, the column names are drawn
@@ -130,7 +165,8 @@ struct Table
     std::optional<QColor> totalsColor;
 };
 
-using Element = std::variant<TextLine, Space, Rule, Margins, Signature, ExportRow, PageBreakPastFirst, Table, Chart>;
+using Element = std::variant<TextLine, FigureInText, Space, Rule, Margins, Signature, ExportRow, PageBreakPastFirst,
+                             Table, Chart>;
 
 /// A report as data: what is on it, in order, with no page positions. The
 /// layout puts it on a report page; the CSV and JSON come from it.
@@ -166,6 +202,11 @@ public:
     void figure(const QString &label, const Decimal &amount, const QString &text);
     /// As figure, a line the table export leaves out.
     void figureNote(const QString &label, const Decimal &amount, const QString &text);
+    /// As figureNote, ended without a paragraph's closing space.
+    void plainFigure(const QString &label, const Decimal &amount, const QString &text);
+    /// A count that the page shows inside another line or cell.
+    void countInText(const QString &label, const Decimal &n);
+    void countInText(const QString &label, qint64 n);
     void space(int twips);
     void rule(int width);
     void margins(const Margins &margins);

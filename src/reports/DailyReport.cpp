@@ -120,6 +120,9 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
     b.style.size = 10;
     b.table(u"checks"_s, {{u"帳單"_s, output::Align::Center, 3400}}, false)
         .rows.append({output::Cell::text(countLine(figures))});
+    b.countInText(u"帳單"_s, figures.checks);
+    b.countInText(u"作廢"_s, figures.voided);
+    b.countInText(u"客數"_s, figures.customers);
 
     b.style.size = 11;
     b.space(200);

@@ -138,7 +138,7 @@ void buildDepartmentTable(output::ModelBuilder &b, const ReportContext &context,
     const auto addRow = [&](const QString &name, const Decimal &amount) {
         const QString percent = salesShare(amount, s.departmentTotal);
         table.rows.append({output::Cell::text(name), output::Cell::amount(amount, context.amount(amount)),
-                           percent.isEmpty() ? output::Cell::text(u"%"_s)
+                           percent.isEmpty() ? output::Cell::empty(u"%"_s)
                                              : output::Cell::share(Decimal::fromText(percent), percent + u"%"_s)});
     };
     for (const DepartmentAmount &d : s.departments)

@@ -33,10 +33,9 @@ void addRow(output::Table &table, const ReportContext &context, const QString &l
 {
     using output::Cell;
     const Decimal sales = context.scaled(sums.sales);
-    const qint64 customers = sums.customers.units() / Decimal::kUnit;
     const QString share = salesShare(sales, totalSales);
     table.rows.append({Cell::text(label), Cell::count(sums.checks, QString::number(sums.checks)),
-                       Cell::count(customers, sums.customers.toPlainString()),
+                       Cell::count(sums.customers, sums.customers.toPlainString()),
                        Cell::amount(sales, context.amount(sales)),
                        sums.customers > Decimal(0)
                            ? Cell::amount(sales.divFloor(sums.customers), context.amount(sales.divFloor(sums.customers)))
@@ -170,8 +169,10 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
     addRow(table, context, u"合計"_s, total, totalSales);
 
     b.style = {.size = 10, .spaceBefore = 100, .spaceAfter = 20};
+    const QString unreadable = u"未列入(帳單時間無法辨識)"_s;
+    b.countInText(unreadable, figures.unreadable);
     if (figures.unreadable > 0)
-        b.line(u"未列入(帳單時間無法辨識): "_s + QString::number(figures.unreadable) + u"筆"_s);
+        b.line(unreadable + u": "_s + QString::number(figures.unreadable) + u"筆"_s);
     b.line(u"營業日自 "_s + QString::number(figures.firstHour).rightJustified(2, u'0') + u":00 起"_s);
     b.space(100);
     b.note(u"列印時間: "_s + context.now().toString(u"HH:mm"_s));

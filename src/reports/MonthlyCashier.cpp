@@ -51,11 +51,11 @@ void readCashierMonth(const ReportContext &context, const DateRange &range, cons
     });
 }
 
-QList<output::Cell> dayRow(const ReportContext &context, const QString &label, const CashierDay &day)
+QList<output::Cell> dayRow(const ReportContext &context, const output::Cell &label, const CashierDay &day)
 {
     using output::Cell;
     const auto amount = [&](const Decimal &x) { return Cell::amount(x, context.amount(x)); };
-    return {Cell::text(label), amount(day.cash), amount(day.pay[0]), amount(day.total)};
+    return {label, amount(day.cash), amount(day.pay[0]), amount(day.total)};
 }
 
 void buildCashierMonth(output::ModelBuilder &b, const ReportContext &context, const DateRange &range,
@@ -80,19 +80,23 @@ void buildCashierMonth(output::ModelBuilder &b, const ReportContext &context, co
     output::Table &table = b.table(u"days"_s,
                                    {{u"日期"_s, Align::Left, 950},
                                     {u"現金"_s, Align::Right, 900},
-                                    {month.names[0] + u" "_s, Align::Right, 900},
+                                    {month.names[0] + u" "_s, Align::Right, 900, std::nullopt,
+                                     month.names[0].trimmed()},
                                     {u"結帳額"_s, Align::Right, 900}},
                                    true);
     table.headerColor = kYellow;
-    for (const CashierDay &day : month.days)
-        table.rows.append(dayRow(context,
-                                 day.date.toString(u"MM/dd"_s) + u"("_s + db::chineseWeekday(day.date) + u")"_s, day));
-    table.rows.append(dayRow(context, u"合計"_s, month.sums));
+    using output::Cell;
+    for (const CashierDay &day : month.days) {
+        const QString label = day.date.toString(u"MM/dd"_s) + u"("_s + db::chineseWeekday(day.date) + u")"_s;
+        table.rows.append(dayRow(context, Cell::ofDay(day.date, label), day));
+    }
+    table.rows.append(dayRow(context, Cell::text(u"合計"_s), month.sums));
 
     b.note(QString());
     b.style.size = 11;
     for (int i = 1; i < 4; ++i)
-        b.figure(month.names[i], month.sums.pay[i], month.names[i] + u":"_s + month.sums.pay[i].format(u"#,##0"_s));
+        b.figure(month.names[i].trimmed(), month.sums.pay[i],
+                 month.names[i] + u":"_s + month.sums.pay[i].format(u"#,##0"_s));
     b.figure(u"其它"_s, month.sums.other, u"其它"_s + u":"_s + month.sums.other.format(u"#,##0"_s));
 }
 

@@ -52,7 +52,7 @@ QList<output::Cell> averageRow(const ReportContext &context, const SalesMonth &m
     const Decimal perCustomer = averageCustomers.isZero() ? Decimal() : averageNet.divRoundHalfUp(averageCustomers);
     using output::Cell;
     return {Cell::text(u"平均"_s), Cell::amount(averageNet, context.amount(averageNet)),
-            Cell::amount(averageCustomers, averageCustomers.toPlainString()),
+            Cell::count(averageCustomers, averageCustomers.toPlainString()),
             Cell::amount(perCustomer, perCustomer.toPlainString())};
 }
 
@@ -72,23 +72,23 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
     table.totalsColor = kYellow;
     table.headerGap = 10;
     table.rowGap = 20;
-    const auto row = [&](const QString &label, const MonthDay &day, const QString &fourth) {
-        return QList<Cell>{Cell::text(label), Cell::amount(day.net, context.amount(day.net)),
-                           Cell::amount(day.customers, day.customers.toPlainString()),
-                           fourth.isEmpty() ? Cell::text(fourth) : Cell::amount(Decimal::fromText(fourth), fourth)};
+    const auto row = [&](const Cell &label, const MonthDay &day, const QString &fourth) {
+        return QList<Cell>{label, Cell::amount(day.net, context.amount(day.net)),
+                           Cell::count(day.customers, day.customers.toPlainString()),
+                           fourth.isEmpty() ? Cell::empty() : Cell::amount(Decimal::fromText(fourth), fourth)};
     };
     const auto fourthOf = [&](const MonthDay &day) {
         return (layout.averageRow ? day.average : day.expenses).toPlainString();
     };
     const bool withMonth = spansMonths(month);
     for (const MonthDay &day : month.days)
-        table.rows.append(row(dayLabel(day.date, withMonth), day, fourthOf(day)));
+        table.rows.append(row(Cell::ofDay(day.date, dayLabel(day.date, withMonth)), day, fourthOf(day)));
     if (month.complete) {
         const MonthDay total = monthTotal(month);
         const QString fourth = !layout.averageRow ? total.expenses.toPlainString()
                                : total.customers <= Decimal(0) ? QString()
                                                                : total.average.toPlainString();
-        table.totals.append(row(u"總合計"_s, total, fourth));
+        table.totals.append(row(Cell::text(u"總合計"_s), total, fourth));
     }
     if (layout.averageRow)
         table.totals.append(averageRow(context, month));

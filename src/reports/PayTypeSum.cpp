@@ -102,7 +102,8 @@ void buildPaymentTypeTotals(output::ModelBuilder &b, const ReportContext &contex
     for (int i = 0; i < 4; ++i) {
         if (t.names[i].isEmpty() && t.counts[i] == 0 && t.amounts[i].isZero())
             continue;
-        table.rows.append({Cell::text(db::padBytes(t.names[i], 8)), count(t.counts[i]), amount(t.amounts[i])});
+        table.rows.append(
+            {Cell::text(t.names[i].trimmed(), db::padBytes(t.names[i], 8)), count(t.counts[i]), amount(t.amounts[i])});
     }
     if (t.multipleCount > 0)
         table.rows.append({Cell::text(u"(複式)"_s), count(t.multipleCount), Cell::empty()});

@@ -49,7 +49,7 @@ output::Cell changeCell(const Decimal &now, const Decimal &earlier)
 {
     const std::optional<Decimal> change = changePercent(now, earlier);
     if (!change)
-        return {output::Cell::Kind::Empty, percentText(change), {}};
+        return output::Cell::empty(percentText(change));
     return output::Cell::share(*change, percentText(change));
 }
 
@@ -74,7 +74,7 @@ void addComparisonTable(output::ModelBuilder &b, const ReportContext &context, c
                                     {u"增減"_s, output::Align::Right, 800}},
                                    true);
     const auto amount = [&](const Decimal &x) { return Cell::amount(x, context.amount(x)); };
-    const auto count = [](const Decimal &n) { return Cell::count(n.units() / Decimal::kUnit, n.toPlainString()); };
+    const auto count = [](const Decimal &n) { return Cell::count(n, n.toPlainString()); };
     const auto row = [&](const QString &label, const Cell &nowCell, const Cell &earlierCell, const Decimal &nowValue,
                          const Decimal &earlierValue) {
         table.rows.append({Cell::text(label), nowCell, earlierCell, changeCell(nowValue, earlierValue)});

@@ -112,21 +112,24 @@ void buildPayments(output::ModelBuilder &b, const ReportContext &context, const 
     b.table(u"checks"_s, {{u"帳單"_s, output::Align::Center, 2500}}, false)
         .rows.append({output::Cell::text(u"帳單共"_s + QString::number(t.count) + u"筆, "_s + u"總客數:"_s
                                          + t.customers.format(u"#,##0"_s))});
+    b.countInText(u"帳單"_s, t.count);
+    b.countInText(u"總客數"_s, t.customers);
     b.style.size = 12;
     b.space(200);
     output::Table &table =
         b.table(u"payments"_s, {{u"付款方式"_s, output::Align::Left, 1800}, {u"金額"_s, output::Align::Right, 1500}}, false);
-    const auto add = [&](const QString &label, const Decimal &amount) {
-        table.rows.append({output::Cell::text(label), output::Cell::amount(amount, context.amount(amount))});
+    const auto add = [&](const output::Cell &label, const Decimal &amount) {
+        table.rows.append({label, output::Cell::amount(amount, context.amount(amount))});
     };
+    const auto payType = [](const QString &name) { return output::Cell::text(name.trimmed(), db::padBytes(name, 10)); };
     const std::array<QString, 4> &names = f.paymentNames;
-    add(u"  現金收入"_s, t.cash);
+    add(output::Cell::text(u"現金收入"_s, u"  現金收入"_s), t.cash);
     for (int i = 0; i < 3; ++i)
-        add(db::padBytes(names[i], 10), t.amounts[i]);
+        add(payType(names[i]), t.amounts[i]);
     if (!(names[3].isEmpty() && t.amounts[3].isZero()))
-        add(db::padBytes(names[3], 10), t.amounts[3]);
-    add(u"  其他合計"_s, t.other);
-    add(u"營業總金額"_s, t.checkTotal);
+        add(payType(names[3]), t.amounts[3]);
+    add(output::Cell::text(u"其他合計"_s, u"  其他合計"_s), t.other);
+    add(output::Cell::text(u"營業總金額"_s), t.checkTotal);
 }
 
 void buildClosing(output::ModelBuilder &b, const ReportContext &context, const ShiftRequest &request,

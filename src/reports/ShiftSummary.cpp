@@ -190,7 +190,7 @@ void buildDepartmentTable(output::ModelBuilder &b, const ReportContext &context,
     const auto addRow = [&](const QString &name, const Decimal &amount, const std::optional<Decimal> &share) {
         const QString shown = share ? share->format(u"00"_s) : QString();
         table.rows.append({output::Cell::text(name), output::Cell::amount(amount, context.amount(amount)),
-                           share ? output::Cell::share(*share, shown + u"%"_s) : output::Cell::text(u"%"_s)});
+                           share ? output::Cell::share(*share, shown + u"%"_s) : output::Cell::empty(u"%"_s)});
     };
     Decimal listed;
     for (const ShiftDepartment &d : s.departments) {
@@ -219,7 +219,7 @@ void buildRevenue(output::ModelBuilder &b, const ReportContext &context, const S
     b.rule(3200);
     b.style.bold = true;
     b.space(100);
-    b.plainLine(u"    營收總額: "_s + context.padded(s.gross, 11));
+    b.plainFigure(u"營收總額"_s, s.gross, u"    營收總額: "_s + context.padded(s.gross, 11));
     b.space(100);
     b.style.bold = true;
     b.space(100);

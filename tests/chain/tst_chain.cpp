@@ -87,6 +87,12 @@ private:
     static constexpr int kTotals = -1;
     static constexpr int kLastRow = -2;
 
+    // A figure of a report's JSON: an amount's exact text or a count's number.
+    static Decimal figureOf(const QJsonValue &cell)
+    {
+        return Decimal::fromText(cell.isDouble() ? QString::number(cell.toInteger()) : cell.toString());
+    }
+
     // A row of a report's JSON: the first table's row, its last row or its first totals row.
     QJsonArray jsonRow(const QString &name, int row) const
     {
@@ -318,15 +324,21 @@ private Q_SLOTS:
             const QJsonArray ownSums = jsonRow(u"own.json"_s, ownTotal);
             QCOMPARE(storeRow.at(0).toString(), store.id);
             for (qsizetype c = 0; c < cells.size(); ++c) {
-                QCOMPARE(storeRow.at(cells[c]).toString(), ownSums.at(ownCells[c]).toString());
-                sums[c] += Decimal::fromText(storeRow.at(cells[c]).toString());
+                // Typed alike: a count a number in both, an amount a text.
+                QCOMPARE(storeRow.at(cells[c]).type(), ownSums.at(ownCells[c]).type());
+                QCOMPARE(figureOf(storeRow.at(cells[c])).toPlainString(),
+                         figureOf(ownSums.at(ownCells[c])).toPlainString());
+                sums[c] += figureOf(storeRow.at(cells[c]));
             }
         }
         const QJsonArray total = jsonRow(u"chain.json"_s, kTotals);
         QCOMPARE(total.at(0).toString(), u"總合計"_s);
+        const QJsonArray figures = QJsonDocument::fromJson(read(u"chain.json"_s)).object()[u"figures"_s].toArray();
+        const QJsonArray storeCount{QJsonObject{{u"label"_s, u"店數"_s}, {u"count"_s, kStores.size()}}};
+        QCOMPARE(figures, storeCount);
         for (qsizetype c = 0; c < cells.size(); ++c) {
             QVERIFY(!sums[c].isZero());
-            QCOMPARE(total.at(cells[c]).toString(), sums[c].toPlainString());
+            QCOMPARE(figureOf(total.at(cells[c])).toPlainString(), sums[c].toPlainString());
         }
     }
 
