@@ -4,6 +4,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/PreviewWindow.h"
 #include "base/AppState.h"
+#include "base/CommandLine.h"
 #include "gui/FormPlacement.h"
 #include "db/MessageCatalogue.h"
 #include "startup/ConnectionSetup.h"
@@ -201,8 +202,7 @@ bool answerInformationRequest(int argc, char *argv[])
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zelmora (Zelmora) %d.%d.%d\n", ZELMORA_VERSION_MAJOR, ZELMORA_VERSION_MINOR,
-                        ZELMORA_VERSION_PATCH);
+            std::fputs(zelmora::cmdline::versionLine(u"zelmora (Zelmora)"_s).toUtf8().constData(), stdout);
             return true;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "chain/StoreIds.h"
 #include "db/Dates.h"
+#include "base/CommandLine.h"
 #include "reports/ReportRegistry.h"
 
 using namespace Qt::StringLiterals;
@@ -65,8 +66,6 @@ QStringList onDatabase()
     return allReports() + QStringList{u"verify"_s, u"shifts"_s, kChainSync};
 }
 
-constexpr qsizetype kHelpColumn = 22;
-constexpr qsizetype kLineWidth = 80;
 
 struct CommandSpec
 {
@@ -318,6 +317,23 @@ const OptionSpec *findOption(const QString &name, const QString &command)
     return nullptr;
 }
 
+// The option as the command line's grammar reads it; none when the command does not take it.
+const cmdline::Option *commandLineOption(const QString &name, const QString &command)
+{
+    static const QList<cmdline::Option> options = [] {
+        QList<cmdline::Option> all;
+        for (const OptionSpec &o : optionSpecs())
+            all.append({o.name, o.valueName, o.help});
+        return all;
+    }();
+    const QList<OptionSpec> &specs = optionSpecs();
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        if (specs.at(i).name == name && (command.isEmpty() || specs.at(i).commands.contains(command)))
+            return &options.at(i);
+    }
+    return nullptr;
+}
+
 bool takesDates(const QString &command)
 {
     for (const OptionSpec &o : optionSpecs()) {
@@ -327,23 +343,7 @@ bool takesDates(const QString &command)
     return false;
 }
 
-// Words wrapped into the help column, the first line beside the left part.
-QString helpEntry(const QString &left, const QString &text, qsizetype column = kHelpColumn)
-{
-    QStringList lines{QString()};
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        QString &line = lines.last();
-        if (!line.isEmpty() && column + line.size() + 1 + word.size() > kLineWidth)
-            lines.append(word);
-        else
-            line += (line.isEmpty() ? QString() : u" "_s) + word;
-    }
-    const QString head = u"  "_s + left;
-    const QString indent(column, u' ');
-    QString out = head.size() < column ? head.leftJustified(column) : head + u"\n"_s + indent;
-    out += lines.join(u"\n"_s + indent);
-    return out + u"\n"_s;
-}
+using cmdline::helpEntry;
 
 QString optionLeft(const OptionSpec &o)
 {
@@ -593,8 +593,7 @@ QString commandUsage(const QString &command)
 
 QString versionText()
 {
-    return u"zelmora-report %1.%2.%3\n"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(
-        ZELMORA_VERSION_PATCH);
+    return cmdline::versionLine(u"zelmora-report"_s);
 }
 
 ParseResult parseArgs(const QStringList &arguments)
@@ -618,46 +617,24 @@ ParseResult parseArgs(const QStringList &arguments)
         break;
     }
 
-    bool commandSeen = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        if (arg == u"--help"_s || arg == u"-h"_s) {
-            args.help = true;
-            continue;
-        }
-        if (arg == u"--version"_s) {
-            args.version = true;
-            continue;
-        }
-        if (!isOption(arg)) {
-            if (arg == args.command && !commandSeen)
-                commandSeen = true;
-            else
-                args.positional.append(arg);
-            continue;
-        }
-        QString name = arg.mid(2);
-        std::optional<QString> value;
-        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        }
+    const cmdline::ParseResult read = cmdline::parse(
+        arguments, [&args](const QString &name) { return commandLineOption(name, args.command); });
+    if (!read.args) {
+        if (!read.unknownOption.isEmpty() && !args.command.isEmpty() && findOption(read.unknownOption, {}))
+            return fail(u"unknown option --%1 for %2"_s.arg(read.unknownOption, args.command));
+        return fail(read.error);
+    }
+    args.help = read.args->help;
+    args.version = read.args->version;
+    args.positional = read.args->positional;
+    args.positional.removeOne(args.command);
+    for (const auto &[name, value] : read.args->given) {
         const OptionSpec *option = findOption(name, args.command);
-        if (!option) {
-            if (args.command.isEmpty() || !findOption(name, {}))
-                return fail(u"unknown option --%1"_s.arg(name));
-            return fail(u"unknown option --%1 for %2"_s.arg(name, args.command));
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return fail(u"option --%1 needs a value"_s.arg(name));
-            value = arguments.at(++i);
-        }
         if (option->check) {
-            if (const QString problem = option->check(name, *value); !problem.isEmpty())
+            if (const QString problem = option->check(name, value); !problem.isEmpty())
                 return fail(problem);
         }
-        option->store(args, *value);
+        option->store(args, value);
     }
     if (args.help || args.version)
         return {args, {}};

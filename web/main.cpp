@@ -4,6 +4,7 @@
 #include "WebApp.h"
 #include "rights/WebUsers.h"
 
+#include "base/CommandLine.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
 #include "db/Connection.h"
@@ -12,7 +13,6 @@
 #include "startup/ReadOnlySession.h"
 #include "startup/RightsCheck.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -35,10 +35,35 @@ QString webSetting(const QString &key)
     return settings::get(u"Zelmora"_s, u"Web"_s, key);
 }
 
-// The flag's value, else the setting's.
-QString option(const QCommandLineParser &parser, const QString &name, const QString &key)
+const QList<cmdline::Option> kOptions = {
+    {u"listen"_s, u"ADDR:PORT"_s, u"address and port to listen on (default 127.0.0.1:8080)"_s},
+    {u"host-name"_s, u"NAME"_s, u"a name browsers reach the server by (more than once for several)"_s},
+    {u"db"_s, u"CONN"_s, u"the store's database: an SQLite file or a connection string"_s},
+    {u"ini"_s, u"FILE"_s, u"the settings file"_s},
+    {u"menu-db"_s, u"CONN"_s, u"the menu database with the suite's users and rights"_s},
+    {u"users"_s, u"FILE"_s, u"the web users file (default DAT/web-users)"_s},
+    {u"tls-cert"_s, u"FILE"_s, u"TLS certificate chain (PEM)"_s},
+    {u"tls-key"_s, u"FILE"_s, u"TLS private key (PEM)"_s},
+    {u"allow-plain-http"_s, {}, u"listen without TLS on an address other than loopback"_s},
+    {u"session-minutes"_s, u"N"_s, u"minutes a session may stay idle (default 30; a fraction for seconds)"_s},
+    {u"keep-reports"_s, u"N"_s,
+     u"seconds a built report is served again to anyone who asks (default 10; 0 builds each, sharing only "
+     u"reports being built)"_s},
+};
+
+QString usage()
 {
-    return parser.isSet(name) ? parser.value(name) : webSetting(key);
+    QString text = u"Usage: zelmora-web [OPTIONS]\n"
+                   u"Serves the Zelmora sales reports read-only to browsers, signed in.\n\nOptions:\n"_s;
+    for (const cmdline::Option &option : kOptions)
+        text += cmdline::helpEntry(option);
+    return text + u"  -h, --help          show this help\n      --version       show the version\n"_s;
+}
+
+// The flag's value, else the setting's.
+QString option(const cmdline::Arguments &args, const QString &name, const QString &key)
+{
+    return args.isSet(name) ? args.value(name) : webSetting(key);
 }
 
 bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
@@ -97,42 +122,33 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"zelmora-web"_s);
-    QCoreApplication::setApplicationVersion(
-        u"%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(u"Serves the Zelmora sales reports read-only to browsers, signed in."_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({
-        {u"listen"_s, u"Address and port to listen on (default 127.0.0.1:8080)."_s, u"ADDR:PORT"_s},
-        {u"host-name"_s, u"A name browsers reach the server by (more than once for several)."_s, u"NAME"_s},
-        {u"db"_s, u"The store's database: an SQLite file or a connection string."_s, u"CONN"_s},
-        {u"ini"_s, u"The settings file."_s, u"FILE"_s},
-        {u"menu-db"_s, u"The menu database with the suite's users and rights."_s, u"CONN"_s},
-        {u"users"_s, u"The web users file (default DAT/web-users)."_s, u"FILE"_s},
-        {u"tls-cert"_s, u"TLS certificate chain (PEM)."_s, u"FILE"_s},
-        {u"tls-key"_s, u"TLS private key (PEM)."_s, u"FILE"_s},
-        {u"allow-plain-http"_s, u"Listen without TLS on an address other than loopback."_s},
-        {u"session-minutes"_s, u"Minutes a session may stay idle (default 30; a fraction for seconds)."_s, u"N"_s},
-        {u"keep-reports"_s, u"Seconds a built report is served again to anyone who asks (default 10; 0 builds "
-                            "each, sharing only reports being built)."_s, u"N"_s},
-    });
-    parser.process(application);
-    if (!parser.positionalArguments().isEmpty()) {
-        say(u"unexpected argument "_s + parser.positionalArguments().first());
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const cmdline::ParseResult read = cmdline::parse(arguments, kOptions);
+    if (!read.args) {
+        say(read.error);
+        std::fputs("Try 'zelmora-web --help'.\n", stderr);
+        return 2;
+    }
+    const cmdline::Arguments &args = *read.args;
+    if (args.help || args.version) {
+        std::fputs((args.help ? usage() : cmdline::versionLine(u"zelmora-web"_s)).toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!args.positional.isEmpty()) {
+        say(u"unexpected argument "_s + args.positional.first());
         return 2;
     }
 
     QHostAddress address;
     quint16 port = 0;
-    const QString listen = option(parser, u"listen"_s, u"Listen"_s);
+    const QString listen = option(args, u"listen"_s, u"Listen"_s);
     if (!parseListen(listen.isEmpty() ? u"127.0.0.1:8080"_s : listen, &address, &port)) {
         say(u"--listen: %1 is not ADDRESS:PORT (for example 127.0.0.1:8080 or [::1]:8080)"_s.arg(listen));
         return 2;
     }
-    const QString certPath = option(parser, u"tls-cert"_s, u"TlsCert"_s);
-    const QString keyPath = option(parser, u"tls-key"_s, u"TlsKey"_s);
+    const QString certPath = option(args, u"tls-cert"_s, u"TlsCert"_s);
+    const QString keyPath = option(args, u"tls-key"_s, u"TlsKey"_s);
     web::HttpServer::Listen where{address, port, {}, {}};
     if (certPath.isEmpty() != keyPath.isEmpty()) {
         say(u"--tls-cert and --tls-key go together"_s);
@@ -144,13 +160,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     const bool tls = !where.tlsCertificate.isEmpty();
-    if (!tls && !address.isLoopback() && !parser.isSet(u"allow-plain-http"_s)) {
+    if (!tls && !address.isLoopback() && !args.isSet(u"allow-plain-http"_s)) {
         say(u"refusing to serve passwords in plain HTTP on %1: give --tls-cert and --tls-key, "
             "or --allow-plain-http behind a TLS proxy or VPN"_s.arg(address.toString()));
         return 2;
     }
     double sessionMinutes = 30;
-    if (const QString minutes = option(parser, u"session-minutes"_s, u"SessionMinutes"_s); !minutes.isEmpty()) {
+    if (const QString minutes = option(args, u"session-minutes"_s, u"SessionMinutes"_s); !minutes.isEmpty()) {
         bool ok = false;
         sessionMinutes = minutes.toDouble(&ok);
         if (!ok || sessionMinutes < 0.05 || sessionMinutes > 24 * 60) {
@@ -160,7 +176,7 @@ int main(int argc, char *argv[])
     }
 
     int keepSeconds = 10;
-    if (const QString seconds = option(parser, u"keep-reports"_s, u"KeepReportsSeconds"_s); !seconds.isEmpty()) {
+    if (const QString seconds = option(args, u"keep-reports"_s, u"KeepReportsSeconds"_s); !seconds.isEmpty()) {
         bool ok = false;
         keepSeconds = seconds.toInt(&ok);
         if (!ok || keepSeconds < 0 || keepSeconds > 3600) {
@@ -173,7 +189,7 @@ int main(int argc, char *argv[])
     startup::ReadOnlySession session;
     QStringList notices;
     bool central = false;
-    const QString problem = web::startReportSession(session, parser.value(u"db"_s), parser.value(u"ini"_s), &notices, &central);
+    const QString problem = web::startReportSession(session, args.value(u"db"_s), args.value(u"ini"_s), &notices, &central);
     for (const QString &notice : std::as_const(notices))
         say(notice);
     if (!problem.isEmpty()) {
@@ -181,7 +197,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QString menuConnection = option(parser, u"menu-db"_s, u"IDMenuCntStr"_s);
+    QString menuConnection = option(args, u"menu-db"_s, u"IDMenuCntStr"_s);
     if (menuConnection.isEmpty())
         menuConnection = session.installation().connectionString;
 
@@ -194,7 +210,7 @@ int main(int argc, char *argv[])
     }
 
     const QString usersPath = [&] {
-        const QString path = option(parser, u"users"_s, u"Users"_s);
+        const QString path = option(args, u"users"_s, u"Users"_s);
         return path.isEmpty() ? rights::defaultUsersFile() : path;
     }();
     QString error;
@@ -226,7 +242,7 @@ int main(int argc, char *argv[])
     web::WebSettings settings;
     settings.idleTimeout = std::chrono::seconds(qRound64(sessionMinutes * 60));
     settings.dates = session.reportContext().dates;
-    QStringList names = parser.values(u"host-name"_s);
+    QStringList names = args.values(u"host-name"_s);
     if (names.isEmpty())
         names = webSetting(u"HostNames"_s).split(u',', Qt::SkipEmptyParts);
     for (const QString &name : std::as_const(names))

@@ -16,6 +16,7 @@
 #include "reports/DailyReport.h"
 #include "reports/MonthlyReport.h"
 #include "reports/ReportRegistry.h"
+#include "base/CommandLine.h"
 #include "reports/ShiftReport.h"
 #include "base/AppState.h"
 #include "base/Clock.h"
@@ -491,7 +492,7 @@ void MainWindow::loadForm()
         if (isExistingFile(exe))
             m_fileDateLabel->setToolTip(u"檔案日期:"_s + displayDateTime(QFileInfo(exe).lastModified()));
         m_versionLabel->setToolTip(
-            u"V%1.%2.%3"_s.arg(ZELMORA_VERSION_MAJOR).arg(ZELMORA_VERSION_MINOR).arg(ZELMORA_VERSION_PATCH));
+            u"V"_s + cmdline::version());
         m_businessDateLabel->setText(db::displayDate(today(), startup::dateStyle()));
         m_userLabel->setText(app().start.userId);
         m_userLabel->setToolTip(startup::sharedConnection().dataSource());
