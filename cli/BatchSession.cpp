@@ -127,14 +127,12 @@ std::optional<QDate> dateFromArg(const QString &argument, const QString &option,
         printError(u"--%1: %2 is not a date (write YYYY/MM/DD or YYYY-MM-DD)"_s.arg(option, argument));
         return std::nullopt;
     }
-    // A report shows its date in the display form; one that reads back as
-    // another date (a two-digit year of another century) would name the wrong day.
-    const QString shown = db::displayDate(date, dates);
-    const QDate readBack = db::readDisplayDate(shown, dates);
-    if (readBack != date) {
+    // A report shows its date in the display form, which must name that day.
+    if (const db::ShownDate shown = db::showDate(date, dates); !shown.faithful(date)) {
         printError(u"--%1: %2 cannot be shown under Calendar=%3: it shows as \"%4\", which %5"_s.arg(
-            option, date.toString(u"yyyy/MM/dd"_s), dates.calendar, shown,
-            readBack.isValid() ? u"reads as "_s + readBack.toString(u"yyyy/MM/dd"_s) : u"is no date"_s));
+            option, date.toString(u"yyyy/MM/dd"_s), dates.calendar, shown.shown,
+            shown.readBack.isValid() ? u"reads as "_s + shown.readBack.toString(u"yyyy/MM/dd"_s)
+                                     : u"is no date"_s));
         return std::nullopt;
     }
     return date;

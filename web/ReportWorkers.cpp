@@ -23,14 +23,10 @@ namespace zelmora::web {
 
 namespace {
 
-// Under a two-digit-year calendar 1999/12/31 shows as "99/12/31", which reads
-// back as 2099: a report would name a day it is not about.
+// A date the context's calendar cannot show as itself would name another day.
 QString unshowableDate(const reports::ReportContext &context, const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    const QString shown = context.displayDate(date);
-    if (db::readDisplayDate(shown, context.dates) == date)
+    if (!date.isValid() || db::showDate(date, context.dates).faithful(date))
         return {};
     return u"%1 無法以目前的日期格式 %2 顯示"_s.arg(date.toString(u"yyyy/MM/dd"_s), context.dates.calendar);
 }

@@ -175,6 +175,12 @@ QString displayDate(const QDate &value, const DateStyle &style)
     return formatWithPattern(value, fmt);
 }
 
+ShownDate showDate(const QDate &date, const DateStyle &style)
+{
+    const QString shown = displayDate(date, style);
+    return {shown, readDisplayDate(shown, style)};
+}
+
 QString storedDateText(const QString &text, const DateStyle &style)
 {
     const QString t = trimBlanks(text);

@@ -41,6 +41,18 @@ QString storedDateText(const QString &text, const DateStyle &style);
 /// The date a display text under the style's calendar shows; invalid when it is no valid date.
 QDate readDisplayDate(const QString &text, const DateStyle &style);
 
+/// A date in the display form and what that form reads back as. A calendar
+/// cannot show every date as itself: under a two-digit year 1999/12/31 shows
+/// as "99/12/31", which reads as 2099/12/31; a report would name a day it is
+/// not about.
+struct ShownDate
+{
+    QString shown;
+    QDate readBack; ///< invalid when the shown form is no date
+    bool faithful(const QDate &date) const { return readBack == date; }
+};
+ShownDate showDate(const QDate &date, const DateStyle &style);
+
 /// An SQL text literal: apostrophes doubled, blanks trimmed, in apostrophes.
 QString sqlString(const QString &value);
 
