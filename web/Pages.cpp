@@ -139,7 +139,9 @@ QString cellHtml(const QString &tag, const output::Cell &cell, output::Align ali
     const bool figure = cell.kind == output::Cell::Kind::Amount || cell.kind == output::Cell::Kind::Count
                         || cell.kind == output::Cell::Kind::Share;
     const QString open = figure || align == output::Align::Right ? u"<%1 class=\"n\">"_s.arg(tag) : u"<%1>"_s.arg(tag);
-    return open + htmlEscape(cell.shown.trimmed()) + u"</"_s + tag + u'>';
+    // A name as the store configured it, not as the receipt's column cuts it.
+    const QString &text = figure || cell.label.isEmpty() ? cell.shown : cell.label;
+    return open + htmlEscape(text.trimmed()) + u"</"_s + tag + u'>';
 }
 
 QString rowsHtml(const QList<QList<output::Cell>> &rows, const QList<output::Column> &columns)
@@ -186,7 +188,8 @@ struct ElementHtml
         if (table.header) {
             html += u"<thead><tr>"_s;
             for (const output::Column &column : table.columns)
-                html += cellHtml(u"th"_s, output::Cell::text(column.name), column.headerAlign.value_or(column.align));
+                html += cellHtml(u"th"_s, output::Cell::text(column.label.isEmpty() ? column.name : column.label),
+                                column.headerAlign.value_or(column.align));
             html += u"</tr></thead>"_s;
         }
         html += u"<tbody>"_s + rowsHtml(table.rows, table.columns) + u"</tbody>"_s;

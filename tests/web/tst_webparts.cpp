@@ -256,6 +256,7 @@ private Q_SLOTS:
                                        {{u"部門"_s, output::Align::Left, 1200, {}}, {u"金額"_s, output::Align::Right, 900, {}}},
                                        true);
         table.rows.append({output::Cell::text(u"<b>"_s), output::Cell::amount(Decimal(1990), u"1,990"_s)});
+        table.rows.append({output::Cell::text(u"行動支付LinePay"_s, u"行動支付Li  "_s), output::Cell::amount(Decimal(5), u"5"_s)});
         table.totals.append({output::Cell::text(u"合計"_s), output::Cell::amount(Decimal(1990), u"1,990"_s)});
         output::Chart chart;
         chart.title = u"付款方式"_s;
@@ -271,7 +272,8 @@ private Q_SLOTS:
         QVERIFY2(html.startsWith(u"<p class=\"line b\">營 業 日 報 表</p><p class=\"line\">期間: 2024/05/01-2024/05/31</p>"
                                  "<table><tbody><tr><td>部門</td><td>say &quot;hi&quot;</td></tr></tbody></table>"
                                  "<table><thead><tr><th>部門</th><th class=\"n\">金額</th></tr></thead>"
-                                 "<tbody><tr><td>&lt;b&gt;</td><td class=\"n\">1,990</td></tr></tbody>"
+                                 "<tbody><tr><td>&lt;b&gt;</td><td class=\"n\">1,990</td></tr>"
+                                 "<tr><td>行動支付LinePay</td><td class=\"n\">5</td></tr></tbody>"
                                  "<tfoot><tr><td>合計</td><td class=\"n\">1,990</td></tr></tfoot></table>"
                                  "<figure class=\"chart\"><svg"_s),
                  qPrintable(html));
