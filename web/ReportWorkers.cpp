@@ -197,10 +197,10 @@ ReportWorkers::ReportWorkers(reports::ReportContext context, ConnectionOpener op
 ReportWorkers::~ReportWorkers()
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_wake.wakeAll();
+    m_wake.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
 }
@@ -210,12 +210,12 @@ bool ReportWorkers::run(std::function<bool(const reports::ReportContext &)> task
     Job job{std::move(task), {}};
     std::future<bool> done = job.done.get_future();
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
         m_queue.push_back(&job);
     }
-    m_wake.wakeOne();
+    m_wake.notify_one();
     return done.get();
 }
 
@@ -256,9 +256,8 @@ void ReportWorkers::work()
     for (;;) {
         Job *job = nullptr;
         {
-            QMutexLocker lock(&m_mutex);
-            while (m_queue.empty() && !m_stopping)
-                m_wake.wait(&m_mutex);
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
             if (m_queue.empty())
                 break;
             job = m_queue.front();

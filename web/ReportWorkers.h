@@ -4,12 +4,11 @@
 
 #include "reports/ReportContext.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -71,8 +70,10 @@ private:
 
     const reports::ReportContext m_context;
     const ConnectionOpener m_open;
-    QMutex m_mutex;
-    QWaitCondition m_wake;
+    // The standard ones: a QWaitCondition gives its QMutex up inside Qt,
+    // unseen by ThreadSanitizer, which then takes the queue for raced.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::deque<Job *> m_queue;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

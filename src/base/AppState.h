@@ -77,7 +77,10 @@ struct AppState
 };
 
 /// The one place from which every global setting is reached. Tests reset it
-/// with app() = AppState{}.
+/// with app() = AppState{}. Start-up writes it before any report thread
+/// exists and the end after they are gone; in between it is only read, on
+/// any thread (the web server's workers read the log paths, its request
+/// threads the date style), so nothing may write it while reports run.
 AppState &app();
 
 } // namespace zelmora

@@ -1,18 +1,35 @@
 #include "Clock.h"
 
+#include <QMutex>
+
 namespace zelmora {
 
 namespace {
-QDateTime &fixedNow()
+
+// Pinned by tests, read on report threads (print times, getDate() in SQL).
+struct FixedNow
 {
-    static QDateTime value;
-    return value;
+    QMutex mutex;
+    QDateTime value;
+};
+
+FixedNow &fixedNow()
+{
+    static FixedNow fixed;
+    return fixed;
 }
+
 } // namespace
 
 QDateTime now()
 {
-    return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
+    FixedNow &fixed = fixedNow();
+    {
+        const QMutexLocker lock(&fixed.mutex);
+        if (fixed.value.isValid())
+            return fixed.value;
+    }
+    return QDateTime::currentDateTime();
 }
 
 QDate today()
@@ -22,12 +39,14 @@ QDate today()
 
 void setFixedNow(const QDateTime &fixed)
 {
-    fixedNow() = fixed;
+    FixedNow &pinned = fixedNow();
+    const QMutexLocker lock(&pinned.mutex);
+    pinned.value = fixed;
 }
 
 void clearFixedNow()
 {
-    fixedNow() = QDateTime();
+    setFixedNow(QDateTime());
 }
 
 } // namespace zelmora

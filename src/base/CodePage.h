@@ -7,7 +7,7 @@ namespace zelmora::codepage {
 
 /// The store's code page (default "Big5"). Logs, the settings file, byte
 /// widths and the receipt printer all use it. A character the code page
-/// lacks becomes "?".
+/// lacks becomes "?". Safe on any thread.
 QString name();
 void setName(const QString &codePage);
 

@@ -1,5 +1,6 @@
 #include "UiServices.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace zelmora {
@@ -10,21 +11,23 @@ RecordingUi &defaultUi()
     static RecordingUi services;
     return services;
 }
-UiServices *&installed()
+// Installed on the main thread, read by the log writers on any thread.
+std::atomic<UiServices *> &installed()
 {
-    static UiServices *services = nullptr;
+    static std::atomic<UiServices *> services = nullptr;
     return services;
 }
 } // namespace
 
 UiServices &ui()
 {
-    return installed() ? *installed() : defaultUi();
+    UiServices *services = installed().load(std::memory_order_acquire);
+    return services ? *services : defaultUi();
 }
 
 void setUi(UiServices *services)
 {
-    installed() = services;
+    installed().store(services, std::memory_order_release);
 }
 
 void PlainProgressLine::setCaption(const QString &text)

@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <optional>
+#include <semaphore>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -199,6 +201,39 @@ private Q_SLOTS:
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.beeps, 0);
         QVERIFY(errLog().contains(u"處理程序: (LocalMsg)"_s));
+    }
+
+    // The web server checks rights on threads of its own: they read the
+    // catalogue open now, though another thread opened it.
+    void otherThreadsReadTheCatalogueOpenNow()
+    {
+        openStandardCatalogue();
+        std::binary_semaphore looked(0), reopened(0), closed(0);
+        QString first, afterReopening, afterClosing;
+        std::thread reader([&] {
+            first = startup::localMessage(u"Connect_IDMENU_Fail"_s);
+            looked.release();
+            reopened.acquire();
+            afterReopening = startup::localMessage(u"Two"_s, u"x"_s);
+            looked.release();
+            closed.acquire();
+            afterClosing = startup::localMessage(u"Two"_s, u"x"_s);
+        });
+        looked.acquire();
+        QVERIFY(writeCatalogue(m_dir.filePath(u"DAT/other.db"_s), {{u"Two"_s, u"other %%1"_s}}));
+        db::openMessageCatalogue(m_dir.filePath(u"DAT/other.db"_s));
+        reopened.release();
+        looked.acquire();
+        db::closeMessageCatalogue();
+        closed.release();
+        reader.join();
+
+        QCOMPARE(first, u"無法連接選單資料庫"_s);
+        QCOMPARE(afterReopening, u"other x"_s);
+        QCOMPARE(afterClosing, QString());
+        const QString log = errLog();
+        QCOMPARE(log.count(u"處理程序: (LocalMsg)"_s), 1);
+        QVERIFY2(log.contains(u"Object variable or With block variable not set"_s), qPrintable(log));
     }
 };
 
