@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the tests that run reports on several threads with ThreadSanitizer
 # (build-tsan/: -O2 with line tables, no GUI, no benchmarks) and runs them:
-# the code page on many threads, reports on two threads, the web server's
-# report workers and the web tests, the browser's included. A race reported
-# in a test or in a program a test starts (zelmora-web, zelmora-report) fails
-# the run; the reports are printed at the end.
+# the code page, Access files and the message catalogue on several threads,
+# reports on two threads, the web server's report workers and the web tests,
+# the browser's included. A race reported in a test or in a program a test
+# starts (zelmora-web, zelmora-report) fails the run; the reports are printed
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 root=$(pwd)
 
-tests=(tst_codepage tst_concurrentreports tst_reportworkers tst_webparts tst_websecurity tst_webusercommand
-    tst_webchain)
+tests=(tst_codepage tst_connection tst_messagecatalogue tst_concurrentreports tst_reportworkers tst_webparts
+    tst_websecurity tst_webusercommand tst_webchain)
 bash scripts/build.sh build-tsan -DZELMORA_SANITIZE=thread -DZELMORA_GUI=OFF -DZELMORA_BUILD_BENCH=OFF \
     -DZELMORA_DEVELOPMENT=ON -- "${tests[@]}"
 

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <tuple>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -93,6 +96,11 @@ struct HttpServer::Private
     ServerLimits limits;
     bool tls = false;
     QThreadPool workers;
+    // The requests waiting for a worker. QThreadPool hands its tasks over
+    // under a lock inside Qt, unseen by ThreadSanitizer, so a worker takes
+    // its request from here, under one it sees.
+    std::mutex waitingMutex;
+    std::deque<std::pair<MHD_Connection *, Exchange *>> waiting;
     quint16 port = 0;
 
     static MHD_Result answer(void *cls, MHD_Connection *connection, const char *url, const char *method,
@@ -103,6 +111,8 @@ struct HttpServer::Private
         *context = nullptr;
     }
     MHD_Result send(MHD_Connection *connection, const HttpResponse &response);
+    /// On a worker: answers the request that has waited longest.
+    void buildNext();
 };
 
 MHD_Result HttpServer::Private::send(MHD_Connection *connection, const HttpResponse &r)
@@ -164,16 +174,30 @@ MHD_Result HttpServer::Private::answer(void *cls, MHD_Connection *connection, co
 
     exchange->state = Exchange::State::Building;
     MHD_suspend_connection(connection);
-    self->workers.start([self, connection, exchange] {
-        try {
-            exchange->response = self->handler.handle(exchange->request);
-        } catch (...) {
-            exchange->response = plainError(500, "Internal server error");
-        }
-        exchange->state = Exchange::State::Answered;
-        MHD_resume_connection(connection);
-    });
+    {
+        const std::lock_guard lock(self->waitingMutex);
+        self->waiting.emplace_back(connection, exchange);
+    }
+    self->workers.start([self] { self->buildNext(); });
     return MHD_YES;
+}
+
+void HttpServer::Private::buildNext()
+{
+    MHD_Connection *connection = nullptr;
+    Exchange *exchange = nullptr;
+    {
+        const std::lock_guard lock(waitingMutex);
+        std::tie(connection, exchange) = waiting.front();
+        waiting.pop_front();
+    }
+    try {
+        exchange->response = handler.handle(exchange->request);
+    } catch (...) {
+        exchange->response = plainError(500, "Internal server error");
+    }
+    exchange->state = Exchange::State::Answered;
+    MHD_resume_connection(connection);
 }
 
 HttpServer::HttpServer() : d(std::make_unique<Private>()) {}

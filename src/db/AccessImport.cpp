@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,9 +54,13 @@ QString sqliteType(int mdbType)
 }
 
 // Jet 3 files keep texts in the workstation's code page; libmdb reads the
-// name of that code page from the environment when the file is opened.
+// name of that code page from the environment when the file is opened. The
+// environment is the process's: files are opened one at a time, so that the
+// web server's workers opening theirs at once keep each other's setting.
 MdbHandle *openAccess(const QString &path)
 {
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     const QByteArray oldCharset = qgetenv("MDB_JET3_CHARSET");
     const bool hadCharset = qEnvironmentVariableIsSet("MDB_JET3_CHARSET");
     if (!hadCharset) {

@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <latch>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
@@ -741,6 +744,32 @@ private Q_SLOTS:
         // The copy is read-only.
         QVERIFY_THROWS_EXCEPTION(DbError, c->executeUpdate(u"DELETE FROM Fruit"_s));
         QCOMPARE(rowsOf(c->execute(u"SELECT count(*) FROM Fruit"_s)), u"37"_s);
+    }
+
+    // The web server's workers open their copies at once: the code page
+    // libmdb reads from the environment is set for each, and left to none.
+    void accessFileOpenedOnSeveralThreadsAtOnce()
+    {
+        QVERIFY(!qEnvironmentVariableIsSet("MDB_JET3_CHARSET"));
+        const QString mdb = QStringLiteral(ZELMORA_TEST_DATA_DIR "/fruit.mdb");
+        constexpr int kThreads = 4;
+        for (int round = 0; round < 10; ++round) {
+            std::vector<QString> counts(kThreads);
+            std::latch start(kThreads);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&, t] {
+                    start.arrive_and_wait();
+                    auto c = Connection::open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + mdb + u";"_s);
+                    counts[t] = rowsOf(c->execute(u"SELECT count(*) FROM Fruit"_s));
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+            for (const QString &count : counts)
+                QCOMPARE(count, u"37"_s);
+            QVERIFY2(!qEnvironmentVariableIsSet("MDB_JET3_CHARSET"), qPrintable(u"round %1"_s.arg(round)));
+        }
     }
 
     void jetProviderOnSqliteFile()
