@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportPage.h"
+#include "Align.h"
 
 #include <QColor>
 #include <QLine>

@@ -2,6 +2,7 @@
 
 #include "ChartPainter.h"
 #include "ReportModel.h"
+#include "ReportPage.h"
 
 #include <QFontMetricsF>
 

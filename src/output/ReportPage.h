@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Align.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -8,9 +10,6 @@
 #include <optional>
 
 namespace zelmora::output {
-
-/// Column alignment of a table format: "<" left, ">" right, "^" centred.
-enum class Align { Left, Right, Center };
 
 struct TableColumn
 {
