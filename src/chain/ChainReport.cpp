@@ -19,7 +19,7 @@ namespace {
 using reports::CashierDay;
 using reports::MonthDay;
 
-const QColor kYellow = output::vbColor(65535);
+const QColor kYellow(Qt::yellow);
 
 // Raw sums per store, a list of columns for each day of the range.
 using StoreDaySums = QHash<QString, QList<QList<Decimal>>>;
@@ -311,7 +311,7 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
             return;
         }
         const ChainFigures figures = readChainFigures(context.db(), choice, range);
-        run.startPage(4, u"|;"_s);
+        run.startPage(4);
         output::ReportModel model;
         model.kind = layout.kind;
         model.title = layout.title;

@@ -1,6 +1,5 @@
 #include "CalendarDialog.h"
 
-#include "output/ReportPage.h"
 #include "FormDesign.h"
 #include "db/Dates.h"
 #include "base/Clock.h"
@@ -21,7 +20,6 @@ using zelmora::gui::designFont;
 using zelmora::gui::setBackground;
 using zelmora::gui::setForeground;
 using zelmora::gui::twips;
-using zelmora::output::vbColor;
 
 namespace zelmora::gui {
 
@@ -64,7 +62,7 @@ CalendarDialog::CalendarDialog(QWidget *parent)
     setModal(true);
     setFixedSize(twips(7050, this), twips(5145, this));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, vbColor(0x00FF0000));
+    palette.setColor(QPalette::Window, QColor(0x00, 0x00, 0xFF));
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -82,7 +80,7 @@ CalendarDialog::CalendarDialog(QWidget *parent)
     m_monthTitle->setObjectName(u"Label1"_s);
     m_monthTitle->setFont(designFont(u"Tahoma"_s, 18, true));
     m_monthTitle->setAlignment(Qt::AlignCenter);
-    setForeground(m_monthTitle, vbColor(0x0000FFFF));
+    setForeground(m_monthTitle, QColor(0xFF, 0xFF, 0x00));
     place(m_monthTitle, 720, 60, 2640, 570);
 
     m_nextMonthButton = new QToolButton(this);
@@ -95,8 +93,8 @@ CalendarDialog::CalendarDialog(QWidget *parent)
     m_dateLabel->setObjectName(u"lblDate"_s);
     m_dateLabel->setFont(designFont(u"Tahoma"_s, 12));
     m_dateLabel->setAlignment(Qt::AlignCenter);
-    setBackground(m_dateLabel, vbColor(0x00FFFF80));
-    setForeground(m_dateLabel, vbColor(0x00FF00FF));
+    setBackground(m_dateLabel, QColor(0x80, 0xFF, 0xFF));
+    setForeground(m_dateLabel, QColor(0xFF, 0x00, 0xFF));
     place(m_dateLabel, 4110, 150, 1680, 390);
 
     m_leaveButton = new QPushButton(u"離開"_s, this);

@@ -10,7 +10,6 @@
 #include "db/Lookups.h"
 #include "output/ProgressMessages.h"
 #include "PreviewWindow.h"
-#include "output/ReportPage.h"
 #include "FormDesign.h"
 #include "CalendarDialog.h"
 #include "reports/DailyReport.h"
@@ -59,7 +58,6 @@ namespace zelmora::gui {
 
 using gui::designFont;
 using gui::twips;
-using output::vbColor;
 
 namespace {
 
@@ -72,12 +70,12 @@ void showModally(gui::PreviewWindow &preview)
     preview.exec();
 }
 
-const QColor kWindowGrey = vbColor(0x00E0E0E0);
-const QColor kLightGreen = vbColor(0x00C0FFC0);
-const QColor kGreen = vbColor(0x0080FF80);
-const QColor kLightCyan = vbColor(0x00FFFF80);
-const QColor kLightYellow = vbColor(0x0080FFFF);
-const QColor kYellow = vbColor(0x0000FFFF);
+const QColor kWindowGrey(0xE0, 0xE0, 0xE0);
+const QColor kLightGreen(0xC0, 0xFF, 0xC0);
+const QColor kGreen(0x80, 0xFF, 0x80);
+const QColor kLightCyan(0x80, 0xFF, 0xFF);
+const QColor kLightYellow(0xFF, 0xFF, 0x80);
+const QColor kYellow(0xFF, 0xFF, 0x00);
 
 const QString kDesignDate = u"89/12/12"_s;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportPage.h"
+#include "Align.h"
 
 #include <QColor>
 #include <QLine>
@@ -64,7 +64,7 @@ struct PageItem
     /// The write operation (writeParagraph, Text, addTable, drawLine) the item
     /// comes from, counted from 0 in the order of the document.
     int block = 0;
-    int row = -1;    ///< table: row within the call's body, or within its header
+    int row = -1;    ///< table: row within its header, or within its rows and then totals
     int column = -1; ///< table: column, from 0
     std::shared_ptr<const Chart> chart; ///< Chart: what is drawn
 };

@@ -2,9 +2,9 @@
 
 #include "ChartPainter.h"
 #include "ReportModel.h"
+#include "ReportPage.h"
 
 #include <QFontMetricsF>
-
 #include <QStringList>
 
 #include <cmath>
@@ -15,33 +15,13 @@ namespace zelmora::output {
 
 namespace {
 
-// Separators that no report text holds, so that a cell is never split.
-const QChar kColumnSeparator = QChar(0x1F);
-const QChar kRowSeparator = QChar(0x1E);
-
 void applyStyle(ReportPage &page, const TextStyle &style)
 {
     page.setFontName(style.font);
     page.setFontSize(style.size);
     page.setFontBold(style.bold);
-    page.setTextAlign(style.align == Align::Center ? 6 : style.align == Align::Right ? 5 : 0);
+    page.setTextAlign(style.align);
     page.setSpacing(style.spaceBefore, style.spaceAfter);
-}
-
-QString tableFormat(const QList<Column> &columns, bool titles = false)
-{
-    QStringList parts;
-    for (const Column &c : columns) {
-        const Align align = titles && c.headerAlign ? *c.headerAlign : c.align;
-        const QChar mark = align == Align::Right ? u'>' : align == Align::Center ? u'^' : u'<';
-        parts.append(mark + QString::number(c.width));
-    }
-    return parts.join(kColumnSeparator) + kRowSeparator;
-}
-
-QString tableRow(const QStringList &cells)
-{
-    return cells.join(kColumnSeparator) + kRowSeparator;
 }
 
 QStringList shownCells(const QList<Cell> &cells)
@@ -52,33 +32,30 @@ QStringList shownCells(const QList<Cell> &cells)
     return shown;
 }
 
-QStringList columnNames(const QList<Column> &columns)
+QList<QStringList> shownRows(const QList<QList<Cell>> &rows)
 {
-    QStringList names;
-    for (const Column &c : columns)
-        names.append(c.name);
-    return names;
+    QList<QStringList> shown;
+    for (const QList<Cell> &row : rows)
+        shown.append(shownCells(row));
+    return shown;
 }
 
-// One call per row, as a table written a row at a time: the header goes
-// above the first row and onto each page the table continues on.
-void writeTable(ReportPage &page, const Table &table)
+PageTable pageTable(const Table &table)
 {
-    applyStyle(page, table.style);
-    const QString format = tableFormat(table.columns);
-    QString header;
-    if (table.header) {
-        header = tableRow(columnNames(table.columns));
-        page.addTable(tableFormat(table.columns, true), QString(), header, std::nullopt, table.headerColor);
-        page.setCurrentY(page.currentY() + table.headerGap);
+    PageTable out;
+    for (const Column &c : table.columns) {
+        out.columns.append({c.width, c.align, c.headerAlign});
+        if (table.header)
+            out.header.append(c.name);
     }
-    for (const QList<Cell> &row : table.rows) {
-        page.setCurrentY(page.currentY() + table.rowGap);
-        page.addTable(format, header, tableRow(shownCells(row)), table.repeatedHeaderColor, std::nullopt,
-                      table.header);
-    }
-    for (const QList<Cell> &row : table.totals)
-        page.addTable(format, QString(), tableRow(shownCells(row)), std::nullopt, table.totalsColor);
+    out.headerColor = table.headerColor;
+    out.repeatedHeaderColor = table.repeatedHeaderColor;
+    out.headerGap = table.headerGap;
+    out.rowGap = table.rowGap;
+    out.rows = shownRows(table.rows);
+    out.totals = shownRows(table.totals);
+    out.totalsColor = table.totalsColor;
+    return out;
 }
 
 void setMargins(ReportPage &page, const Margins &m)
@@ -126,7 +103,11 @@ struct ElementWriter
         if (page.pageCount() > 1)
             page.newPage();
     }
-    void operator()(const Table &table) const { writeTable(page, table); }
+    void operator()(const Table &table) const
+    {
+        applyStyle(page, table.style);
+        page.addTable(pageTable(table));
+    }
     void operator()(const Chart &chart) const
     {
         const double width = page.pageWidth() - page.marginLeft() - page.marginRight();
@@ -139,11 +120,8 @@ struct ElementWriter
 
 void layOut(const ReportModel &model, ReportPage &page)
 {
-    const QString separators = page.tableSeparators();
-    page.setTableSeparators(QString(kColumnSeparator) + kRowSeparator);
     for (const Element &element : model.elements)
         std::visit(ElementWriter{page}, element);
-    page.setTableSeparators(separators);
 }
 
 } // namespace zelmora::output

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Align.h"
 #include "Chart.h"
-#include "ReportPage.h"
 #include "db/Decimal.h"
 
 #include <QColor>

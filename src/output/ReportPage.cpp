@@ -3,7 +3,6 @@
 #include "Chart.h"
 #include "Document.h"
 #include "PageFonts.h"
-#include "base/Error.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -26,20 +24,6 @@ constexpr int kDefaultBottomMargin = 720;
 constexpr int kCellPadX = 50;
 constexpr int kCellPadY = 20;
 
-// The codes are the report control's: the horizontal part is the code modulo
-// 4 (left, right, centre, justified); a justified line starts at the left.
-Align alignOfCode(int code)
-{
-    switch ((code % 4 + 4) % 4) {
-    case 1:
-        return Align::Right;
-    case 2:
-        return Align::Center;
-    default:
-        return Align::Left;
-    }
-}
-
 QStringList splitLines(const QString &text)
 {
     static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
@@ -52,18 +36,6 @@ QString trimmedRight(const QString &text)
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     return text.left(end);
-}
-
-// Cells compared as a reader sees them: blanks around a cell and empty cells
-// at the end of a row do not count.
-QStringList visibleCells(const QStringList &cells)
-{
-    QStringList out;
-    for (const QString &cell : cells)
-        out.append(cell.trimmed());
-    while (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
 }
 
 struct FontEntry
@@ -88,20 +60,8 @@ struct CellLayout
 
 struct RowLayout
 {
-    QStringList cells;
     QList<CellLayout> columns;
     int height = 0;
-};
-
-struct TableRun
-{
-    bool valid = false;
-    QList<TableColumn> columns;
-    int x0 = 0;
-    QList<QStringList> header;
-    bool repeatHeader = false;
-    int page = 0;
-    QStringList lastCells;
 };
 
 } // namespace
@@ -114,13 +74,12 @@ struct ReportPagePrivate
     int height = size.length;
     QString device;
     bool open = false;
-    QString separators = u"|;"_s;
     int marginLeft = kDefaultSideMargin;
     int marginTop = kDefaultTopMargin;
     int marginRight = kDefaultSideMargin;
     int marginBottom = kDefaultBottomMargin;
     PageFont font{u"細明體"_s, 10, false};
-    int textAlign = 0;
+    Align textAlign = Align::Left;
     int spaceBefore = 0;
     int spaceAfter = 0;
 
@@ -137,7 +96,6 @@ struct ReportPagePrivate
 
     int previewPage = 1;
     int block = 0;
-    TableRun run;
     QHash<QString, FontEntry> fonts;
 
     const FontEntry &fontEntry(const PageFont &f);
@@ -145,6 +103,9 @@ struct ReportPagePrivate
     RowLayout measureRow(const QStringList &cells, const QList<TableColumn> &columns, const FontEntry &fe);
     void placeRow(const RowLayout &row, ItemOrigin origin, int rowIndex, const std::optional<QColor> &color,
                   const QList<TableColumn> &columns, int x0, int blk, const FontEntry &fe);
+    // Where a table of these columns starts: placed by the text alignment
+    // where it is narrower than the margins allow.
+    int tableLeft(const QList<TableColumn> &columns) const;
 
     void startDoc();
     void ensureOpen()
@@ -232,7 +193,6 @@ void ReportPagePrivate::startDoc()
     openHeight = 0;
     pageFresh = true;
     block = 0;
-    run = TableRun{};
 }
 
 void ReportPagePrivate::newPage()
@@ -257,7 +217,6 @@ RowLayout ReportPagePrivate::measureRow(const QStringList &cells, const QList<Ta
                                         const FontEntry &fe)
 {
     RowLayout row;
-    row.cells = cells;
     int lines = 1;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString text = c < cells.size() ? cells.at(c) : QString();
@@ -324,93 +283,23 @@ void ReportPagePrivate::placeRow(const RowLayout &row, ItemOrigin origin, int ro
         }
         columnX += column.width;
     }
-    run.lastCells = row.cells;
     y += row.height;
     pageFresh = false;
 }
 
-// ---------------------------------------------------------------------------
-
-TableFormat TableFormat::parse(const QString &format, QChar columnSeparator, QChar rowSeparator)
-{
-    const auto fail = [&](const QString &why) {
-        throw Error(u"表格格式 \""_s + format + u"\" 錯誤: "_s + why);
-    };
-    if (format.trimmed().isEmpty())
-        fail(u"格式是空的"_s);
-    const qsizetype end = format.indexOf(rowSeparator);
-    if (end < 0)
-        fail(u"缺少列結束字元 \""_s + rowSeparator + u'"');
-    if (!format.mid(end + 1).trimmed().isEmpty())
-        fail(u"列結束字元之後還有文字"_s);
-
-    TableFormat parsed;
-    // Positions on the page are ints: half their range leaves room for the
-    // margins and the offsets added to a table's width.
-    constexpr qint64 kMaxTotalWidth = std::numeric_limits<int>::max() / 2;
-    qint64 total = 0;
-    const QStringList definitions = format.left(end).split(columnSeparator);
-    for (qsizetype i = 0; i < definitions.size(); ++i) {
-        const QString definition = definitions.at(i).trimmed();
-        const QString column = u"第"_s + QString::number(i + 1) + u"欄"_s;
-        if (definition.isEmpty())
-            fail(column + u"是空的"_s);
-        TableColumn parsedColumn;
-        switch (definition.at(0).unicode()) {
-        case u'<':
-            parsedColumn.align = Align::Left;
-            break;
-        case u'>':
-            parsedColumn.align = Align::Right;
-            break;
-        case u'^':
-            parsedColumn.align = Align::Center;
-            break;
-        default:
-            fail(column + u"缺少對齊符號 (<, >, ^): \""_s + definition + u'"');
-        }
-        const QString widthText = definition.mid(1).trimmed();
-        if (widthText.isEmpty())
-            fail(column + u"缺少寬度: \""_s + definition + u'"');
-        bool ok = false;
-        const int width = widthText.toInt(&ok);
-        if (!ok || width < 0 || !std::all_of(widthText.begin(), widthText.end(), [](QChar c) { return c.isDigit(); }))
-            fail(column + u"的寬度不是數字: \""_s + definition + u'"');
-        if (width == 0)
-            fail(column + u"的寬度是零"_s);
-        total += width;
-        if (total > kMaxTotalWidth)
-            fail(u"表格總寬度超過 "_s + QString::number(kMaxTotalWidth));
-        parsedColumn.width = width;
-        parsed.columns.append(parsedColumn);
-    }
-    return parsed;
-}
-
-int TableFormat::totalWidth() const
+int ReportPagePrivate::tableLeft(const QList<TableColumn> &columns) const
 {
     int total = 0;
     for (const TableColumn &column : columns)
         total += column.width;
-    return total;
-}
-
-QList<QStringList> splitTableBody(const QString &body, QChar columnSeparator, QChar rowSeparator)
-{
-    QList<QStringList> rows;
-    if (body.isEmpty())
-        return rows;
-    QStringList texts = body.split(rowSeparator);
-    if (texts.last().isEmpty())
-        texts.removeLast();
-    for (const QString &text : std::as_const(texts))
-        rows.append(text.split(columnSeparator));
-    return rows;
-}
-
-QColor vbColor(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    const int room = right() - left();
+    if (total >= room)
+        return left();
+    if (textAlign == Align::Center)
+        return left() + (room - total) / 2;
+    if (textAlign == Align::Right)
+        return left() + room - total;
+    return left();
 }
 
 // ---------------------------------------------------------------------------
@@ -453,18 +342,6 @@ void ReportPage::endDocument()
 bool ReportPage::isDocOpen() const
 {
     return d->open;
-}
-
-QString ReportPage::tableSeparators() const
-{
-    return d->separators;
-}
-
-void ReportPage::setTableSeparators(const QString &separators)
-{
-    if (separators.size() < 2 || separators.at(0) == separators.at(1))
-        throw Error(u"表格分隔字元必須是兩個不同的字元: \""_s + separators + u'"');
-    d->separators = separators.left(2);
 }
 
 int ReportPage::marginLeft() const
@@ -555,14 +432,14 @@ void ReportPage::setBaseFont(const QString &name, double points)
     d->font.size = points;
 }
 
-int ReportPage::textAlign() const
+Align ReportPage::textAlign() const
 {
     return d->textAlign;
 }
 
-void ReportPage::setTextAlign(int code)
+void ReportPage::setTextAlign(Align align)
 {
-    d->textAlign = code;
+    d->textAlign = align;
 }
 
 void ReportPage::setSpacing(int before, int after)
@@ -584,10 +461,9 @@ int ReportPage::spaceAfter() const
 void ReportPage::writeParagraph(const QString &text)
 {
     d->ensureOpen();
-    d->run.valid = false;
     const int blk = d->block++;
     const FontEntry &fe = d->fontEntry(d->font);
-    const Align align = alignOfCode(d->textAlign);
+    const Align align = d->textAlign;
     const int left = d->left();
     const int right = d->right();
     const QRect lineBox(left, 0, right - left, fe.lineHeight);
@@ -631,7 +507,6 @@ void ReportPage::writeParagraph(const QString &text)
 void ReportPage::writeText(const QString &text)
 {
     d->ensureOpen();
-    d->run.valid = false;
     const int blk = d->block++;
     const FontEntry &fe = d->fontEntry(d->font);
     const int left = d->left();
@@ -686,89 +561,45 @@ void ReportPage::setCurrentY(int twips)
     d->pageFresh = false;
 }
 
-void ReportPage::addTable(const QString &format, const QString &header, const QString &body,
-                          std::optional<QColor> headerColor, std::optional<QColor> bodyColor, bool repeatHeader)
+void ReportPage::addTable(const PageTable &table)
 {
-    const QChar columnSeparator = d->separators.at(0);
-    const QChar rowSeparator = d->separators.at(1);
-    const TableFormat parsed = TableFormat::parse(format, columnSeparator, rowSeparator);
+    if (table.header.isEmpty() && table.rows.isEmpty() && table.totals.isEmpty())
+        return;
     d->ensureOpen();
     d->closeOpenLine();
     const int blk = d->block++;
     const FontEntry &fe = d->fontEntry(d->font);
+    const int x0 = d->tableLeft(table.columns);
+    const QList<TableColumn> &columns = table.columns;
 
-    const QList<QStringList> headerRows = splitTableBody(header, columnSeparator, rowSeparator);
-    const QList<QStringList> bodyRows = splitTableBody(body, columnSeparator, rowSeparator);
-
-    const int total = parsed.totalWidth();
-    const int left = d->left();
-    const int room = d->right() - left;
-    int x0 = left;
-    if (total < room) {
-        const Align align = alignOfCode(d->textAlign);
-        if (align == Align::Center)
-            x0 = left + (room - total) / 2;
-        else if (align == Align::Right)
-            x0 = left + room - total;
-    }
-
-    TableRun &run = d->run;
-    const bool continuing = repeatHeader && run.valid && run.repeatHeader && run.columns.size() == parsed.columns.size()
-                            && std::equal(run.columns.begin(), run.columns.end(), parsed.columns.begin(),
-                                          [](const TableColumn &a, const TableColumn &b) {
-                                              return a.align == b.align && a.width == b.width;
-                                          })
-                            && run.x0 == x0 && run.header == headerRows;
-    // A table written a row at a time carries its header in every call; the
-    // header belongs at the top of the table and of each page it continues
-    // on. The reports draw the column titles themselves just above the first
-    // such row, so a header equal to the row right above it is not drawn again.
-    bool headerAtTop = !headerRows.isEmpty();
-    if (headerAtTop && continuing)
-        headerAtTop = run.page != d->pageIndex();
-    else if (headerAtTop && repeatHeader && run.valid && run.page == d->pageIndex() && headerRows.size() == 1
-             && visibleCells(run.lastCells) == visibleCells(headerRows.first()))
-        headerAtTop = false;
-
-    QList<RowLayout> headerLayouts;
-    int headerHeight = 0;
-    for (const QStringList &cells : headerRows) {
-        headerLayouts.append(d->measureRow(cells, parsed.columns, fe));
-        headerHeight += headerLayouts.last().height;
-    }
-    const auto placeHeader = [&] {
-        for (qsizetype r = 0; r < headerLayouts.size(); ++r)
-            d->placeRow(headerLayouts.at(r), ItemOrigin::TableHeader, int(r), headerColor, parsed.columns, x0, blk,
-                        fe);
-    };
-
-    QList<RowLayout> bodyLayouts;
-    for (const QStringList &cells : bodyRows)
-        bodyLayouts.append(d->measureRow(cells, parsed.columns, fe));
-
-    if (headerAtTop) {
-        // Keep the header with the first row.
-        const int firstRow = bodyLayouts.isEmpty() ? 0 : bodyLayouts.first().height;
-        if (d->needsBreak(headerHeight + firstRow))
+    const bool withHeader = !table.header.isEmpty();
+    const RowLayout header = withHeader ? d->measureRow(table.header, columns, fe) : RowLayout{};
+    if (withHeader) {
+        QList<TableColumn> headerColumns = columns;
+        for (TableColumn &column : headerColumns)
+            column.align = column.headerAlign.value_or(column.align);
+        if (d->needsBreak(header.height))
             d->newPage();
-        placeHeader();
+        d->placeRow(header, ItemOrigin::TableHeader, 0, table.headerColor, headerColumns, x0, blk, fe);
+        d->y += table.headerGap;
     }
-    for (qsizetype r = 0; r < bodyLayouts.size(); ++r) {
-        const RowLayout &row = bodyLayouts.at(r);
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        d->y += table.rowGap;
+        const RowLayout row = d->measureRow(table.rows.at(r), columns, fe);
         if (d->needsBreak(row.height)) {
             d->newPage();
-            if (repeatHeader)
-                placeHeader();
+            if (withHeader)
+                d->placeRow(header, ItemOrigin::TableHeader, 0, table.repeatedHeaderColor, columns, x0, blk, fe);
         }
-        d->placeRow(row, ItemOrigin::TableBody, int(r), bodyColor, parsed.columns, x0, blk, fe);
+        d->placeRow(row, ItemOrigin::TableBody, int(r), std::nullopt, columns, x0, blk, fe);
     }
-
-    run.valid = true;
-    run.columns = parsed.columns;
-    run.x0 = x0;
-    run.header = headerRows;
-    run.repeatHeader = repeatHeader;
-    run.page = d->pageIndex();
+    for (qsizetype r = 0; r < table.totals.size(); ++r) {
+        const RowLayout row = d->measureRow(table.totals.at(r), columns, fe);
+        if (d->needsBreak(row.height))
+            d->newPage();
+        d->placeRow(row, ItemOrigin::TableBody, int(table.rows.size() + r), table.totalsColor, columns, x0, blk,
+                    fe);
+    }
     d->atLineStart = true;
     d->openHeight = 0;
 }

@@ -1,39 +1,44 @@
 #pragma once
 
+#include "Align.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 namespace zelmora::output {
 
-/// Column alignment of a table format: "<" left, ">" right, "^" centred.
-enum class Align { Left, Right, Center };
-
+/// A column of a table on the page.
 struct TableColumn
 {
-    Align align = Align::Left;
     int width = 0; ///< twips
+    Align align = Align::Left;
+    /// The header's own alignment at the table's top, where it differs.
+    std::optional<Align> headerAlign = std::nullopt;
 };
 
-/// A parsed table format such as "<1250#>750#>1400;".
-struct TableFormat
+/// A table as the page draws it, in the current font, placed by the text
+/// alignment. The header goes above the first row and again on each page the
+/// rows continue on, where it is aligned as the rows are.
+struct PageTable
 {
     QList<TableColumn> columns;
-    /// Parses a format with the given column and row separators; throws
-    /// zelmora::Error with a clear text when it is malformed.
-    static TableFormat parse(const QString &format, QChar columnSeparator, QChar rowSeparator);
-    int totalWidth() const;
+    /// The header's cells; none: no header.
+    QStringList header;
+    std::optional<QColor> headerColor;
+    std::optional<QColor> repeatedHeaderColor;
+    /// Space under the header at the table's top, and above each row.
+    int headerGap = 0;
+    int rowGap = 0;
+    QList<QStringList> rows;
+    /// Closing rows under the rows, never under a repeated header.
+    QList<QStringList> totals;
+    std::optional<QColor> totalsColor;
 };
-
-/// Splits a table body into rows of cells (each row ended by the row separator;
-/// a last row without one counts too).
-QList<QStringList> splitTableBody(const QString &body, QChar columnSeparator, QChar rowSeparator);
-
-/// The colour of a Visual Basic colour number (&HBBGGRR), e.g. 65535 yellow.
-QColor vbColor(int bgr);
 
 struct Document;
 struct Chart;
@@ -71,11 +76,6 @@ public:
     void endDocument();
     bool isDocOpen() const;
 
-    /// Two characters: column separator, row separator ("|;" after a reset).
-    /// Setting fewer than two, or two equal ones, throws zelmora::Error.
-    QString tableSeparators() const;
-    void setTableSeparators(const QString &separators);
-
     int marginLeft() const;
     int marginTop() const;
     int marginRight() const;
@@ -101,11 +101,9 @@ public:
     /// The page's default font.
     void setBaseFont(const QString &name, double points);
 
-    /// The report control's codes: the code modulo 4 gives left (0), right
-    /// (1), centred (2) or justified (3, written as left). So 6 centres
-    /// paragraphs and tables between the margins; 0, 3 and 7 start at the left margin.
-    int textAlign() const;
-    void setTextAlign(int code);
+    /// Where paragraphs and tables stand between the margins.
+    Align textAlign() const;
+    void setTextAlign(Align align);
 
     /// The paired spacing settings (120 and 70 after a reset; reports set
     /// 100/20 or 110/50): space above and below a paragraph, in twips.
@@ -127,17 +125,10 @@ public:
     int currentY() const;
     void setCurrentY(int twips);
 
-    /// Writes a table. header: one row in the body's form, or empty. The
-    /// colours fill the header and body rows. repeatHeader (the sixth
-    /// argument): the header is drawn again where the table continues on a
-    /// new page. Successive calls with repeatHeader, the same format and the
-    /// same header form one table written a row at a time: its header is
-    /// drawn at its top (not where a row equal to the header is right above
-    /// it) and at the top of each page it continues on, never above every
-    /// row. Throws zelmora::Error on a malformed format.
-    void addTable(const QString &format, const QString &header, const QString &body,
-                  std::optional<QColor> headerColor = std::nullopt, std::optional<QColor> bodyColor = std::nullopt,
-                  bool repeatHeader = false);
+    /// Writes the table below the current position; a row that would pass
+    /// the bottom margin goes to a new page. A table without header or rows
+    /// writes nothing.
+    void addTable(const PageTable &table);
 
     /// Draws a straight line on the current page. A line that lies wholly
     /// below the bottom margin moves to the top of a new page, with the

@@ -68,14 +68,13 @@ void ReportTarget::resetPage(std::optional<int> columns)
     if (columns && *columns < 0)
         throw Error(u"無效的欄數: "_s + QString::number(*columns));
     page.setPreviewPage(1);
-    page.setTableSeparators(u"|;"_s);
     page.setSpacing(120, 70);
     page.setMarginTop(1200);
     page.setMarginBottom(1000);
     page.setBaseFont(u"細明體"_s, 10);
     page.setFontBold(false);
     m_displayMode = kUserZoom;
-    page.setTextAlign(6);
+    page.setTextAlign(Align::Center);
     mirror.setColumnCount(columns.value_or(100));
     m_saveVisible = columns.has_value();
     mirror.clear();

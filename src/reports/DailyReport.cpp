@@ -149,7 +149,7 @@ DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, o
     if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotInstalled))
         return outcome;
     outcome.runSection(u"fmZelmora_cmdPrintS_Click"_s, [&] {
-        run.startPage(12, u"#;"_s);
+        run.startPage(12);
         outcome.figures = readDailyReport(context, opDate, outcome.failures);
         if (outcome.figures.written && !outcome.figures.summary.hasSums && !outcome.figures.summary.failed)
             context.tell(u"沒有當日交易資料"_s);

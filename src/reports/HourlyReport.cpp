@@ -203,7 +203,7 @@ HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &ran
             context.tell(outcome.message);
             return;
         }
-        run.startPage(6, u"|;"_s);
+        run.startPage(6);
         target.writeReport(buildHourlyReport(context, range, outcome.figures));
         context.tell(u"資料統計完成"_s);
         outcome.status = ReportOutcome::Status::Done;

@@ -16,7 +16,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QColor kYellow = output::vbColor(65535);
+const QColor kYellow(Qt::yellow);
 
 struct CashierMonth
 {
@@ -129,7 +129,7 @@ ReportOutcome runCashierReport(const ReportContext &context, const DateRange &ra
                                                    + context.displayDate(range.end);
         model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
         model.exportColumns = 10;
-        run.startPage(10, u"|;"_s);
+        run.startPage(10);
         CashierMonth month;
         std::array<QString, 4> &n = month.names;
         lookUp(outcome.failures, u"fdQN3_getMainPayType"_s,

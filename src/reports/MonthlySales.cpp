@@ -12,7 +12,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QColor kYellow = output::vbColor(65535);
+const QColor kYellow(Qt::yellow);
 
 // The two sales reports differ only in these.
 struct SalesLayout
@@ -117,7 +117,7 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
             outcome.failures.append(*f);
         fillWorkGrid(range, month, workGrid);
 
-        run.startPage(4, u"|;"_s);
+        run.startPage(4);
         output::ReportModel model;
         model.kind = layout.kind;
         model.title = layout.title;

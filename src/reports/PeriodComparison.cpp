@@ -188,7 +188,7 @@ ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRa
         context.tell(countingMessage());
         if (!outcome.runSection(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); }))
             return;
-        run.startPage(6, u"|;"_s);
+        run.startPage(6);
         target.writeReport(buildPeriodComparison(context, outcome.figures));
         context.tell(u"資料統計完成"_s);
         outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done

@@ -69,7 +69,7 @@ QString ReportRun::missingPrinterText() const
     return m_printerProblem.isEmpty() ? m_device : m_device + u" ("_s + m_printerProblem + u")"_s;
 }
 
-void ReportRun::startPage(std::optional<int> columns, const QString &separators)
+void ReportRun::startPage(std::optional<int> columns)
 {
     output::ReportPage &page = m_target.page;
     if (m_printerThere) {
@@ -79,7 +79,6 @@ void ReportRun::startPage(std::optional<int> columns, const QString &separators)
     }
     if (columns)
         m_target.resetPage(*columns);
-    page.setTableSeparators(separators);
     page.setPageSize(m_context.pageSize);
     page.startDocument();
     m_started = true;

@@ -90,8 +90,8 @@ public:
 
     /// Resets the target for that many mirror columns (none: a fresh target
     /// is used as it comes), names the device when it is there (else says so
-    /// on the progress line) and starts the document with the table separators.
-    void startPage(std::optional<int> columns, const QString &separators);
+    /// on the progress line) and starts the document.
+    void startPage(std::optional<int> columns);
 
     output::ReportTarget &target() const { return m_target; }
     const ReportOptions &options() const { return m_options; }

@@ -195,7 +195,7 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
             context.tell(outcome.message);
             return;
         }
-        run.startPage(std::nullopt, u"#;"_s);
+        run.startPage(std::nullopt);
         writeShift(context, shift, outcome, target);
         outcome.status = ReportOutcome::Status::Done;
     });

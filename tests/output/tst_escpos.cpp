@@ -426,20 +426,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("columns");
         QTest::addColumn<double>("fontSize");
-        QTest::addColumn<int>("align");
+        QTest::addColumn<output::Align>("align");
         QTest::addColumn<QString>("text");
         const QString longChinese = u"本日天候不佳來客數較平日減少外帶訂單增加請注意備料與人力安排"_s;
-        QTest::newRow("long Chinese, double size, centred") << 42 << 14.0 << 6 << longChinese;
-        QTest::newRow("long Chinese, double size, left, 48 columns") << 48 << 16.0 << 0 << longChinese;
-        QTest::newRow("Chinese after an odd number of letters") << 42 << 10.0 << 0 << u"A"_s + longChinese;
-        QTest::newRow("mixed, double size") << 42 << 14.0 << 0 << u"Total 合計 123,456,789 元 (含稅)"_s.repeated(3);
+        using output::Align;
+        QTest::newRow("long Chinese, double size, centred") << 42 << 14.0 << Align::Center << longChinese;
+        QTest::newRow("long Chinese, double size, left, 48 columns")
+            << 48 << 16.0 << Align::Left << longChinese;
+        QTest::newRow("Chinese after an odd number of letters")
+            << 42 << 10.0 << Align::Left << u"A"_s + longChinese;
+        QTest::newRow("mixed, double size")
+            << 42 << 14.0 << Align::Left << u"Total 合計 123,456,789 元 (含稅)"_s.repeated(3);
     }
 
     void linesNeverPassTheColumns()
     {
         QFETCH(int, columns);
         QFETCH(double, fontSize);
-        QFETCH(int, align);
+        QFETCH(output::Align, align);
         QFETCH(QString, text);
         ReportPage page;
         page.startDocument();
@@ -449,10 +453,12 @@ private Q_SLOTS:
         page.writeParagraph(text);
         page.setFontSize(10);
         page.setFontBold(false);
-        page.setTextAlign(0);
+        page.setTextAlign(output::Align::Left);
         page.drawLine(0, page.currentY(), int(page.pageWidth()), page.currentY());
-        page.setTableSeparators(u"#;"_s);
-        page.addTable(u"<1000#>1500#>1000;"_s, QString(), text + u"#12,345,678#99%;"_s);
+        page.addTable({.columns = {{1000, output::Align::Left},
+                                   {1500, output::Align::Right},
+                                   {1000, output::Align::Right}},
+                       .rows = {{text, u"12,345,678"_s, u"99%"_s}}});
         page.endDocument();
 
         const Printout printout = decodeStream(output::escpos::render(page, columns));

@@ -73,9 +73,10 @@ private Q_SLOTS:
         page.setFontSize(16);
         page.writeParagraph(u"TM88收銀月報表(P)2024年5月份全店彙總"_s);
         page.setFontSize(10);
-        page.setTextAlign(6);
+        page.setTextAlign(Align::Center);
         page.writeParagraph(u"備註: 本日天候不佳，來客數較平日減少，外帶訂單增加，請注意備料與人力安排。"_s);
-        page.addTable(u"<600#>3800;"_s, QString(), u"很長的部門名稱很長#12,345,678,901,234,567;"_s);
+        page.addTable({.columns = {{600, Align::Left}, {3800, Align::Right}},
+                       .rows = {{u"很長的部門名稱很長"_s, u"12,345,678,901,234,567"_s}}});
         page.endDocument();
 
         const QList<ReceiptLine> lines = receiptLines(page, columns);
@@ -98,10 +99,10 @@ private Q_SLOTS:
     void centredTitle()
     {
         ReportPage page;
-        page.setTextAlign(6);
+        page.setTextAlign(Align::Center);
         page.setFontBold(true);
         page.writeParagraph(u"營業日報表"_s);
-        page.setTextAlign(0);
+        page.setTextAlign(Align::Left);
         page.setFontBold(false);
         page.writeParagraph(u"店名: 測試店"_s);
         const QList<ReceiptLine> lines = receiptLines(page);
@@ -117,13 +118,12 @@ private Q_SLOTS:
     {
         ReportPage page;
         page.setMarginLeft(400);
-        page.setTableSeparators(u"#;"_s);
-        page.setTextAlign(0);
-        const QString format = u"<1550#>1050#>600;"_s;
-        page.addTable(format, QString(), u"部門別#金額#比率;"_s);
-        page.addTable(format, u"部門別#金額#比率;"_s, u"1-飲料#1,234#33%#"_s, std::nullopt, std::nullopt, true);
-        page.addTable(format, u"部門別#金額#比率;"_s, u"12-主餐類#98,765#05%#"_s, std::nullopt, std::nullopt, true);
-        page.addTable(format, u"部門別#金額#比率;"_s, u"其它#5#100%#"_s, std::nullopt, std::nullopt, true);
+        page.setTextAlign(Align::Left);
+        page.addTable({.columns = {{1550, Align::Left}, {1050, Align::Right}, {600, Align::Right}},
+                       .header = {u"部門別"_s, u"金額"_s, u"比率"_s},
+                       .rows = {{u"1-飲料"_s, u"1,234"_s, u"33%"_s},
+                                {u"12-主餐類"_s, u"98,765"_s, u"05%"_s},
+                                {u"其它"_s, u"5"_s, u"100%"_s}}});
 
         const QList<ReceiptLine> lines = receiptLines(page);
         QCOMPARE(lines.size(), 4);
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         ReportPage page;
         page.setMarginLeft(400);
-        page.setTextAlign(0);
+        page.setTextAlign(Align::Left);
         page.writeParagraph(u"    營收淨額: 1,234"_s);
         page.drawLine(page.currentX(), page.currentY(), page.currentX() + 3200, page.currentY());
         page.setFontBold(true);
@@ -198,8 +198,11 @@ private Q_SLOTS:
     void paintsFillsAndText()
     {
         ReportPage page;
-        page.setTextAlign(0);
-        page.addTable(u"<1000|>1000;"_s, u"日期|金額;"_s, u"05/01|1,000;"_s, vbColor(65535));
+        page.setTextAlign(Align::Left);
+        page.addTable({.columns = {{1000, Align::Left}, {1000, Align::Right}},
+                       .header = {u"日期"_s, u"金額"_s},
+                       .headerColor = QColor(Qt::yellow),
+                       .rows = {{u"05/01"_s, u"1,000"_s}}});
         const PageItem fill = page.document().pages.first().items.first();
         QCOMPARE(fill.kind, ItemKind::Fill);
 

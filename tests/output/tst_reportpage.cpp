@@ -1,7 +1,6 @@
 #include "output/Document.h"
 #include "output/PageFonts.h"
 #include "output/ReportPage.h"
-#include "base/Error.h"
 #include "base/SettingsStore.h"
 
 #include <QFontInfo>
@@ -12,16 +11,6 @@ using namespace Qt::StringLiterals;
 using namespace zelmora::output;
 
 namespace {
-
-QString describe(const TableFormat &format)
-{
-    QStringList parts;
-    for (const TableColumn &column : format.columns) {
-        const QChar mark = column.align == Align::Left ? u'L' : column.align == Align::Right ? u'R' : u'C';
-        parts.append(mark + QString::number(column.width));
-    }
-    return parts.join(u' ');
-}
 
 QList<PageItem> textItems(const ReportPage &page, int pageIndex)
 {
@@ -68,93 +57,6 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
-    }
-
-    void parseFormat_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("separators");
-        QTest::addColumn<QString>("columns");
-        QTest::addColumn<QString>("errorPart");
-
-        QTest::newRow("one centred column") << u"^3400;"_s << u"|;"_s << u"C3400"_s << QString();
-        QTest::newRow("label and two figures, #;") << u"<1250#>750#>1400;"_s << u"#;"_s << u"L1250 R750 R1400"_s
-                                                   << QString();
-        QTest::newRow("four columns, |;") << u"<900|>1100|>600|>700;"_s << u"|;"_s << u"L900 R1100 R600 R700"_s
-                                          << QString();
-        QTest::newRow("blanks around columns") << u" <900 | >1100 ;"_s << u"|;"_s << u"L900 R1100"_s << QString();
-        QTest::newRow("trailing blanks") << u"^2500;  "_s << u"|;"_s << u"C2500"_s << QString();
-
-        QTest::newRow("empty") << QString() << u"|;"_s << QString() << u"格式是空的"_s;
-        QTest::newRow("blank") << u"   "_s << u"|;"_s << QString() << u"格式是空的"_s;
-        QTest::newRow("no row separator") << u"<900|>1100"_s << u"|;"_s << QString() << u"缺少列結束字元"_s;
-        QTest::newRow("row separator of the other pair") << u"<900#>1100;"_s << u"|#"_s << QString()
-                                                         << u"列結束字元之後還有文字"_s;
-        QTest::newRow("first column without mark") << u"900|>1100;"_s << u"|;"_s << QString()
-                                                   << u"第1欄缺少對齊符號"_s;
-        QTest::newRow("second column without mark") << u"<900#1100;"_s << u"#;"_s << QString()
-                                                    << u"第2欄缺少對齊符號"_s;
-        QTest::newRow("missing width") << u"<|>1100;"_s << u"|;"_s << QString() << u"第1欄缺少寬度"_s;
-        QTest::newRow("non-numeric width") << u"<900|>11x0;"_s << u"|;"_s << QString() << u"第2欄的寬度不是數字"_s;
-        QTest::newRow("negative width") << u"<-900;"_s << u"|;"_s << QString() << u"第1欄的寬度不是數字"_s;
-        QTest::newRow("zero width") << u"<900|>0;"_s << u"|;"_s << QString() << u"第2欄的寬度是零"_s;
-        QTest::newRow("empty column") << u"<900||>600;"_s << u"|;"_s << QString() << u"第2欄是空的"_s;
-        QTest::newRow("wider than a page position holds")
-            << u"<2000000000|>2000000000;"_s << u"|;"_s << QString() << u"表格總寬度超過"_s;
-        QTest::newRow("other column separator") << u"<900#>600;"_s << u"|;"_s << QString()
-                                                << u"第1欄的寬度不是數字"_s;
-    }
-
-    void parseFormat()
-    {
-        QFETCH(QString, format);
-        QFETCH(QString, separators);
-        QFETCH(QString, columns);
-        QFETCH(QString, errorPart);
-        try {
-            const TableFormat parsed = TableFormat::parse(format, separators.at(0), separators.at(1));
-            QVERIFY2(errorPart.isEmpty(), "a malformed format was accepted");
-            QCOMPARE(describe(parsed), columns);
-        } catch (const zelmora::Error &e) {
-            QVERIFY2(!errorPart.isEmpty(), qPrintable(e.text()));
-            QVERIFY2(e.text().contains(errorPart), qPrintable(e.text()));
-            QVERIFY2(e.text().contains(format), qPrintable(e.text()));
-        }
-    }
-
-    void splitBody_data()
-    {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("separators");
-        QTest::addColumn<QString>("rows");
-
-        QTest::newRow("empty") << QString() << u"|;"_s << QString();
-        QTest::newRow("one row ended") << u"a|b;"_s << u"|;"_s << u"[a,b]"_s;
-        QTest::newRow("one row not ended") << u"a|b"_s << u"|;"_s << u"[a,b]"_s;
-        QTest::newRow("two rows") << u"a#1;b#2;"_s << u"#;"_s << u"[a,1][b,2]"_s;
-        QTest::newRow("trailing column separator") << u"飲料#1,200#33%#"_s << u"#;"_s << u"[飲料,1,200,33%,]"_s;
-        QTest::newRow("empty row between") << u"a;;b;"_s << u"|;"_s << u"[a][][b]"_s;
-        QTest::newRow("just a row separator") << u";"_s << u"|;"_s << u"[]"_s;
-        QTest::newRow("blanks kept") << u"  現金收入#650;"_s << u"#;"_s << u"[  現金收入,650]"_s;
-    }
-
-    void splitBody()
-    {
-        QFETCH(QString, body);
-        QFETCH(QString, separators);
-        QFETCH(QString, rows);
-        QString seen;
-        for (const QStringList &row : splitTableBody(body, separators.at(0), separators.at(1)))
-            seen += u'[' + row.join(u',') + u']';
-        QCOMPARE(seen, rows);
-    }
-
-    void vbColours()
-    {
-        QCOMPARE(vbColor(65535), QColor(255, 255, 0));
-        QCOMPARE(vbColor(0x0000FF), QColor(255, 0, 0));
-        QCOMPARE(vbColor(0xFF0000), QColor(0, 0, 255));
-        QCOMPARE(vbColor(0x800000), QColor(0, 0, 128));
     }
 
     void pageSizeTakesEffectWithTheNextDocument()
@@ -221,7 +123,7 @@ private Q_SLOTS:
             QSKIP("fonts-noto-cjk is not installed");
 
         ReportPage page;
-        page.setTextAlign(0);
+        page.setTextAlign(Align::Left);
         page.setBaseFont(u"細明體"_s, 11);
         page.setFontBold(true);
         page.writeParagraph(u"    各部門合計: 1,234"_s);
@@ -236,27 +138,24 @@ private Q_SLOTS:
 
     void textAlign_data()
     {
-        QTest::addColumn<int>("code");
+        QTest::addColumn<Align>("align");
         QTest::addColumn<int>("where"); // 0 left margin, 1 centre, 2 right margin
-        QTest::newRow("0 left") << 0 << 0;
-        QTest::newRow("3 left") << 3 << 0;
-        QTest::newRow("6 centred") << 6 << 1;
-        QTest::newRow("7 left") << 7 << 0;
-        QTest::newRow("2 centred") << 2 << 1;
-        QTest::newRow("1 right") << 1 << 2;
+        QTest::newRow("left") << Align::Left << 0;
+        QTest::newRow("centred") << Align::Center << 1;
+        QTest::newRow("right") << Align::Right << 2;
     }
 
     void textAlign()
     {
-        QFETCH(int, code);
+        QFETCH(Align, align);
         QFETCH(int, where);
         ReportPage page;
         page.startDocument();
         page.setMarginLeft(400);
         page.setMarginRight(300);
-        page.setTextAlign(code);
+        page.setTextAlign(align);
         page.writeParagraph(u"帳單共58筆"_s);
-        page.addTable(u"<1000|>1000;"_s, QString(), u"日期|金額;"_s);
+        page.addTable({.columns = {{1000, Align::Left}, {1000, Align::Right}}, .rows = {{u"日期"_s, u"金額"_s}}});
 
         const PageItem line = textItems(page, 0).first();
         const int left = 400;
@@ -325,51 +224,58 @@ private Q_SLOTS:
         QCOMPARE(page.currentX(), page.marginLeft());
     }
 
-    void tableRowPerCall()
+    void tableRowsAndTotals()
     {
         ReportPage page;
-        page.setTableSeparators(u"#;"_s);
         page.setMarginLeft(400);
-        page.setTextAlign(0);
+        page.setTextAlign(Align::Left);
         page.startDocument();
-        const QString format = u"<1550#>1050#>600;"_s;
+        const QList<TableColumn> columns = {{1550, Align::Left}, {1050, Align::Right}, {600, Align::Right}};
 
         int y = page.currentY();
-        page.addTable(format, QString(), u"1-飲料#1,234#33%#"_s, std::nullopt, vbColor(65535));
+        page.addTable({.columns = columns, .rows = {{u"1-飲料"_s, u"1,234"_s, u"33%"_s}}});
         const int rowHeight = page.currentY() - y;
         QVERIFY(rowHeight > 200);
-        page.addTable(format, QString(), u"12-主餐#98,765#05%#"_s);
+        QVERIFY(page.document().pages.first().items.first().kind != ItemKind::Fill);
+
+        // A cell past the last column is not drawn; the totals come on their fill.
+        y = page.currentY();
+        page.addTable({.columns = columns,
+                       .rows = {{u"12-主餐"_s, u"98,765"_s, u"05%"_s, u"多餘"_s}},
+                       .totals = {{u"合計"_s, u"99,999"_s, u"100%"_s}},
+                       .totalsColor = QColor(Qt::yellow)});
         QCOMPARE(page.currentY() - y, 2 * rowHeight);
+        QList<PageItem> fills;
+        for (const PageItem &item : page.document().pages.first().items)
+            if (item.kind == ItemKind::Fill)
+                fills.append(item);
+        QCOMPARE(fills.size(), 1);
+        QCOMPARE(fills.first().color, QColor(255, 255, 0));
+        QCOMPARE(fills.first().box, QRect(400, y + rowHeight, 3200, rowHeight));
 
-        const QList<PageItem> &items = page.document().pages.first().items;
-        QCOMPARE(items.first().kind, ItemKind::Fill);
-        QCOMPARE(items.first().color, QColor(255, 255, 0));
-        QCOMPARE(items.first().box, QRect(400, y, 3200, rowHeight));
-
-        // Right-aligned cells end at the same place whatever their length;
-        // the trailing column separator gives no fourth cell.
+        // Left cells start and right-aligned cells end at the same place whatever their length.
         const QList<PageItem> cells = textItems(page, 0);
-        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.size(), 9);
         QCOMPARE(cells.at(0).text, u"1-飲料"_s);
+        QCOMPARE(cells.at(6).text, u"合計"_s);
         QCOMPARE(cells.at(0).textX, cells.at(3).textX);
+        QCOMPARE(cells.at(0).textX, cells.at(6).textX);
         QCOMPARE(cells.at(1).align, Align::Right);
-        QCOMPARE(cells.at(1).textX + cells.at(1).textWidth, cells.at(4).textX + cells.at(4).textWidth);
+        for (int row : {1, 2})
+            QCOMPARE(cells.at(1).textX + cells.at(1).textWidth,
+                     cells.at(1 + 3 * row).textX + cells.at(1 + 3 * row).textWidth);
         QVERIFY(cells.at(1).textX + cells.at(1).textWidth <= 400 + 1550 + 1050);
         QVERIFY(cells.at(1).textX > 400 + 1550);
-
-        // A body of two rows writes two rows in one call.
-        y = page.currentY();
-        page.addTable(format, QString(), u"a#1#2;b#3#4;"_s);
-        QCOMPARE(page.currentY() - y, 2 * rowHeight);
     }
 
     void cellTextWrapsInItsColumn()
     {
         ReportPage page;
         page.startDocument();
-        page.setTextAlign(0);
+        page.setTextAlign(Align::Left);
         const int y = page.currentY();
-        page.addTable(u"<900|>900;"_s, QString(), u"這是一個很長的部門名稱|1,234;"_s);
+        page.addTable({.columns = {{900, Align::Left}, {900, Align::Right}},
+                       .rows = {{u"這是一個很長的部門名稱"_s, u"1,234"_s}}});
         QList<PageItem> nameLines;
         for (const PageItem &item : textItems(page, 0)) {
             if (item.column == 0)
@@ -388,16 +294,22 @@ private Q_SLOTS:
         QVERIFY(page.currentY() - y > int(nameLines.size()) * 200);
     }
 
-    void malformedTableWritesNothing()
+    void emptyTableWritesNothing()
     {
         ReportPage page;
         page.startDocument();
+        page.writeText(u"交班: "_s);
+        const int x = page.currentX();
         const int y = page.currentY();
-        QVERIFY_THROWS_EXCEPTION(zelmora::Error, page.addTable(u"<900|1100;"_s, QString(), u"a|b;"_s));
+        page.addTable({.columns = {{1000, Align::Left}}});
+        QCOMPARE(page.currentX(), x);
         QCOMPARE(page.currentY(), y);
-        QVERIFY(page.document().pages.first().items.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(zelmora::Error, page.setTableSeparators(u"|"_s));
-        QCOMPARE(page.tableSeparators(), u"|;"_s);
+        QCOMPARE(page.document().pages.first().items.size(), 1);
+
+        // A table with a row ends the open line first.
+        page.addTable({.columns = {{1000, Align::Left}}, .rows = {{u"a"_s}}});
+        QCOMPARE(page.currentX(), page.marginLeft());
+        QVERIFY(textItems(page, 0).last().box.top() > y);
     }
 
     void newPageAndPageCount()
@@ -478,84 +390,112 @@ private Q_SLOTS:
         QCOMPARE(expected, 101);
     }
 
-    void rowTableHeaderOnlyOnContinuationPages()
+    void headerAtTheTopOfEveryPage()
     {
-        // The daily and monthly reports write the column titles as a row,
-        // then each row with the titles attached as a header and the sixth
-        // argument true.
         ReportPage page;
         page.setPageSize({.length = 5000});
-        page.setTableSeparators(u"#;"_s);
         page.startDocument();
-        const QString format = u"<1550#>1050#>600;"_s;
-        const QString header = u"部門別#金額#比率;"_s;
-        page.addTable(format, QString(), header);
+        PageTable table{.columns = {{1550, Align::Left}, {1050, Align::Right}, {600, Align::Right}},
+                        .header = {u"部門別"_s, u"金額"_s, u"比率"_s}};
         for (int i = 1; i <= 40; ++i)
-            page.addTable(format, header, QString::number(i) + u"-部門#1,000#02%#"_s, std::nullopt, std::nullopt,
-                          true);
+            table.rows.append({QString::number(i) + u"-部門"_s, u"1,000"_s, u"02%"_s});
+        page.addTable(table);
         page.endDocument();
 
         QVERIFY(page.pageCount() >= 3);
-        QCOMPARE(headerRowsOn(page, 0), 0);
-        for (int p = 1; p < page.pageCount(); ++p) {
+        for (int p = 0; p < page.pageCount(); ++p) {
             QCOMPARE(headerRowsOn(page, p), 1);
             const PageItem first = textItems(page, p).first();
             QCOMPARE(first.origin, ItemOrigin::TableHeader);
             QCOMPARE(first.text, u"部門別"_s);
         }
         int rows = 0;
-        for (const PageItem &item : allTextItems(page))
-            rows += item.origin == ItemOrigin::TableBody && item.column == 0 ? 1 : 0;
-        QCOMPARE(rows, 41);
+        for (const PageItem &item : allTextItems(page)) {
+            if (item.origin == ItemOrigin::TableBody && item.column == 0)
+                QCOMPARE(item.text, QString::number(++rows) + u"-部門"_s);
+        }
+        QCOMPARE(rows, 40);
     }
 
-    void rowTableHeaderDrawnOnceAtTop()
+    void continuationPages_data()
     {
-        ReportPage page;
-        page.startDocument();
-        page.writeParagraph(u"TM88收銀月報表(P)"_s);
-        const QString format = u"<950|>900|>900|>900;"_s;
-        const QString header = u"日期|現金|信用卡 |結帳額;"_s;
-        for (int day = 1; day <= 5; ++day)
-            page.addTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, vbColor(65535),
-                          std::nullopt, true);
-        QCOMPARE(headerRowsOn(page, 0), 1);
-        const QList<PageItem> items = textItems(page, 0);
-        QCOMPARE(items.at(1).origin, ItemOrigin::TableHeader);
-
-        // The header drawn with an empty body counts as the row above.
-        ReportPage other;
-        other.addTable(format, header, QString(), vbColor(65535));
-        for (int day = 1; day <= 3; ++day)
-            other.addTable(format, header, u"05/0"_s + QString::number(day) + u"|100|0|100;"_s, std::nullopt,
-                           std::nullopt, true);
-        QCOMPARE(headerRowsOn(other, 0), 1);
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("repeated header on a fill") << true;
+        QTest::newRow("repeated header without fill") << false;
     }
 
-    void headerRepeatsOnlyWhenAsked_data()
+    void continuationPages()
     {
-        QTest::addColumn<bool>("repeat");
-        QTest::newRow("sixth argument true") << true;
-        QTest::newRow("without the sixth argument") << false;
-    }
-
-    void headerRepeatsOnlyWhenAsked()
-    {
-        QFETCH(bool, repeat);
+        QFETCH(bool, coloured);
         ReportPage page;
         page.setPageSize({.length = 5000});
         page.startDocument();
-        QString body;
+        PageTable table{.columns = {{1000, Align::Left, Align::Center}, {1000, Align::Right}},
+                        .header = {u"日期"_s, u"金額"_s},
+                        .headerColor = QColor(Qt::yellow),
+                        .repeatedHeaderColor = coloured ? std::optional<QColor>(Qt::cyan) : std::nullopt,
+                        .headerGap = 10,
+                        .rowGap = 20};
         for (int i = 1; i <= 60; ++i)
-            body += QString::number(i) + u"|"_s + QString::number(i * 100) + u";"_s;
-        page.addTable(u"<1000|>1000;"_s, u"日期|金額;"_s, body, vbColor(65535), std::nullopt, repeat);
+            table.rows.append({QString::number(i), QString::number(i * 100)});
+        page.addTable(table);
+        QVERIFY(page.pageCount() >= 3);
+
+        const auto firstRowOn = [&](int p) {
+            for (const PageItem &item : textItems(page, p))
+                if (item.origin == ItemOrigin::TableBody && item.column == 0)
+                    return item;
+            return PageItem{};
+        };
+
+        // At the top: the header on its fill, aligned as it asks, the rows
+        // below the gap under the header and the gap above each row.
+        const QList<PageItem> &top = page.document().pages.first().items;
+        QCOMPARE(top.at(0).kind, ItemKind::Fill);
+        QCOMPARE(top.at(0).color, QColor(Qt::yellow));
+        const int rowHeight = top.at(0).box.height();
+        const PageItem date = top.at(1);
+        QCOMPARE(date.text, u"日期"_s);
+        QCOMPARE(date.textX, date.box.left() + (1000 - date.textWidth) / 2);
+        const PageItem first = firstRowOn(0);
+        QCOMPARE(first.box.top() - date.box.top(), rowHeight + 10 + 20);
+        const PageItem second = textItems(page, 0).at(4);
+        QCOMPARE(second.text, u"2"_s);
+        QCOMPARE(second.box.top() - first.box.top(), rowHeight + 20);
+
+        // Where the rows continue: the header aligned as the rows, on its own
+        // fill if any, and the row right under it.
+        for (int p = 1; p < page.pageCount(); ++p) {
+            const QList<PageItem> &items = page.document().pages.at(p).items;
+            QCOMPARE(items.first().kind, coloured ? ItemKind::Fill : ItemKind::Text);
+            if (coloured)
+                QCOMPARE(items.first().color, QColor(Qt::cyan));
+            const PageItem title = textItems(page, p).first();
+            QCOMPARE(title.origin, ItemOrigin::TableHeader);
+            QCOMPARE(title.text, u"日期"_s);
+            const PageItem row = firstRowOn(p);
+            QCOMPARE(title.textX, row.textX);
+            QCOMPARE(row.box.top() - title.box.top(), rowHeight);
+        }
+    }
+
+    void totalsNeverUnderARepeatedHeader()
+    {
+        ReportPage page;
+        page.setPageSize({.length = 5000});
+        page.startDocument();
+        PageTable table{.columns = {{1000, Align::Left}, {1000, Align::Right}},
+                        .header = {u"日期"_s, u"金額"_s},
+                        .repeatedHeaderColor = QColor(Qt::yellow)};
+        for (int i = 1; i <= 60; ++i)
+            table.totals.append({u"合計"_s, QString::number(i)});
+        page.addTable(table);
         QVERIFY(page.pageCount() >= 3);
         QCOMPARE(headerRowsOn(page, 0), 1);
-        for (int p = 1; p < page.pageCount(); ++p)
-            QCOMPARE(headerRowsOn(page, p), repeat ? 1 : 0);
-        // The repeated header keeps its colour.
-        const PageItem fill = page.document().pages.at(1).items.first();
-        QCOMPARE(fill.kind == ItemKind::Fill, repeat);
+        for (int p = 1; p < page.pageCount(); ++p) {
+            QCOMPARE(headerRowsOn(page, p), 0);
+            QCOMPARE(page.document().pages.at(p).items.first().kind, ItemKind::Text);
+        }
     }
 
     void ruleBelowTheBottomMovesToTheNextPage()

@@ -16,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace zelmora;
+using output::Align;
 using output::MirrorGrid;
 using output::ReportTarget;
 
@@ -111,20 +112,18 @@ private Q_SLOTS:
         // A previous report left its own settings and rows behind.
         target.resetPage(3);
         target.writeReport(reportOf(3, {{u"a"_s, u"b"_s}}));
-        target.page.setTableSeparators(u"#;"_s);
         target.page.setSpacing(100, 20);
         target.page.setMarginTop(300);
         target.page.setMarginBottom(200);
         target.page.setMarginLeft(555);
         target.page.setFontBold(true);
-        target.page.setTextAlign(0);
+        target.page.setTextAlign(Align::Left);
         target.setDisplayMode(ReportTarget::kWholePage);
 
         target.resetPage(columns);
         QCOMPARE(target.saveVisible(), saveVisible);
         QCOMPARE(target.mirror.columnCount(), gridColumns);
         QCOMPARE(target.mirror.rowCount(), 0);
-        QCOMPARE(target.page.tableSeparators(), u"|;"_s);
         QCOMPARE(target.page.spaceBefore(), 120);
         QCOMPARE(target.page.spaceAfter(), 70);
         QCOMPARE(target.page.marginTop(), 1200);
@@ -133,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(target.page.fontName(), u"細明體"_s);
         QCOMPARE(target.page.fontSize(), 10.0);
         QVERIFY(!target.page.fontBold());
-        QCOMPARE(target.page.textAlign(), 6);
+        QCOMPARE(target.page.textAlign(), Align::Center);
         QCOMPARE(target.displayMode(), ReportTarget::kUserZoom);
         QVERIFY(m_ui.boxes.isEmpty());
     }
@@ -143,12 +142,12 @@ private Q_SLOTS:
         ReportTarget target;
         target.resetPage(12);
         target.writeReport(reportOf(12, {{u"a"_s, u"b"_s}}));
-        target.page.setTableSeparators(u"#;"_s);
+        target.page.setTextAlign(Align::Left);
         QVERIFY_THROWS_EXCEPTION(Error, target.resetPage(-1));
         // The caller names the failure; the target keeps what it had, and nobody was asked.
         QCOMPARE(target.mirror.columnCount(), 12);
         QCOMPARE(target.mirror.rowCount(), 1);
-        QCOMPARE(target.page.tableSeparators(), u"#;"_s);
+        QCOMPARE(target.page.textAlign(), Align::Left);
         QVERIFY(target.saveVisible());
         QVERIFY(m_ui.boxes.isEmpty());
         QVERIFY(readAll(app().start.errorFile).isEmpty());

@@ -132,7 +132,6 @@ private:
     static void startDocument(output::ReportTarget &target)
     {
         target.resetPage(12);
-        target.page.setTableSeparators(u"#;"_s);
         target.page.startDocument();
     }
 
@@ -725,7 +724,7 @@ private Q_SLOTS:
             QVERIFY(output::receiptText(with.page).contains(shown));
             QCOMPARE(with.page.fontSize(), 14.0);
         }
-        QCOMPARE(with.page.textAlign(), 6);
+        QCOMPARE(with.page.textAlign(), output::Align::Center);
         QVERIFY(with.page.fontBold());
     }
 

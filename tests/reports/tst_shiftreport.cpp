@@ -310,7 +310,6 @@ private Q_SLOTS:
         m_db->add(Check{.checkNo = u"C1"_s, .checkAmt = u"1000"_s});
         output::ReportTarget window;
         window.page.startDocument();
-        window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
             writeSummary(window, Decimal(1234));
         window.page.endDocument();
@@ -505,7 +504,6 @@ private Q_SLOTS:
         output::ReportTarget window;
         output::ReportPage &page = window.page;
         page.startDocument();
-        page.setTableSeparators(u"#;"_s);
         while (page.pageCount() < 2)
             page.writeParagraph(u"前文"_s);
         page.writeParagraph(u"最後一行"_s);
@@ -532,7 +530,6 @@ private Q_SLOTS:
     {
         output::ReportTarget window;
         window.page.startDocument();
-        window.page.setTableSeparators(u"#;"_s);
         const reports::ShiftSummaryFigures summary =
             writeSummary(window, Decimal(0));
         window.page.endDocument();

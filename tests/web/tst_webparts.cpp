@@ -264,7 +264,6 @@ private Q_SLOTS:
         chart.bars.append({u"現金"_s, {Decimal(1990)}, false, {}, {}});
         b.chart(chart);
         output::ReportTarget target;
-        target.page.setTableSeparators(u"#;"_s);
         target.page.startDocument();
         target.writeReport(model);
 
@@ -290,7 +289,6 @@ private Q_SLOTS:
         output::ModelBuilder b(model);
         b.line(u"交班 <1>"_s);
         output::ReportTarget target;
-        target.page.setTableSeparators(u"#;"_s);
         target.page.startDocument();
         target.writeReport(model);
         const QString html = reportAsHtml(target);

@@ -49,7 +49,6 @@ public:
             output::ModelBuilder(model).table(u"t"_s, {{u"部門"_s, output::Align::Left, 1200, {}}, {u"金額"_s, output::Align::Right, 900, {}}}, false).rows.append(
                 {output::Cell::text(u"<script>"_s), output::Cell::count(100, u"100"_s)});
             output::ReportTarget target;
-            target.page.setTableSeparators(u"#;"_s);
             target.page.startDocument();
             target.writeReport(model);
             return {ReportResult::Status::Written, reportAsHtml(target).toUtf8(), {}, {}};
