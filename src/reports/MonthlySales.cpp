@@ -31,6 +31,23 @@ const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 
 const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true, false,
                            u"fmZelmora_cmdPrintH_Click"_s};
 
+// A day as the sales reports list it: " 5(三)", or "05/29(一)" with its month
+// where the rows of a range span months and days alone would look alike.
+QString dayLabel(const QDate &t, bool withMonth)
+{
+    const QString day = withMonth ? t.toString(u"MM/dd"_s) : QString::number(t.day()).rightJustified(2, u' ');
+    return day + u"("_s + db::chineseWeekday(t) + u")"_s;
+}
+
+bool spansMonths(const SalesMonth &month)
+{
+    if (month.days.isEmpty())
+        return false;
+    const QDate first = month.days.first().date;
+    const QDate last = month.days.last().date;
+    return first.year() != last.year() || first.month() != last.month();
+}
+
 // The days with a net, their net and customers averaged, and the net per average customer.
 QList<output::Cell> averageRow(const ReportContext &context, const SalesMonth &month)
 {
@@ -97,7 +114,7 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
 } // namespace
 
 ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
-                             WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options)
+                             output::ReportTarget &target, const ReportOptions &options)
 {
     const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
     ReportOutcome outcome;
@@ -115,7 +132,6 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
         SalesMonth month;
         if (const auto f = attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, options.progress, month); }))
             outcome.failures.append(*f);
-        fillWorkGrid(range, month, workGrid);
 
         run.startPage(4, u"|;"_s);
         output::ReportModel model;
