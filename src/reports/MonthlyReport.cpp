@@ -100,11 +100,6 @@ QString sqlDayList(const ReportContext &context, const QDate &first, const QDate
     return sqlDayList(first, last, context.dates);
 }
 
-QString countingMessage()
-{
-    return u"資料統計中, 請稍候.."_s;
-}
-
 QString sqlCheckCount(const QString &days)
 {
     return u"SELECT Count(*) as Checks From OCHECK Where OPDate IN "_s + days;

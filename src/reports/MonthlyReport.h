@@ -102,10 +102,6 @@ MonthDay monthTotal(const SalesMonth &month);
 /// (the cashier's payments a day).
 enum class MonthlyKind { F, H, P };
 
-/// What the progress line says while a monthly sales report adds up its days;
-/// once the report is built it no longer holds.
-QString countingMessage();
-
 /// A monthly report of the range. A range without a single check is written
 /// all the same (zeros) and comes back as no data; F and H refuse an end
 /// before the begin.
