@@ -194,6 +194,16 @@ void loadIntoServer(const QString &sqlitePath, db::Connection &server)
     say(u"server: loaded in %1 s"_s.arg(timer.elapsed() / 1000.0, 0, 'f', 1));
 }
 
+// The day table of a monthly report's model.
+const output::Table *dayTable(const output::ReportModel &model)
+{
+    for (const output::Element &element : model.elements) {
+        if (const auto *table = std::get_if<output::Table>(&element); table && table->name == u"days"_s)
+            return table;
+    }
+    return nullptr;
+}
+
 struct Totals
 {
     QString net;
@@ -203,16 +213,16 @@ struct Totals
 double reportMs(const QDate &first, Totals *totals)
 {
     output::ReportTarget target;
-    reports::WorkGrid grid;
     QElapsedTimer timer;
     timer.start();
     const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, grid, target);
+        reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, target);
     const double ms = timer.nsecsElapsed() / 1e6;
-    if (!outcome.complete() || grid.rowCount() != first.daysTo(kLastDay) + 3)
+    const output::Table *days = dayTable(target.model);
+    if (!outcome.complete() || !days || days->rows.size() != first.daysTo(kLastDay) + 1 || days->totals.isEmpty())
         throw Error(u"report H failed: "_s + outcome.failedSections().join(u", "_s));
-    const QStringList &total = grid.row(grid.rowCount() - 1).cells;
-    *totals = {total.at(1), total.at(2)};
+    const QList<output::Cell> &total = days->totals.first();
+    *totals = {total.at(1).value.toPlainString(), total.at(2).value.toPlainString()};
     return ms;
 }
 

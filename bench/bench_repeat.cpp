@@ -181,7 +181,6 @@ int main(int argc, char *argv[])
 
     const QString pdf = u"PDF"_s;
     output::ReportTarget shared;
-    reports::WorkGrid workGrid;
     int failures = 0;
     const reports::ReportOptions options{pdf, {}};
     const reports::DateRange month{kMonthStart, kDay};
@@ -194,7 +193,7 @@ int main(int argc, char *argv[])
                 ++failures;
         }
         for (reports::MonthlyKind kind : {reports::MonthlyKind::F, reports::MonthlyKind::H, reports::MonthlyKind::P}) {
-            if (!reports::runMonthlyReport(startup::reportContext(), kind, month, workGrid, shared, options).complete())
+            if (!reports::runMonthlyReport(startup::reportContext(), kind, month, shared, options).complete())
                 ++failures;
         }
     };

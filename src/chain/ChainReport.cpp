@@ -259,9 +259,15 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
     return {Cell::text(label), amount(figures.cashier.cash), amount(others), amount(figures.cashier.total)};
 }
 
-void buildReport(output::ModelBuilder &b, const reports::ReportContext &context, ChainKind kind,
-                 const ChainLayout &layout, const reports::DateRange &range, const ChainFigures &figures)
+output::ReportModel buildReport(const reports::ReportContext &context, ChainKind kind, const ChainLayout &layout,
+                                const reports::DateRange &range, const ChainFigures &figures)
 {
+    output::ReportModel model;
+    model.kind = layout.kind;
+    model.title = layout.title;
+    model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
+    model.exportColumns = 4;
+    output::ModelBuilder b(model);
     reports::ReportHeading heading;
     heading.title = layout.title;
     heading.lines = {u"店數: "_s + QString::number(figures.stores.size())};
@@ -290,6 +296,7 @@ void buildReport(output::ModelBuilder &b, const reports::ReportContext &context,
     for (const StoreFigures &store : figures.stores)
         table.rows.append(rowOf(context, kind, store.storeId, store));
     table.totals.append(rowOf(context, kind, u"總合計"_s, figures.total));
+    return model;
 }
 
 } // namespace
@@ -299,32 +306,21 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
                                       const reports::ReportOptions &options, ChainFigures *figuresOut)
 {
     using Status = reports::ReportOutcome::Status;
+    using reports::ReportRun;
     const ChainLayout layout = layoutOf(kind);
-    reports::ReportOutcome outcome;
-    reports::ReportRun run(context, target, options);
-    if (!run.admit(outcome, reports::ReportRun::MissingPrinter::Warn))
-        return outcome;
-    const bool whole = outcome.runSection(layout.logName, [&] {
-        if (range.end < range.begin) {
-            outcome.status = Status::Refused;
-            outcome.message = u"結束日期比開始日期小, 請檢查"_s;
-            return;
-        }
-        const ChainFigures figures = readChainFigures(context.db(), choice, range);
-        run.startPage(4);
-        output::ReportModel model;
-        model.kind = layout.kind;
-        model.title = layout.title;
-        model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
-        model.exportColumns = 4;
-        output::ModelBuilder b(model);
-        buildReport(b, context, kind, layout, range, figures);
-        target.writeReport(std::move(model));
-        outcome.status = figures.total.checks > 0 ? Status::Done : Status::NoData;
-        if (figuresOut)
-            *figuresOut = figures;
-    });
-    if (!whole)
+    const ReportRun::Steps steps{.section = layout.logName,
+                                 .reversedRange = ReportRun::ReversedRange::RefusedInSection,
+                                 .columns = 4};
+    reports::ReportOutcome outcome =
+        ReportRun::run(context, range, target, options, steps, [&](ReportRun &run, reports::ReportOutcome &result) {
+            const ChainFigures figures = readChainFigures(context.db(), choice, range);
+            run.startPage();
+            run.write(buildReport(context, kind, layout, range, figures));
+            result.status = figures.total.checks > 0 ? Status::Done : Status::NoData;
+            if (figuresOut)
+                *figuresOut = figures;
+        });
+    if (outcome.status == Status::Failed && !outcome.failures.isEmpty())
         outcome.message = outcome.failures.last().error.text;
     return outcome;
 }

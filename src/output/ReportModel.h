@@ -106,9 +106,9 @@ struct Rule
 struct Margins
 {
     int left = 400;
-    std::optional<int> right;
-    std::optional<int> top;
-    std::optional<int> narrowBelow;
+    std::optional<int> right = std::nullopt;
+    std::optional<int> top = std::nullopt;
+    std::optional<int> narrowBelow = std::nullopt;
     int narrowMargin = 150;
 };
 

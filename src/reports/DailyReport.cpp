@@ -2,6 +2,7 @@
 
 #include "ReportCharts.h"
 #include "ReportContext.h"
+#include "ReportHeading.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
@@ -11,6 +12,12 @@ using namespace Qt::StringLiterals;
 namespace zelmora::reports {
 
 namespace {
+
+const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintS_Click"_s,
+                              .missingPrinter = ReportRun::MissingPrinter::RefuseNotInstalled,
+                              .columns = 12};
+
+const QString kNoChecks = u"沒有當日交易資料"_s;
 
 qint64 wholeNumber(const Decimal &value)
 {
@@ -45,17 +52,15 @@ QString countLine(const DailyReportFigures &f)
 }
 
 // A date without checks says so on its page, which the preview would otherwise show blank.
-void writeNoChecksPage(const ReportContext &context, output::ReportTarget &target)
+output::ReportModel noChecksPage()
 {
-    const QString noChecks = u"沒有當日交易資料"_s;
-    context.tell(noChecks);
     output::ReportModel model;
     model.kind = u"daily"_s;
     model.exportColumns = 0;
     output::ModelBuilder b(model);
     b.style = {.size = 12, .bold = true};
-    b.note(noChecks);
-    target.writeReport(std::move(model));
+    b.note(kNoChecks);
+    return model;
 }
 
 } // namespace
@@ -100,18 +105,15 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
     model.dates = {{u"date"_s, opDate}};
     model.exportColumns = 12;
     output::ModelBuilder b(model);
-    output::Margins margins;
-    margins.top = 700;
-    margins.narrowBelow = 3900;
-    b.margins(margins);
-    b.style = {.size = 12, .bold = true};
-    b.line(u"        營 業 日 報 表"_s);
-    b.line(u"店名: "_s + context.storeName);
     const QString dateLine =
         u"營業日: "_s + context.displayDate(opDate) + u"("_s + db::chineseWeekday(opDate) + u")"_s;
-    b.line(dateLine);
-    b.exportBreak();
-    b.space(100);
+    ReportHeading heading;
+    heading.margins = kReceiptMargins;
+    heading.title = u"        營 業 日 報 表"_s;
+    heading.lines = {u"店名: "_s + context.storeName, dateLine};
+    heading.exportBreak = true;
+    heading.spaceAfter = 100;
+    buildHeading(b, context, heading);
 
     buildDailySummary(b, context, figures.summary);
 
@@ -144,22 +146,21 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
 DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, output::ReportTarget &target,
                             const ReportOptions &options)
 {
-    DailyOutcome outcome;
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotInstalled))
-        return outcome;
-    outcome.runSection(u"fmZelmora_cmdPrintS_Click"_s, [&] {
-        run.startPage(12);
+    return ReportRun::run<DailyOutcome>(context, {opDate, opDate}, target, options, kSteps, [&](ReportRun &run,
+                                                                                            DailyOutcome &outcome) {
+        run.startPage();
         outcome.figures = readDailyReport(context, opDate, outcome.failures);
-        if (outcome.figures.written && !outcome.figures.summary.hasSums && !outcome.figures.summary.failed)
-            context.tell(u"沒有當日交易資料"_s);
-        if (outcome.figures.written)
-            target.writeReport(buildDailyReport(context, opDate, outcome.figures));
-        else if (outcome.failures.isEmpty())
-            writeNoChecksPage(context, target);
-        outcome.status = outcome.figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        const DailyReportFigures &figures = outcome.figures;
+        if (figures.written && !figures.summary.hasSums && !figures.summary.failed)
+            context.tell(kNoChecks);
+        if (figures.written) {
+            run.write(buildDailyReport(context, opDate, figures));
+        } else if (outcome.failures.isEmpty()) {
+            context.tell(kNoChecks);
+            run.write(noChecksPage());
+        }
+        outcome.status = figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

@@ -4,6 +4,7 @@
 #include "MonthlyReport.h"
 #include "ReportCharts.h"
 #include "ReportContext.h"
+#include "ReportHeading.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
@@ -17,7 +18,12 @@ namespace zelmora::reports {
 namespace {
 
 const QString kQueryName = u"QryHourlyRPT"_s;
-const QString kRunName = u"fmZelmora_cmdPrintHourly_Click"_s;
+
+const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintHourly_Click"_s,
+                              .reversedRange = ReportRun::ReversedRange::RefusedFirst,
+                              .tellsCounting = true,
+                              .tellsDone = true,
+                              .columns = 6};
 
 // Grouped by the bill time as stored: its form differs between stores, so
 // the hour is read from it here rather than by each server's own functions.
@@ -131,22 +137,20 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
     model.exportColumns = 6;
 
     output::ModelBuilder b(model);
-    output::Margins margins;
-    margins.top = 700;
-    margins.narrowBelow = 3900;
-    b.margins(margins);
-    b.style = {.size = 12, .bold = true, .align = output::Align::Center};
-    b.line(u"時段銷售表"_s);
-    b.style.align = output::Align::Left;
-    b.line(u"店名: "_s + context.storeName);
+    ReportHeading heading;
+    heading.margins = kReceiptMargins;
+    heading.title = u"時段銷售表"_s;
+    heading.titleAlign = output::Align::Center;
+    heading.lines = {u"店名: "_s + context.storeName};
     if (oneDay) {
-        b.line(u"營業日: "_s + context.displayDate(range.begin) + u"("_s + db::chineseWeekday(range.begin) + u")"_s);
+        heading.lines.append(u"營業日: "_s + context.displayDate(range.begin) + u"("_s
+                             + db::chineseWeekday(range.begin) + u")"_s);
     } else {
-        b.line(u"期間: "_s + context.displayDate(range.begin));
-        b.line(u"    - "_s + context.displayDate(range.end));
+        heading.lines.append(u"期間: "_s + context.displayDate(range.begin));
+        heading.lines.append(u"    - "_s + context.displayDate(range.end));
     }
-    b.exportBreak();
-    b.space(200);
+    heading.exportBreak = true;
+    buildHeading(b, context, heading);
 
     b.style = {.size = 9, .align = output::Align::Center, .spaceBefore = 20, .spaceAfter = 20};
     output::Table &table = b.table(u"hours"_s,
@@ -183,32 +187,18 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
 HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &range, output::ReportTarget &target,
                               const ReportOptions &options)
 {
-    HourlyOutcome outcome;
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
-        return outcome;
-    if (range.end < range.begin) {
-        outcome.status = ReportOutcome::Status::Refused;
-        outcome.message = u"結束日期比開始日期小, 請檢查"_s;
-        context.tell(outcome.message);
-        return outcome;
-    }
-    outcome.runSection(kRunName, [&] {
-        context.tell(countingMessage());
+    return ReportRun::run<HourlyOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
+                                                                                      HourlyOutcome &outcome) {
         if (!outcome.runSection(kQueryName, [&] { outcome.figures = readHourlySales(context, range); }))
             return;
         if (outcome.figures.openSpan().isEmpty()) {
-            outcome.status = ReportOutcome::Status::NoData;
-            outcome.message = u"沒有交易資料"_s;
-            context.tell(outcome.message);
+            outcome.end(ReportOutcome::Status::NoData, u"沒有交易資料"_s, context);
             return;
         }
-        run.startPage(6);
-        target.writeReport(buildHourlyReport(context, range, outcome.figures));
-        context.tell(u"資料統計完成"_s);
+        run.startPage();
+        run.write(buildHourlyReport(context, range, outcome.figures));
         outcome.status = ReportOutcome::Status::Done;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

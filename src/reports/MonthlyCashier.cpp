@@ -18,6 +18,8 @@ namespace {
 
 const QColor kYellow(Qt::yellow);
 
+const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintTM88J_Click"_s, .columns = 10};
+
 struct CashierMonth
 {
     std::array<QString, 4> names;
@@ -58,12 +60,18 @@ QList<output::Cell> dayRow(const ReportContext &context, const output::Cell &lab
     return {label, amount(day.cash), amount(day.pay[0]), amount(day.total)};
 }
 
-void buildCashierMonth(output::ModelBuilder &b, const ReportContext &context, const DateRange &range,
-                       const CashierMonth &month)
+output::ReportModel buildCashierReport(const ReportContext &context, const DateRange &range,
+                                       const CashierMonth &month)
 {
     const bool byMonth = range.begin.day() == 1;
     const QString period = byMonth ? QString::number(range.begin.month()) + u"月份"_s
                                    : context.displayDate(range.begin) + u" 至 "_s + context.displayDate(range.end);
+    output::ReportModel model;
+    model.kind = u"monthly-p"_s;
+    model.title = u"TM88收銀月報表(P)"_s + period;
+    model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
+    model.exportColumns = 10;
+    output::ModelBuilder b(model);
     // The page keeps the spacing its reset gave it.
     b.style.spaceBefore = 120;
     b.style.spaceAfter = 70;
@@ -98,6 +106,8 @@ void buildCashierMonth(output::ModelBuilder &b, const ReportContext &context, co
         b.figure(month.names[i].trimmed(), month.sums.pay[i],
                  month.names[i] + u":"_s + month.sums.pay[i].format(u"#,##0"_s));
     b.figure(u"其它"_s, month.sums.other, u"其它"_s + u":"_s + month.sums.other.format(u"#,##0"_s));
+    b.chart(cashierChart(context, range, month.names, month.days));
+    return model;
 }
 
 } // namespace
@@ -117,31 +127,16 @@ CashierDay cashierDay(const ReportContext &context, const QDate &date, const QLi
 ReportOutcome runCashierReport(const ReportContext &context, const DateRange &range, output::ReportTarget &target,
                                const ReportOptions &options)
 {
-    ReportOutcome outcome;
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
-        return outcome;
-    outcome.runSection(u"fmZelmora_cmdPrintTM88J_Click"_s, [&] {
-        output::ReportModel model;
-        model.kind = u"monthly-p"_s;
-        model.title = range.begin.day() == 1 ? u"TM88收銀月報表(P)"_s + QString::number(range.begin.month()) + u"月份"_s
-                                             : u"TM88收銀月報表(P)"_s + context.displayDate(range.begin) + u" 至 "_s
-                                                   + context.displayDate(range.end);
-        model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
-        model.exportColumns = 10;
-        run.startPage(10);
+    return ReportRun::run(context, range, target, options, kSteps, [&](ReportRun &run, ReportOutcome &outcome) {
+        run.startPage();
         CashierMonth month;
         std::array<QString, 4> &n = month.names;
         lookUp(outcome.failures, u"fdQN3_getMainPayType"_s,
                [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
         readCashierMonth(context, range, options.progress, month);
-        output::ModelBuilder b(model);
-        buildCashierMonth(b, context, range, month);
-        b.chart(cashierChart(context, range, month.names, month.days));
-        target.writeReport(std::move(model));
+        run.write(buildCashierReport(context, range, month));
         outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

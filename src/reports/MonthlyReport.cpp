@@ -74,32 +74,17 @@ MonthDay salesDay(const ReportContext &context, const QDate &date, const QList<D
     return day;
 }
 
-QString dayLabel(const QDate &t, bool withMonth)
-{
-    const QString day = withMonth ? t.toString(u"MM/dd"_s) : QString::number(t.day()).rightJustified(2, u' ');
-    return day + u"("_s + db::chineseWeekday(t) + u")"_s;
-}
-
-bool spansMonths(const SalesMonth &month)
-{
-    if (month.days.isEmpty())
-        return false;
-    const QDate first = month.days.first().date;
-    const QDate last = month.days.last().date;
-    return first.year() != last.year() || first.month() != last.month();
-}
-
 int daysOf(const DateRange &range)
 {
     return range.end < range.begin ? 0 : int(range.begin.daysTo(range.end)) + 1;
 }
 
 ReportOutcome runMonthlyReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
-                               WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options)
+                               output::ReportTarget &target, const ReportOptions &options)
 {
     if (kind == MonthlyKind::P)
         return runCashierReport(context, range, target, options);
-    return runSalesReport(context, kind, range, workGrid, target, options);
+    return runSalesReport(context, kind, range, target, options);
 }
 
 QString sqlDayList(const QDate &first, const QDate &last, const db::DateStyle &style)
@@ -113,11 +98,6 @@ QString sqlDayList(const QDate &first, const QDate &last, const db::DateStyle &s
 QString sqlDayList(const ReportContext &context, const QDate &first, const QDate &last)
 {
     return sqlDayList(first, last, context.dates);
-}
-
-QString countingMessage()
-{
-    return u"資料統計中, 請稍候.."_s;
 }
 
 QString sqlCheckCount(const QString &days)
@@ -184,25 +164,6 @@ void readSalesMonth(const ReportContext &context, const DateRange &range, const 
     out.complete = true;
 }
 
-void fillWorkGrid(const DateRange &range, const SalesMonth &month, WorkGrid &workGrid)
-{
-    workGrid.clear();
-    workGrid.addRow(
-        {QString::number(range.begin.month()) + u"月  "_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s, u"支出"_s});
-    const bool withMonth = spansMonths(month);
-    for (const MonthDay &day : month.days)
-        workGrid.addRow({dayLabel(day.date, withMonth), day.net.toPlainString(), day.customers.toPlainString(),
-                         day.average.toPlainString(), day.expenses.toPlainString()},
-                        kDayTag);
-    if (!month.complete)
-        return;
-    const MonthDay total = monthTotal(month);
-    workGrid.addRow({u"總合計"_s, total.net.toPlainString(), total.customers.toPlainString(),
-                     total.customers <= Decimal(0) ? QString() : total.average.toPlainString(),
-                     total.expenses.toPlainString()},
-                    kTotalTag);
-}
-
 MonthDay monthTotal(const SalesMonth &month)
 {
     MonthDay total;
@@ -214,18 +175,6 @@ MonthDay monthTotal(const SalesMonth &month)
     if (total.customers > Decimal(0))
         total.average = total.net.divFloor(total.customers);
     return total;
-}
-
-std::optional<Failure> fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
-                                     const DayProgress &progress, bool *anyChecks)
-{
-    SalesMonth month;
-    std::optional<Failure> failure =
-        attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, progress, month); });
-    fillWorkGrid(range, month, workGrid);
-    if (anyChecks)
-        *anyChecks = month.anyChecks;
-    return failure;
 }
 
 void dayDone(const ReportContext &context, int day, int days, const DayProgress &progress)

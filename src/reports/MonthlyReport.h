@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 
@@ -19,25 +18,6 @@ class ReportTarget;
 namespace zelmora::reports {
 
 struct ReportContext;
-
-/// The hidden work grid of the monthly reports: rows of 5 text cells with a row tag.
-class WorkGrid
-{
-public:
-    struct Row
-    {
-        QStringList cells;
-        QString tag;
-    };
-    void clear() { m_rows.clear(); }
-    int rowCount() const { return int(m_rows.size()); }
-    const Row &row(int index) const { return m_rows.at(index); }
-    Row &row(int index) { return m_rows[index]; }
-    void addRow(const QStringList &cells, const QString &tag = {}) { m_rows.append({cells, tag}); }
-
-private:
-    QList<Row> m_rows;
-};
 
 /// The most days one statement of a monthly report names; a longer range
 /// takes one statement of each kind per this many days. Oracle takes no more
@@ -117,25 +97,15 @@ void readSalesMonth(const ReportContext &context, const DateRange &range, const 
 /// The sums of the month's days; the average is the net per customer, floored.
 MonthDay monthTotal(const SalesMonth &month);
 
-/// Refills the work grid with one row per day of the range and a total row;
-/// anyChecks, when given, learns whether the range holds a check at all. A
-/// failure comes back named "QryMonthRPT"; the rows read so far stay.
-std::optional<Failure> fillMonthGrid(const ReportContext &context, const DateRange &range, WorkGrid &workGrid,
-                                     const DayProgress &progress = {}, bool *anyChecks = nullptr);
-
 /// The monthly reports: F (net sales, customers and expenses a day), H (net
 /// sales, customers and the average check a day, with an average row) and P
 /// (the cashier's payments a day).
 enum class MonthlyKind { F, H, P };
 
-/// What the progress line says while a monthly sales report adds up its days;
-/// once the report is built it no longer holds.
-QString countingMessage();
-
-/// A monthly report of the range. F and H build their rows in the work grid
-/// first; P has none. A range without a single check is written all the same
-/// (zeros) and comes back as no data; F and H refuse an end before the begin.
+/// A monthly report of the range. A range without a single check is written
+/// all the same (zeros) and comes back as no data; F and H refuse an end
+/// before the begin.
 ReportOutcome runMonthlyReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
-                               WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options = {});
+                               output::ReportTarget &target, const ReportOptions &options = {});
 
 } // namespace zelmora::reports

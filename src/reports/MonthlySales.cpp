@@ -22,14 +22,39 @@ struct SalesLayout
     QString fourthTitle;
     int fourthWidth;
     bool averageRow;
-    bool doneMessage;
-    QString logName;
+    ReportRun::Steps steps;
 };
 
-const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 700, false, true,
-                           u"fmZelmora_cmdPrintF_Click"_s};
-const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true, false,
-                           u"fmZelmora_cmdPrintH_Click"_s};
+// Report H leaves the progress line saying it counts.
+const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 700, false,
+                           {.section = u"fmZelmora_cmdPrintF_Click"_s,
+                            .reversedRange = ReportRun::ReversedRange::RefusedInSection,
+                            .tellsCounting = true,
+                            .tellsDone = true,
+                            .columns = 4}};
+const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true,
+                           {.section = u"fmZelmora_cmdPrintH_Click"_s,
+                            .reversedRange = ReportRun::ReversedRange::RefusedInSection,
+                            .tellsCounting = true,
+                            .tellsDone = false,
+                            .columns = 4}};
+
+// A day as the sales reports list it: " 5(三)", or "05/29(一)" with its month
+// where the rows of a range span months and days alone would look alike.
+QString dayLabel(const QDate &t, bool withMonth)
+{
+    const QString day = withMonth ? t.toString(u"MM/dd"_s) : QString::number(t.day()).rightJustified(2, u' ');
+    return day + u"("_s + db::chineseWeekday(t) + u")"_s;
+}
+
+bool spansMonths(const SalesMonth &month)
+{
+    if (month.days.isEmpty())
+        return false;
+    const QDate first = month.days.first().date;
+    const QDate last = month.days.last().date;
+    return first.year() != last.year() || first.month() != last.month();
+}
 
 // The days with a net, their net and customers averaged, and the net per average customer.
 QList<output::Cell> averageRow(const ReportContext &context, const SalesMonth &month)
@@ -94,51 +119,42 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
         table.totals.append(averageRow(context, month));
 }
 
+output::ReportModel buildSalesReport(const ReportContext &context, const SalesLayout &layout, MonthlyKind kind,
+                                     const DateRange &range, const SalesMonth &month)
+{
+    output::ReportModel model;
+    model.kind = layout.kind;
+    model.title = layout.title;
+    model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
+    model.exportColumns = 4;
+    output::ModelBuilder b(model);
+    ReportHeading heading;
+    heading.title = layout.title;
+    heading.lines = {u"店名: "_s + context.storeName};
+    heading.period = range;
+    heading.bodyLeftMargin = 350;
+    buildHeading(b, context, heading);
+    buildDays(b, context, layout, month);
+    // Days missing after a failure would draw as a slump that never was.
+    if (month.complete)
+        b.chart(monthlySalesChart(context, kind, range, month.days));
+    return model;
+}
+
 } // namespace
 
 ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, const DateRange &range,
-                             WorkGrid &workGrid, output::ReportTarget &target, const ReportOptions &options)
+                             output::ReportTarget &target, const ReportOptions &options)
 {
     const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
-    ReportOutcome outcome;
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
-        return outcome;
-    outcome.runSection(layout.logName, [&] {
-        if (range.end < range.begin) {
-            outcome.status = ReportOutcome::Status::Refused;
-            outcome.message = u"結束日期比開始日期小, 請檢查"_s;
-            context.tell(outcome.message);
-            return;
-        }
-        context.tell(countingMessage());
+    return ReportRun::run(context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
         SalesMonth month;
         if (const auto f = attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, options.progress, month); }))
             outcome.failures.append(*f);
-        fillWorkGrid(range, month, workGrid);
-
-        run.startPage(4);
-        output::ReportModel model;
-        model.kind = layout.kind;
-        model.title = layout.title;
-        model.dates = {{u"from"_s, range.begin}, {u"to"_s, range.end}};
-        model.exportColumns = 4;
-        output::ModelBuilder b(model);
-        ReportHeading heading;
-        heading.title = layout.title;
-        heading.lines = {u"店名: "_s + context.storeName};
-        heading.period = range;
-        buildHeading(b, context, heading);
-        buildDays(b, context, layout, month);
-        // Days missing after a failure would draw as a slump that never was.
-        if (month.complete)
-            b.chart(monthlySalesChart(context, kind, range, month.days));
-        target.writeReport(std::move(model));
-        if (layout.doneMessage)
-            context.tell(u"資料統計完成"_s);
+        run.startPage();
+        run.write(buildSalesReport(context, layout, kind, range, month));
         outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

@@ -3,6 +3,7 @@
 #include "MonthlyParts.h"
 #include "ReportCharts.h"
 #include "ReportContext.h"
+#include "ReportHeading.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "output/ReportTarget.h"
@@ -16,7 +17,12 @@ namespace zelmora::reports {
 namespace {
 
 const QString kQueryName = u"QryCompareRPT"_s;
-const QString kRunName = u"fmZelmora_cmdPrintCompare_Click"_s;
+
+const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintCompare_Click"_s,
+                              .reversedRange = ReportRun::ReversedRange::RefusedFirst,
+                              .tellsCounting = true,
+                              .tellsDone = true,
+                              .columns = 6};
 
 // Up to kDaysPerStatement days from first, added to the period: each day's
 // amounts scaled on their own, as reports F and H scale them.
@@ -142,19 +148,15 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
     model.exportColumns = 4;
 
     output::ModelBuilder b(model);
-    output::Margins margins;
-    margins.top = 700;
-    margins.narrowBelow = 3900;
-    b.margins(margins);
-    b.style = {.size = 12, .bold = true, .align = output::Align::Center};
-    b.line(u"期間比較"_s);
-    b.style.align = output::Align::Left;
-    b.line(u"店名: "_s + context.storeName);
-    b.style = {.size = 9, .spaceBefore = 40, .spaceAfter = 20};
+    ReportHeading heading;
+    heading.margins = kReceiptMargins;
+    heading.title = u"期間比較"_s;
+    heading.titleAlign = output::Align::Center;
+    heading.lines = {u"店名: "_s + context.storeName};
     for (int p = 0; p < 3; ++p)
-        b.line(periodLine(context, kPeriodNames[p] + u": "_s, periods[p].range));
-    b.exportBreak();
-    b.space(200);
+        heading.details.append(periodLine(context, kPeriodNames[p] + u": "_s, periods[p].range));
+    heading.exportBreak = true;
+    buildHeading(b, context, heading);
 
     addComparisonTable(b, context, u"previous"_s, now, before, kPeriodNames[int(Period::Previous)]);
     b.space(150);
@@ -174,27 +176,15 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
 ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRange &range,
                                       output::ReportTarget &target, const ReportOptions &options)
 {
-    ComparisonOutcome outcome;
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::Warn))
-        return outcome;
-    if (range.end < range.begin) {
-        outcome.status = ReportOutcome::Status::Refused;
-        outcome.message = u"結束日期比開始日期小, 請檢查"_s;
-        context.tell(outcome.message);
-        return outcome;
-    }
-    outcome.runSection(kRunName, [&] {
-        context.tell(countingMessage());
+    return ReportRun::run<ComparisonOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
+                                                                                          ComparisonOutcome &outcome) {
         if (!outcome.runSection(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); }))
             return;
-        run.startPage(6);
-        target.writeReport(buildPeriodComparison(context, outcome.figures));
-        context.tell(u"資料統計完成"_s);
+        run.startPage();
+        run.write(buildPeriodComparison(context, outcome.figures));
         outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done
                                                                           : ReportOutcome::Status::NoData;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

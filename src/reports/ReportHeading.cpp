@@ -9,13 +9,10 @@ namespace zelmora::reports {
 
 void buildHeading(output::ModelBuilder &b, const ReportContext &context, const ReportHeading &heading)
 {
-    output::Margins margins;
-    margins.top = 700;
-    b.margins(margins);
-    b.style = {};
-    b.style.size = 12;
-    b.style.bold = true;
+    b.margins(heading.margins);
+    b.style = {.size = 12, .bold = true, .align = heading.titleAlign};
     b.line(heading.title);
+    b.style.align = output::Align::Left;
     for (const QString &line : heading.lines)
         b.line(line);
     if (heading.period) {
@@ -27,12 +24,19 @@ void buildHeading(output::ModelBuilder &b, const ReportContext &context, const R
     }
     for (const QString &line : heading.afterPeriod)
         b.line(line);
-    b.space(200);
-    b.style.bold = false;
-    b.style.size = 10;
-    margins = {};
-    margins.left = heading.bodyLeftMargin;
-    b.margins(margins);
+    if (!heading.details.isEmpty()) {
+        b.style = {.size = 9, .spaceBefore = 40, .spaceAfter = 20};
+        for (const QString &line : heading.details)
+            b.line(line);
+    }
+    if (heading.exportBreak)
+        b.exportBreak();
+    b.space(heading.spaceAfter);
+    if (heading.bodyLeftMargin) {
+        b.style.bold = false;
+        b.style.size = 10;
+        b.margins({.left = *heading.bodyLeftMargin});
+    }
 }
 
 } // namespace zelmora::reports

@@ -55,8 +55,7 @@ template <MonthlyKind kind>
 ReportOutcome runMonthly(const ReportContext &context, const ReportRequest &request, output::ReportTarget &target,
                          const ReportOptions &options)
 {
-    WorkGrid workGrid;
-    return runMonthlyReport(context, kind, request.dates, workGrid, target, options);
+    return runMonthlyReport(context, kind, request.dates, target, options);
 }
 
 ReportOutcome runHourly(const ReportContext &context, const ReportRequest &request, output::ReportTarget &target,

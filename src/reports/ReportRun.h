@@ -11,6 +11,7 @@
 
 namespace zelmora::output {
 class ReportTarget;
+struct ReportModel;
 }
 
 namespace zelmora::reports {
@@ -28,6 +29,8 @@ struct ReportOptions
     DayProgress progress;
 };
 
+struct ReportContext;
+
 /// How a report run ended.
 struct ReportOutcome
 {
@@ -44,6 +47,9 @@ struct ReportOutcome
     bool forBox = false;
     /// The steps that failed during the run, in order; the front logs them.
     QList<Failure> failures;
+
+    /// Ends the run with status and message, the message told on the progress line.
+    void end(Status ended, const QString &why, const ReportContext &context);
 
     /// The logged names of the steps that failed, in order.
     QStringList failedSections() const;
@@ -64,12 +70,18 @@ struct ReportOutcome
     }
 };
 
-struct ReportContext;
+struct DateRange;
 
-/// What every report does around its own lines: refuses a second report
-/// on a target while one writes on it, checks the receipt printer, turns the busy cursor on,
-/// resets and starts the page, and on leaving ends the document, turns the
-/// busy cursor off and empties the flood bar, after a failure too.
+/// What the progress line says while a report adds up its figures; once the
+/// report is built it no longer holds.
+QString countingMessage();
+
+/// What every report does around its own part: refuses a second report on a
+/// target while one writes on it, checks the receipt printer, turns the busy
+/// cursor on, refuses a range that ends before it begins, runs the report's
+/// part as its section, resets and starts the page, and on leaving ends the
+/// document, turns the busy cursor off and empties the flood bar, after a
+/// failure too.
 class ReportRun
 {
 public:
@@ -78,33 +90,74 @@ public:
     /// on after a word on the progress line without writing to that device.
     enum class MissingPrinter { RefuseNotInstalled, RefuseNotSet, Warn };
 
-    ReportRun(const ReportContext &context, output::ReportTarget &target, const ReportOptions &options);
+    /// When a range that ends before it begins is refused, told on the
+    /// progress line: before the report's section, or as its first step. A
+    /// report of one date has no such range; the cashier report writes it empty.
+    enum class ReversedRange { Accepted, RefusedFirst, RefusedInSection };
+
+    /// The steps one report's runs take around its own part.
+    struct Steps
+    {
+        /// The section the report's own part runs as.
+        QString section;
+        MissingPrinter missingPrinter = MissingPrinter::Warn;
+        ReversedRange reversedRange = ReversedRange::Accepted;
+        /// The counting message is told as the section starts.
+        bool tellsCounting = false;
+        /// "資料統計完成" is told once the report is written.
+        bool tellsDone = false;
+        /// The mirror columns the page is reset for (none: a fresh target is
+        /// used as it comes).
+        std::optional<int> columns = std::nullopt;
+    };
+
+    /// Runs a report of the dates: body(run, outcome) is the report's own
+    /// part, run as the steps' section once the run is admitted and the
+    /// range was not refused.
+    template <typename Outcome = ReportOutcome, typename Body>
+    static Outcome run(const ReportContext &context, const DateRange &dates, output::ReportTarget &target,
+                       const ReportOptions &options, const Steps &steps, Body &&body)
+    {
+        Outcome outcome;
+        ReportRun run(context, target, options, steps);
+        if (!run.admit(outcome, dates))
+            return outcome;
+        outcome.runSection(steps.section, [&] {
+            if (run.enterSection(outcome, dates))
+                body(run, outcome);
+        });
+        return outcome;
+    }
+
     ~ReportRun();
     ReportRun(const ReportRun &) = delete;
     ReportRun &operator=(const ReportRun &) = delete;
 
-    /// False with the outcome refused when another report is running, or
-    /// when the printer is missing and missing says Refuse. Nothing else of
-    /// the report may run before it.
-    bool admit(ReportOutcome &outcome, MissingPrinter missing);
-
-    /// Resets the target for that many mirror columns (none: a fresh target
-    /// is used as it comes), names the device when it is there (else says so
-    /// on the progress line) and starts the document.
-    void startPage(std::optional<int> columns);
-
-    output::ReportTarget &target() const { return m_target; }
-    const ReportOptions &options() const { return m_options; }
-    /// The device the run checks and writes on.
-    const QString &device() const { return m_device; }
+    /// Resets the target for the steps' mirror columns, names the device when
+    /// it is there (else says so on the progress line) and starts the document.
+    void startPage();
+    /// Writes the report on the started page.
+    void write(output::ReportModel model);
 
 private:
+    ReportRun(const ReportContext &context, output::ReportTarget &target, const ReportOptions &options,
+              const Steps &steps);
+
+    /// False with the outcome refused when another report is running, when
+    /// the printer is missing and the steps refuse that, or when the steps
+    /// refuse a reversed range first. Nothing else of the report may run before it.
+    bool admit(ReportOutcome &outcome, const DateRange &dates);
+    /// The section's first steps; false when they refused the range.
+    bool enterSection(ReportOutcome &outcome, const DateRange &dates);
+    /// True, with the outcome refused and the reason told, when the range is
+    /// reversed and the steps refuse it at this point.
+    bool refusesRange(ReportOutcome &outcome, const DateRange &dates, ReversedRange at) const;
     /// The device's name, with the reason it cannot be reached when one is known.
     QString missingPrinterText() const;
 
     const ReportContext &m_context;
     output::ReportTarget &m_target;
-    const ReportOptions &m_options;
+    const Steps &m_steps;
     QString m_device;
     bool m_printerThere = false;
     /// Why a receipt-printer device cannot be reached, in the system's words.

@@ -2,6 +2,7 @@
 
 #include "ReportCommon.h"
 #include "ReportContext.h"
+#include "ReportHeading.h"
 #include "db/Connection.h"
 #include "db/Dates.h"
 #include "db/Lookups.h"
@@ -12,6 +13,9 @@ using namespace Qt::StringLiterals;
 namespace zelmora::reports {
 
 namespace {
+
+const ReportRun::Steps kSteps{.section = u"fmQN0213_PrintShiftRptS"_s,
+                              .missingPrinter = ReportRun::MissingPrinter::RefuseNotSet};
 
 // Reads the shift list into the totals; false when the list is empty.
 bool readShiftList(const ReportContext &context, const ShiftRequest &request, ShiftListTotals &totals)
@@ -86,22 +90,6 @@ bool isWholeDay(const ShiftRequest &request)
     return request.shownShiftName.toUpper() == u"SR"_s;
 }
 
-void buildHeading(output::ModelBuilder &b, const ReportContext &context, const ShiftRequest &request)
-{
-    output::Margins margins;
-    margins.left = 350;
-    margins.right = 350;
-    margins.top = 700;
-    b.margins(margins);
-    b.style = {};
-    b.style.size = 12;
-    b.style.bold = true;
-    b.line(b.model().title);
-    b.line(u"店名: "_s + context.storeName);
-    b.line(u"營業日期: "_s + context.displayDate(request.businessDate));
-    b.space(100);
-}
-
 void buildPayments(output::ModelBuilder &b, const ReportContext &context, const ShiftReportFigures &f)
 {
     const ShiftListTotals &t = f.list;
@@ -148,9 +136,8 @@ void buildClosing(output::ModelBuilder &b, const ReportContext &context, const S
     b.line(u"營業日: "_s + context.displayDate(date) + u"("_s + db::chineseWeekday(date) + u")"_s);
 }
 
-// Writes the report of a shift that has checks.
-void writeShift(const ReportContext &context, const ShiftRequest &request, ShiftOutcome &outcome,
-                output::ReportTarget &target)
+// The report of a shift that has checks; its summary and signature are read as it is built.
+output::ReportModel buildShift(const ReportContext &context, const ShiftRequest &request, ShiftOutcome &outcome)
 {
     ShiftReportFigures &f = outcome.figures;
     output::ReportModel model;
@@ -159,7 +146,13 @@ void writeShift(const ReportContext &context, const ShiftRequest &request, Shift
     model.dates = {{u"date"_s, request.businessDate}};
     model.exportColumns = std::nullopt;
     output::ModelBuilder b(model);
-    buildHeading(b, context, request);
+    ReportHeading heading;
+    heading.margins = {.left = 350, .right = 350, .top = 700};
+    heading.title = model.title;
+    heading.lines = {u"店名: "_s + context.storeName,
+                     u"營業日期: "_s + context.displayDate(request.businessDate)};
+    heading.spaceAfter = 100;
+    buildHeading(b, context, heading);
     f.summary = addShiftSummary(b, context, request, f.list.checkTotal, outcome.failures);
     buildPayments(b, context, f);
     lookUp(
@@ -167,7 +160,7 @@ void writeShift(const ReportContext &context, const ShiftRequest &request, Shift
         [&] { return db::getParamValue(context.db(), u"Sign0213"_s, f.signature); }, true);
     f.signature = f.signature.trimmed();
     buildClosing(b, context, request, f);
-    target.writeReport(std::move(model));
+    return model;
 }
 
 } // namespace
@@ -176,30 +169,24 @@ void writeShift(const ReportContext &context, const ShiftRequest &request, Shift
 ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &request, output::ReportTarget &target,
                             const ReportOptions &options)
 {
-    ShiftOutcome outcome;
     ShiftRequest shift = request;
     shift.shiftID = request.shiftID.trimmed();
     if (shift.shiftID.isEmpty()) {
-        outcome.status = ReportOutcome::Status::Refused;
-        outcome.message = u"請選擇班別"_s;
-        context.tell(outcome.message);
-        return outcome;
+        ShiftOutcome refused;
+        refused.end(ReportOutcome::Status::Refused, u"請選擇班別"_s, context);
+        return refused;
     }
-    ReportRun run(context, target, options);
-    if (!run.admit(outcome, ReportRun::MissingPrinter::RefuseNotSet))
-        return outcome;
-    outcome.runSection(u"fmQN0213_PrintShiftRptS"_s, [&] {
+    const DateRange day{shift.businessDate, shift.businessDate};
+    return ReportRun::run<ShiftOutcome>(context, day, target, options, kSteps, [&](ReportRun &run,
+                                                                                 ShiftOutcome &outcome) {
         if (!readShift(context, shift, outcome.figures, outcome.failures)) {
-            outcome.status = ReportOutcome::Status::NoData;
-            outcome.message = u"沒有找到該班次資料.."_s;
-            context.tell(outcome.message);
+            outcome.end(ReportOutcome::Status::NoData, u"沒有找到該班次資料.."_s, context);
             return;
         }
-        run.startPage(std::nullopt);
-        writeShift(context, shift, outcome, target);
+        run.startPage();
+        run.write(buildShift(context, shift, outcome));
         outcome.status = ReportOutcome::Status::Done;
     });
-    return outcome;
 }
 
 } // namespace zelmora::reports

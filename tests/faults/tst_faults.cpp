@@ -87,7 +87,6 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
     options.printerName = device;
     const QDate businessDate = db::readDate(kBusinessDate);
     const reports::DateRange range{db::readDate(kFirstDay), businessDate};
-    reports::WorkGrid workGrid;
     reports::ReportOutcome outcome;
     switch (report) {
     case Report::Daily:
@@ -101,13 +100,13 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
         return shift.status == Status::Done;
     }
     case Report::F:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, target, options);
         break;
     case Report::H:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, range, target, options);
         break;
     case Report::P:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, workGrid, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, target, options);
         break;
     }
     startup::tellOutcome(outcome);

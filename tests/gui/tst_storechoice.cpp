@@ -359,6 +359,13 @@ private Q_SLOTS:
         QVERIFY(!late.text.contains(u"A 資料至"_s));
         QCOMPARE(m_ui.progress.caption(), u"B-2 資料至 2024/05/27"_s);
 
+        // A range that ends before it begins is refused in words, as for one store.
+        child<QLineEdit>(u"txtDateB"_s)->setText(u"2024/05/27"_s);
+        child<QLineEdit>(u"txtDateE"_s)->setText(u"2024/05/20"_s);
+        QVERIFY(!pressForPreview(u"cmdPrintF"_s).shown);
+        QCOMPARE(m_ui.progress.caption(), u"結束日期比開始日期小, 請檢查"_s);
+        QVERIFY(m_ui.boxes.isEmpty());
+
         chooseInWindow(u"A"_s);
         for (const QString &name : {u"cmdPrintShiftRpt"_s, u"cmdPrintHourlyS"_s}) {
             QVERIFY(child<QPushButton>(name)->isEnabled());

@@ -75,17 +75,16 @@ struct Job
         const reports::ReportContext context = contextOn(*connection, businessDate, setup);
         const reports::ReportOptions pdf{u"PDF"_s, {}};
         output::ReportTarget target;
-        reports::WorkGrid grid;
         bool complete = false;
         switch (kind) {
         case Kind::Daily:
             complete = reports::runDailyReport(context, day, target, pdf).complete();
             break;
         case Kind::MonthlyH:
-            complete = reports::runMonthlyReport(context, reports::MonthlyKind::H, month, grid, target, pdf).complete();
+            complete = reports::runMonthlyReport(context, reports::MonthlyKind::H, month, target, pdf).complete();
             break;
         case Kind::MonthlyP:
-            complete = reports::runMonthlyReport(context, reports::MonthlyKind::P, month, grid, target, pdf).complete();
+            complete = reports::runMonthlyReport(context, reports::MonthlyKind::P, month, target, pdf).complete();
             break;
         case Kind::Shift:
             complete = reports::runShiftReport(context, {day, u"1"_s, QString(), QString()}, target, pdf).complete();

@@ -165,12 +165,27 @@ private:
         return lines;
     }
 
-    static QStringList gridRows(const reports::WorkGrid &grid)
+    // The range's days as the sales reports read them, "MM/dd|net|customers|average|expenses",
+    // and their total.
+    static QStringList salesRows(const reports::SalesMonth &month)
     {
+        const auto row = [](const QString &label, const reports::MonthDay &day) {
+            return QStringList{label, day.net.toPlainString(), day.customers.toPlainString(),
+                               day.average.toPlainString(), day.expenses.toPlainString()}
+                .join(u'|');
+        };
         QStringList rows;
-        for (int i = 0; i < grid.rowCount(); ++i)
-            rows.append(grid.row(i).cells.join(u'|') + u"#"_s + grid.row(i).tag);
+        for (const reports::MonthDay &day : month.days)
+            rows.append(row(day.date.toString(u"MM/dd"_s), day));
+        rows.append(row(u"總合計"_s, reports::monthTotal(month)));
         return rows;
+    }
+
+    static reports::SalesMonth readMonth(const QString &from, const QString &to)
+    {
+        reports::SalesMonth month;
+        reports::readSalesMonth(startup::reportContext(), range(from, to), {}, month);
+        return month;
     }
 
     static void compareCsv(const QByteArray &actual, const QByteArray &expected)
@@ -191,22 +206,20 @@ private:
 
     // Report "F", "H" or "P" of the range.
     static reports::ReportOutcome runReport(const QString &report, const QString &from, const QString &to,
-                                            reports::WorkGrid &grid, output::ReportTarget &target,
-                                            const reports::ReportOptions &options = {})
+                                            output::ReportTarget &target, const reports::ReportOptions &options = {})
     {
         const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
                                           : report == u"H"_s ? reports::MonthlyKind::H
                                                              : reports::MonthlyKind::P;
         const reports::ReportOutcome outcome =
-            reports::runMonthlyReport(startup::reportContext(), kind, range(from, to), grid, target, options);
+            reports::runMonthlyReport(startup::reportContext(), kind, range(from, to), target, options);
         startup::tellOutcome(outcome);
         return outcome;
     }
 
     static reports::ReportOutcome runCashier(const QString &from, const QString &to, output::ReportTarget &target)
     {
-        reports::WorkGrid unused;
-        return runReport(u"P"_s, from, to, unused, target);
+        return runReport(u"P"_s, from, to, target);
     }
 
     // Written, as the window then shows it: a range without checks too.
@@ -268,51 +281,48 @@ private Q_SLOTS:
 
     void cleanup() { m_globals.reset(); }
 
-    void workGrid_data()
+    void salesDays_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("anyChecks");
         QTest::addColumn<QStringList>("rows");
 
-        const QString head5 = u"5月  |營業淨額|客數|客單價|支出#"_s;
-        QTest::newRow("four days across the month end") << u"2024/05/30"_s << u"2024/06/02"_s << 100
-                                                        << QStringList{head5,
-                                                                       u"05/30(四)|590|3|196.67|-35#D"_s,
-                                                                       u"05/31(五)|0|0|0|0#D"_s,
-                                                                       u"06/01(六)|1334|5|266.8|0#D"_s,
-                                                                       u"06/02(日)|500|0|0|0#D"_s,
-                                                                       u"總合計|2424|8|303|-35#Total"_s};
+        QTest::newRow("four days across the month end")
+            << u"2024/05/30"_s << u"2024/06/02"_s << 100 << true
+            << QStringList{u"05/30|590|3|196.67|-35"_s, u"05/31|0|0|0|0"_s, u"06/01|1334|5|266.8|0"_s,
+                           u"06/02|500|0|0|0"_s, u"總合計|2424|8|303|-35"_s};
         QTest::newRow("begin equal to end: the total's average has no decimals")
-            << u"2024/05/30"_s << u"2024/05/30"_s << 100
-            << QStringList{head5, u"30(四)|590|3|196.67|-35#D"_s, u"總合計|590|3|196|-35#Total"_s};
-        QTest::newRow("a day without checks: zeros, no total average")
-            << u"2024/05/31"_s << u"2024/05/31"_s << 100
-            << QStringList{head5, u"31(五)|0|0|0|0#D"_s, u"總合計|0|0||0#Total"_s};
+            << u"2024/05/30"_s << u"2024/05/30"_s << 100 << true
+            << QStringList{u"05/30|590|3|196.67|-35"_s, u"總合計|590|3|196|-35"_s};
+        QTest::newRow("a day without checks: zeros")
+            << u"2024/05/31"_s << u"2024/05/31"_s << 100 << false
+            << QStringList{u"05/31|0|0|0|0"_s, u"總合計|0|0|0|0"_s};
         QTest::newRow("at 80% customers stay and the average falls")
-            << u"2024/05/30"_s << u"2024/05/30"_s << 80
-            << QStringList{head5, u"30(四)|472|3|157.33|-28#D"_s, u"總合計|472|3|157|-28#Total"_s};
-        QTest::newRow("days 1 to 9 with a leading blank; the month of the begin date")
-            << u"2024/06/01"_s << u"2024/06/02"_s << 100
-            << QStringList{u"6月  |營業淨額|客數|客單價|支出#"_s, u" 1(六)|1334|5|266.8|0#D"_s,
-                           u" 2(日)|500|0|0|0#D"_s, u"總合計|1834|5|366|0#Total"_s};
+            << u"2024/05/30"_s << u"2024/05/30"_s << 80 << true
+            << QStringList{u"05/30|472|3|157.33|-28"_s, u"總合計|472|3|157|-28"_s};
+        QTest::newRow("two days of June: a voided check's sale counts")
+            << u"2024/06/01"_s << u"2024/06/02"_s << 100 << true
+            << QStringList{u"06/01|1334|5|266.8|0"_s, u"06/02|500|0|0|0"_s, u"總合計|1834|5|366|0"_s};
     }
 
-    void workGrid()
+    void salesDays()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(int, rate);
+        QFETCH(bool, anyChecks);
         QFETCH(QStringList, rows);
         app().report.viewRatePercent = rate;
         Fixture fx(newDatabasePath());
         fx.fourDays();
 
-        reports::WorkGrid grid;
-        grid.addRow({u"前一次"_s}, u"D"_s);
-        QVERIFY(!reports::fillMonthGrid(startup::reportContext(), range(from, to), grid));
+        const reports::SalesMonth month = readMonth(from, to);
+        QVERIFY(month.complete);
+        QCOMPARE(month.anyChecks, anyChecks);
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(gridRows(grid), rows);
+        QCOMPARE(salesRows(month), rows);
     }
 
     void goldenF()
@@ -320,8 +330,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        reports::WorkGrid grid;
-        QVERIFY(runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target).complete());
+        QVERIFY(runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(target.title, u"TM88月報表 (F)"_s);
         QVERIFY(target.saveVisible());
@@ -342,8 +351,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        reports::WorkGrid grid;
-        QVERIFY(runReport(u"H"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target).complete());
+        QVERIFY(runReport(u"H"_s, u"2024/05/30"_s, u"2024/06/02"_s, target).complete());
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(target.title, u"TM88月報表 (H)"_s);
         QCOMPARE(target.mirror.columnCount(), 4);
@@ -364,8 +372,7 @@ private Q_SLOTS:
         fx.item(u"B"_s, u"2024/07/03"_s, u"1||麵|503|1|503"_s);
 
         output::ReportTarget target;
-        reports::WorkGrid grid;
-        QVERIFY(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/03"_s, grid, target).complete());
+        QVERIFY(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/03"_s, target).complete());
         // 1005 over 2 days is 503, 7 customers over 2 days 4; 503 / 4 = 125.75 gives 126.
         QCOMPARE(mirror(target).mid(4),
                  QStringList({u" 1(一)|502|3|167.33"_s, u" 2(二)|0|0|0"_s, u" 3(三)|503|4|125.75"_s,
@@ -376,8 +383,7 @@ private Q_SLOTS:
     {
         Fixture fx(newDatabasePath());
         output::ReportTarget target;
-        reports::WorkGrid grid;
-        QCOMPARE(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/01"_s, grid, target).status,
+        QCOMPARE(runReport(u"H"_s, u"2024/07/01"_s, u"2024/07/01"_s, target).status,
                  reports::ReportOutcome::Status::NoData);
         QCOMPARE(mirror(target).mid(4), QStringList({u" 1(一)|0|0|0"_s, u"總合計|0|0|"_s, u"平均|0|0|0"_s}));
     }
@@ -408,11 +414,10 @@ private Q_SLOTS:
 
         output::ReportTarget target;
         const QString deviceBefore = target.page.deviceName();
-        reports::WorkGrid grid;
         reports::ReportOptions options;
         QList<std::pair<int, int>> told;
         options.progress = [&told](int day, int days) { told.append({day, days}); };
-        QVERIFY(runReport(report, u"2024/05/30"_s, u"2024/06/02"_s, grid, target, options).complete());
+        QVERIFY(runReport(report, u"2024/05/30"_s, u"2024/06/02"_s, target, options).complete());
 
         QCOMPARE(m_ui.progress.captions, captions);
         QVERIFY(m_ui.boxes.isEmpty());
@@ -448,14 +453,13 @@ private Q_SLOTS:
         const QString to = u"2024/06/02"_s;
 
         output::ReportTarget target;
-        reports::WorkGrid grid;
         QList<reports::ReportOutcome> second;
         reports::ReportOptions options;
         options.progress = [&](int day, int) {
             if (day == 2)
-                second.append(runReport(report, from, to, grid, target));
+                second.append(runReport(report, from, to, target));
         };
-        QVERIFY(runReport(report, from, to, grid, target, options).complete());
+        QVERIFY(runReport(report, from, to, target, options).complete());
         QCOMPARE(second.size(), 1);
         QCOMPARE(second.first().status, reports::ReportOutcome::Status::Refused);
 
@@ -467,8 +471,7 @@ private Q_SLOTS:
         QCOMPARE(rows.filter(day).size(), 4);
 
         output::ReportTarget alone;
-        reports::WorkGrid aloneGrid;
-        QVERIFY(runReport(report, from, to, aloneGrid, alone).complete());
+        QVERIFY(runReport(report, from, to, alone).complete());
         QCOMPARE(rows, mirror(alone));
         QCOMPARE(output::receiptText(target.page), output::receiptText(alone.page));
     }
@@ -499,9 +502,8 @@ private Q_SLOTS:
             }
         };
         output::ReportTarget target;
-        reports::WorkGrid grid;
         const reports::ReportOutcome outcome =
-            runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), grid, target, options);
+            runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), target, options);
         QVERIFY2(outcome.failedSections().contains(logged), qPrintable(outcome.failedSections().join(u", "_s)));
         QVERIFY(floodAtLoss > 0);
         QCOMPARE(m_ui.progress.flood(), 0);
@@ -523,39 +525,47 @@ private Q_SLOTS:
         QFETCH(QString, report);
         Fixture fx(newDatabasePath());
         fx.fourDays();
+        // A statement run all the same would fail.
+        fx.exec(u"DROP TABLE ORDERI"_s);
         output::ReportTarget target;
         target.title = u"前一份報表"_s;
-        reports::WorkGrid grid;
-        grid.addRow({u"前一次"_s}, u"D"_s);
-        const reports::ReportOutcome outcome = runReport(report, u"2024/06/02"_s, u"2024/05/30"_s, grid, target);
+        int daysRead = 0;
+        reports::ReportOptions options;
+        options.progress = [&daysRead](int, int) { ++daysRead; };
+        const reports::ReportOutcome outcome =
+            runReport(report, u"2024/06/02"_s, u"2024/05/30"_s, target, options);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Refused);
         QCOMPARE(outcome.message, u"結束日期比開始日期小, 請檢查"_s);
 
         QCOMPARE(m_ui.progress.captions, QStringList{u"結束日期比開始日期小, 請檢查"_s});
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
         QVERIFY(m_ui.boxes.isEmpty());
-        QCOMPARE(gridRows(grid), QStringList{u"前一次#D"_s}); // nothing queried
+        QVERIFY(outcome.failures.isEmpty());
+        QCOMPARE(daysRead, 0);
         QCOMPARE(target.mirror.rowCount(), 0);
         QCOMPARE(target.title, u"前一份報表"_s);
     }
 
     // The range is read before its day rows are built, so a database error
     // leaves none of them written.
-    void failureInsideTheWorkGrid()
+    void failureLeavesNoDayRows()
     {
         Fixture fx(newDatabasePath());
         fx.fourDays();
         fx.exec(u"DROP TABLE ORDERI"_s);
         output::ReportTarget target;
-        reports::WorkGrid grid;
         // The report goes on and prints the rows written so far, without a total row.
-        const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, grid, target);
+        const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, target);
         QVERIFY(shown(outcome));
         QCOMPARE(outcome.failedSections(), QStringList{u"QryMonthRPT"_s});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
         QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
-        QCOMPARE(grid.row(grid.rowCount() - 1).tag, grid.rowCount() == 1 ? QString() : u"D"_s);
+        const auto [table, chart] = tableAndChart(target.model);
+        QVERIFY(table);
+        QVERIFY(table->rows.isEmpty());
+        QVERIFY(table->totals.isEmpty());
+        QVERIFY(!chart);
     }
 
     void salesChart_data()
@@ -581,8 +591,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         fx.fourDays();
         output::ReportTarget target;
-        reports::WorkGrid grid;
-        QVERIFY(runReport(report, from, to, grid, target).complete());
+        QVERIFY(runReport(report, from, to, target).complete());
         const auto [table, chart] = tableAndChart(target.model);
         QVERIFY(table);
         QVERIFY2(chart, "no chart after the day table");
@@ -611,8 +620,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         for (const QString &report : {u"F"_s, u"H"_s, u"P"_s}) {
             output::ReportTarget target;
-            reports::WorkGrid grid;
-            QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, grid, target).status,
+                QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, target).status,
                      reports::ReportOutcome::Status::NoData);
             const output::Chart *chart = tableAndChart(target.model).second;
             QVERIFY(chart);
@@ -875,12 +883,9 @@ private Q_SLOTS:
         fx.storedItem(u"S"_s, stored, u"1||折扣|-300|1|-300"_s);
         fx.storedItem(u"S"_s, stored, u"||支出-代購|-700|1|-700"_s);
 
-        reports::WorkGrid grid;
-        QVERIFY(!reports::fillMonthGrid(startup::reportContext(), range(u"2024/05/30"_s, u"2024/06/01"_s), grid));
-        // A range across a month names the month with each day, so that days of two months never look alike.
-        QCOMPARE(gridRows(grid), QStringList({u"5月  |營業淨額|客數|客單價|支出#"_s, u"05/30(四)|0|0|0|0#D"_s,
-                                              u"05/31(五)|185|2|92.5|-30#D"_s, u"06/01(六)|0|0|0|0#D"_s,
-                                              u"總合計|185|2|92|-30#Total"_s}));
+        QCOMPARE(salesRows(readMonth(u"2024/05/30"_s, u"2024/06/01"_s)),
+                 QStringList({u"05/30|0|0|0|0"_s, u"05/31|185|2|92.5|-30"_s, u"06/01|0|0|0|0"_s,
+                              u"總合計|185|2|92|-30"_s}));
 
         output::ReportTarget target;
         QVERIFY(runCashier(u"2024/05/30"_s, u"2024/06/01"_s, target).complete());
@@ -906,24 +911,27 @@ private Q_SLOTS:
         const QString from = begin.toString(u"yyyy/MM/dd"_s);
         const QString to = end.toString(u"yyyy/MM/dd"_s);
 
-        reports::WorkGrid grid;
         reports::ReportOptions options;
         QList<int> told;
         options.progress = [&told](int day, int) { told.append(day); };
         output::ReportTarget sales;
-        QVERIFY(runReport(u"F"_s, from, to, grid, sales, options).complete());
-        QCOMPARE(grid.rowCount(), days + 2);
+        QVERIFY(runReport(u"F"_s, from, to, sales, options).complete());
+        const output::Table *table = tableAndChart(sales.model).first;
+        QVERIFY(table);
+        QCOMPARE(table->rows.size(), days);
         int withSales = 0;
         for (int n = 1; n <= days; ++n) {
-            const QString net = grid.row(n).cells.at(1);
-            if (net != u"0"_s) {
-                QCOMPARE(net, QString::number(n));
+            const Decimal net = table->rows.at(n - 1).at(1).value;
+            if (!net.isZero()) {
+                QCOMPARE(net.toPlainString(), QString::number(n));
                 ++withSales;
             }
         }
         QCOMPARE(withSales, 4);
-        QCOMPARE(grid.row(days + 1).cells.mid(1, 2),
-                 QStringList({QString::number(1 + 2 * reports::kDaysPerStatement + 1 + days), u"4"_s}));
+        QCOMPARE(table->totals.size(), 1);
+        QCOMPARE(table->totals.first().at(1).value.toPlainString(),
+                 QString::number(1 + 2 * reports::kDaysPerStatement + 1 + days));
+        QCOMPARE(table->totals.first().at(2).value.toPlainString(), u"4"_s);
         QCOMPARE(told.size(), days);
         QCOMPARE(told.last(), days);
 
@@ -954,9 +962,10 @@ private Q_SLOTS:
         app().report.viewRatePercent = 80;
 
         output::ReportTarget monthly;
-        reports::WorkGrid grid;
-        QVERIFY(runReport(u"F"_s, u"2024/05/01"_s, u"2024/05/31"_s, grid, monthly).complete());
-        QCOMPARE(grid.rowCount(), 33);
+        QVERIFY(runReport(u"F"_s, u"2024/05/01"_s, u"2024/05/31"_s, monthly).complete());
+        const output::Table *table = tableAndChart(monthly.model).first;
+        QVERIFY(table);
+        QCOMPARE(table->rows.size(), 31);
         int daysWithSales = 0;
         for (int day = 1; day <= 31; ++day) {
             output::ReportTarget daily;
@@ -964,7 +973,7 @@ private Q_SLOTS:
             QVERIFY(outcome.complete());
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY(figures.summary.written);
-            QCOMPARE(grid.row(day).cells.at(1), figures.summary.net.toPlainString());
+            QCOMPARE(table->rows.at(day - 1).at(1).value.toPlainString(), figures.summary.net.toPlainString());
             if (!figures.summary.net.isZero())
                 ++daysWithSales;
         }

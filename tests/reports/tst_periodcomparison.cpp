@@ -218,14 +218,15 @@ private Q_SLOTS:
         context.viewRatePercent = 73;
 
         const reports::DateRange month = range(u"2024/05/01"_s, u"2024/05/31"_s);
-        reports::WorkGrid grid;
-        QVERIFY(!reports::fillMonthGrid(startup::reportContext(), month, grid));
-        const QStringList total = grid.row(grid.rowCount() - 1).cells;
+        reports::SalesMonth days;
+        reports::readSalesMonth(startup::reportContext(), month, {}, days);
+        QVERIFY(days.complete);
+        const reports::MonthDay total = reports::monthTotal(days);
         const reports::PeriodFigures figures = reports::readPeriodFigures(context, month);
-        QCOMPARE(figures.net.toPlainString(), total.at(1));
-        QCOMPARE(figures.customers.toPlainString(), total.at(2));
-        QCOMPARE(figures.average.toPlainString(), total.at(3));
-        QCOMPARE(figures.expenses.toPlainString(), total.at(4));
+        QCOMPARE(figures.net.toPlainString(), total.net.toPlainString());
+        QCOMPARE(figures.customers.toPlainString(), total.customers.toPlainString());
+        QCOMPARE(figures.average.toPlainString(), total.average.toPlainString());
+        QCOMPARE(figures.expenses.toPlainString(), total.expenses.toPlainString());
         QCOMPARE(figures.dailyNet.size(), 31);
         QVERIFY(figures.checks > 0);
     }

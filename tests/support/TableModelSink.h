@@ -9,10 +9,9 @@
 
 namespace zelmora::support {
 
-/// A grid of texts without a window: the hidden grids that reports fill and
-/// read back (the monthly work grid). It keeps the grid's notions of fixed
-/// heading rows, a current row and a data value per row, and is a table model
-/// so that a view can show it when wanted.
+/// A grid of texts without a window, for loadGrid to fill. It keeps the
+/// grid's notions of fixed heading rows, a current row and a data value per
+/// row, and is a table model so that a view can show it when wanted.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
