@@ -13,7 +13,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintS_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::DailyReport,
                               .missingPrinter = ReportRun::MissingPrinter::RefuseNotInstalled,
                               .columns = 12,
                               .separators = u"#;"_s};
@@ -70,20 +70,20 @@ DailyReportFigures readDailyReport(const ReportContext &context, const QDate &op
 {
     DailyReportFigures out;
     const QString date = context.sqlDate(opDate);
-    const auto failure = attempt(u"fmQN0301_PrintDailyRptS"_s, [&] {
+    const auto failure = attempt(FailedStep::DayFigures, [&] {
         if (!hasChecks(context, date) && !context.isBusinessDate(opDate))
             return;
         out.checkTotal = context.scaled(context.readSum(
             u"Select sum(checkamt) as sumCheckAmt from ocheck"_s + u" Where OPDate = "_s + date
                 + u"   and delmark <> 'X'  "_s,
             u"sumCheckAmt"_s));
-        if (const auto f = attempt(u"fmQN0301_DailySummary"_s,
+        if (const auto f = attempt(FailedStep::DailySummary,
                                    [&] { out.summary = readDailySummary(context, opDate, out.checkTotal, failures); })) {
             out.summary.failed = true;
             failures.append(*f);
         }
         readCounts(context, date, out);
-        if (const auto f = attempt(u"fmQN0301_PrintPayTypeSum"_s,
+        if (const auto f = attempt(FailedStep::PaymentTypes,
                                    [&] { out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures); })) {
             out.payTypes.failed = true;
             failures.append(*f);

@@ -17,9 +17,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QString kQueryName = u"QryHourlyRPT"_s;
-
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintHourly_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::HourlyReport,
                               .reversedRange = ReportRun::ReversedRange::RefusedFirst,
                               .tellsCounting = true,
                               .tellsDone = true,
@@ -190,7 +188,7 @@ HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &ran
 {
     return ReportRun::run<HourlyOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
                                                                                       HourlyOutcome &outcome) {
-        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readHourlySales(context, range); }))
+        if (!outcome.runSection(FailedStep::HoursSales, [&] { outcome.figures = readHourlySales(context, range); }))
             return;
         if (outcome.figures.openSpan().isEmpty()) {
             outcome.end(ReportOutcome::Status::NoData, u"沒有交易資料"_s, context);

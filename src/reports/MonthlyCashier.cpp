@@ -18,7 +18,7 @@ namespace {
 
 const QColor kYellow = output::vbColor(65535);
 
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintTM88J_Click"_s, .columns = 10, .separators = u"|;"_s};
+const ReportRun::Steps kSteps{.section = FailedStep::CashierReport, .columns = 10, .separators = u"|;"_s};
 
 struct CashierMonth
 {
@@ -131,7 +131,7 @@ ReportOutcome runCashierReport(const ReportContext &context, const DateRange &ra
         run.startPage();
         CashierMonth month;
         std::array<QString, 4> &n = month.names;
-        lookUp(outcome.failures, u"fdQN3_getMainPayType"_s,
+        lookUp(outcome.failures, FailedStep::PaymentTypeNames,
                [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
         readCashierMonth(context, range, options.progress, month);
         run.write(buildCashierReport(context, range, month));

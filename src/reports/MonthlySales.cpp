@@ -27,14 +27,14 @@ struct SalesLayout
 
 // Report H leaves the progress line saying it counts.
 const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 700, false,
-                           {.section = u"fmZelmora_cmdPrintF_Click"_s,
+                           {.section = FailedStep::MonthlyReportF,
                             .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                             .tellsCounting = true,
                             .tellsDone = true,
                             .columns = 4,
                             .separators = u"|;"_s}};
 const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true,
-                           {.section = u"fmZelmora_cmdPrintH_Click"_s,
+                           {.section = FailedStep::MonthlyReportH,
                             .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                             .tellsCounting = true,
                             .tellsDone = false,
@@ -151,7 +151,7 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
     const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
     return ReportRun::run(context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
         SalesMonth month;
-        if (const auto f = attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, options.progress, month); }))
+        if (const auto f = attempt(FailedStep::DaysSales, [&] { readSalesMonth(context, range, options.progress, month); }))
             outcome.failures.append(*f);
         run.startPage();
         run.write(buildSalesReport(context, layout, kind, range, month));

@@ -16,9 +16,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QString kQueryName = u"QryCompareRPT"_s;
-
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintCompare_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::PeriodComparison,
                               .reversedRange = ReportRun::ReversedRange::RefusedFirst,
                               .tellsCounting = true,
                               .tellsDone = true,
@@ -179,7 +177,7 @@ ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRa
 {
     return ReportRun::run<ComparisonOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
                                                                                           ComparisonOutcome &outcome) {
-        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); }))
+        if (!outcome.runSection(FailedStep::ComparedPeriods, [&] { outcome.figures = readComparedPeriods(context, range); }))
             return;
         run.startPage();
         run.write(buildPeriodComparison(context, outcome.figures));

@@ -14,7 +14,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const ReportRun::Steps kSteps{.section = u"fmQN0213_PrintShiftRptS"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::ShiftReport,
                               .missingPrinter = ReportRun::MissingPrinter::RefuseNotSet,
                               .separators = u"#;"_s};
 
@@ -79,9 +79,9 @@ bool readShift(const ReportContext &context, const ShiftRequest &request, ShiftR
                QList<Failure> &failures)
 {
     f.shiftName = request.shiftID;
-    lookUp(failures, u"getShiftName"_s, [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
+    lookUp(failures, FailedStep::ShiftName, [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
     std::array<QString, 4> &n = f.paymentNames;
-    lookUp(failures, u"fdQN3_getMainPayType"_s,
+    lookUp(failures, FailedStep::PaymentTypeNames,
            [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
     return readShiftList(context, request, f.list);
 }
@@ -157,7 +157,7 @@ output::ReportModel buildShift(const ReportContext &context, const ShiftRequest 
     f.summary = addShiftSummary(b, context, request, f.list.checkTotal, outcome.failures);
     buildPayments(b, context, f);
     lookUp(
-        outcome.failures, u"getParamValue"_s,
+        outcome.failures, FailedStep::SignatureLine,
         [&] { return db::getParamValue(context.db(), u"Sign0213"_s, f.signature); }, true);
     f.signature = f.signature.trimmed();
     buildClosing(b, context, request, f);

@@ -480,15 +480,15 @@ private Q_SLOTS:
     void floodBarEmptyAfterAFailure_data()
     {
         QTest::addColumn<QString>("report");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("F") << u"F"_s << u"QryMonthRPT"_s;
-        QTest::newRow("H") << u"H"_s << u"QryMonthRPT"_s;
-        QTest::newRow("P") << u"P"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
+        QTest::addColumn<FailedStep>("failed");
+        QTest::newRow("F") << u"F"_s << FailedStep::DaysSales;
+        QTest::newRow("H") << u"H"_s << FailedStep::DaysSales;
+        QTest::newRow("P") << u"P"_s << FailedStep::CashierReport;
     }
     void floodBarEmptyAfterAFailure()
     {
         QFETCH(QString, report);
-        QFETCH(QString, logged);
+        QFETCH(FailedStep, failed);
         Fixture fx(newDatabasePath());
         const QDate begin(2021, 1, 1);
         const QDate end = begin.addDays(reports::kDaysPerStatement + 4);
@@ -504,7 +504,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::ReportOutcome outcome =
             runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), target, options);
-        QVERIFY2(outcome.failedSections().contains(logged), qPrintable(outcome.failedSections().join(u", "_s)));
+        QVERIFY(outcome.failedSteps().contains(failed));
         QVERIFY(floodAtLoss > 0);
         QCOMPARE(m_ui.progress.flood(), 0);
         // The error box turns the busy cursor off first; the run leaves it off.
@@ -557,7 +557,7 @@ private Q_SLOTS:
         // The report goes on and prints the rows written so far, without a total row.
         const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, target);
         QVERIFY(shown(outcome));
-        QCOMPARE(outcome.failedSections(), QStringList{u"QryMonthRPT"_s});
+        QCOMPARE(outcome.failedSteps(), QList<FailedStep>{FailedStep::DaysSales});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
         QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
