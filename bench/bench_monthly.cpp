@@ -215,11 +215,12 @@ double reportMs(const QDate &first, Totals *totals)
     output::ReportTarget target;
     QElapsedTimer timer;
     timer.start();
-    const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, target);
+    const reports::ReportOutcome outcome = reports::runMonthlyReport(
+        startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, target);
     const double ms = timer.nsecsElapsed() / 1e6;
     const output::Table *days = dayTable(target.model);
-    if (!outcome.complete() || !days || days->rows.size() != first.daysTo(kLastDay) + 1 || days->totals.isEmpty()) {
+    if (!outcome.complete() || !days || days->rows.size() != first.daysTo(kLastDay) + 1 ||
+        days->totals.isEmpty()) {
         QStringList failed;
         for (FailedStep step : outcome.failedSteps())
             failed.append(describe(step));

@@ -259,8 +259,9 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
     return {Cell::text(label), amount(figures.cashier.cash), amount(others), amount(figures.cashier.total)};
 }
 
-output::ReportModel buildReport(const reports::ReportContext &context, ChainKind kind, const ChainLayout &layout,
-                                const reports::DateRange &range, const ChainFigures &figures)
+output::ReportModel buildReport(const reports::ReportContext &context, ChainKind kind,
+                                const ChainLayout &layout, const reports::DateRange &range,
+                                const ChainFigures &figures)
 {
     output::ReportModel model;
     model.kind = layout.kind;
@@ -312,8 +313,8 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
                                  .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                                  .columns = 4,
                                  .separators = u"|;"_s};
-    reports::ReportOutcome outcome =
-        ReportRun::run(context, range, target, options, steps, [&](ReportRun &run, reports::ReportOutcome &result) {
+    reports::ReportOutcome outcome = ReportRun::run(
+        context, range, target, options, steps, [&](ReportRun &run, reports::ReportOutcome &result) {
             const ChainFigures figures = readChainFigures(context.db(), choice, range);
             run.startPage();
             run.write(buildReport(context, kind, layout, range, figures));

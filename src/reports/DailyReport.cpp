@@ -77,14 +77,16 @@ DailyReportFigures readDailyReport(const ReportContext &context, const QDate &op
             u"Select sum(checkamt) as sumCheckAmt from ocheck"_s + u" Where OPDate = "_s + date
                 + u"   and delmark <> 'X'  "_s,
             u"sumCheckAmt"_s));
-        if (const auto f = attempt(FailedStep::DailySummary,
-                                   [&] { out.summary = readDailySummary(context, opDate, out.checkTotal, failures); })) {
+        if (const auto f = attempt(FailedStep::DailySummary, [&] {
+                out.summary = readDailySummary(context, opDate, out.checkTotal, failures);
+            })) {
             out.summary.failed = true;
             failures.append(*f);
         }
         readCounts(context, date, out);
-        if (const auto f = attempt(FailedStep::PaymentTypes,
-                                   [&] { out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures); })) {
+        if (const auto f = attempt(FailedStep::PaymentTypes, [&] {
+                out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures);
+            })) {
             out.payTypes.failed = true;
             failures.append(*f);
         }
@@ -147,21 +149,21 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
 DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, output::ReportTarget &target,
                             const ReportOptions &options)
 {
-    return ReportRun::run<DailyOutcome>(context, {opDate, opDate}, target, options, kSteps, [&](ReportRun &run,
-                                                                                            DailyOutcome &outcome) {
-        run.startPage();
-        outcome.figures = readDailyReport(context, opDate, outcome.failures);
-        const DailyReportFigures &figures = outcome.figures;
-        if (figures.written && !figures.summary.hasSums && !figures.summary.failed)
-            context.tell(kNoChecks);
-        if (figures.written) {
-            run.write(buildDailyReport(context, opDate, figures));
-        } else if (outcome.failures.isEmpty()) {
-            context.tell(kNoChecks);
-            run.write(noChecksPage());
-        }
-        outcome.status = figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run<DailyOutcome>(
+        context, {opDate, opDate}, target, options, kSteps, [&](ReportRun &run, DailyOutcome &outcome) {
+            run.startPage();
+            outcome.figures = readDailyReport(context, opDate, outcome.failures);
+            const DailyReportFigures &figures = outcome.figures;
+            if (figures.written && !figures.summary.hasSums && !figures.summary.failed)
+                context.tell(kNoChecks);
+            if (figures.written) {
+                run.write(buildDailyReport(context, opDate, figures));
+            } else if (outcome.failures.isEmpty()) {
+                context.tell(kNoChecks);
+                run.write(noChecksPage());
+            }
+            outcome.status = figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

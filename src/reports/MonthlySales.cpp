@@ -121,8 +121,8 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
         table.totals.append(averageRow(context, month));
 }
 
-output::ReportModel buildSalesReport(const ReportContext &context, const SalesLayout &layout, MonthlyKind kind,
-                                     const DateRange &range, const SalesMonth &month)
+output::ReportModel buildSalesReport(const ReportContext &context, const SalesLayout &layout,
+                                     MonthlyKind kind, const DateRange &range, const SalesMonth &month)
 {
     output::ReportModel model;
     model.kind = layout.kind;
@@ -149,14 +149,16 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
                              output::ReportTarget &target, const ReportOptions &options)
 {
     const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
-    return ReportRun::run(context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
-        SalesMonth month;
-        if (const auto f = attempt(FailedStep::DaysSales, [&] { readSalesMonth(context, range, options.progress, month); }))
-            outcome.failures.append(*f);
-        run.startPage();
-        run.write(buildSalesReport(context, layout, kind, range, month));
-        outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run(
+        context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
+            SalesMonth month;
+            if (const auto f = attempt(FailedStep::DaysSales,
+                                       [&] { readSalesMonth(context, range, options.progress, month); }))
+                outcome.failures.append(*f);
+            run.startPage();
+            run.write(buildSalesReport(context, layout, kind, range, month));
+            outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

@@ -72,8 +72,8 @@ PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &o
     lookUp(failures, FailedStep::PaymentTypeNames,
            [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
     lookUp(
-        failures, FailedStep::SignatureLine, [&] { return db::getParamValue(context.db(), u"Sign0301"_s, out.signature); },
-        true);
+        failures, FailedStep::SignatureLine,
+        [&] { return db::getParamValue(context.db(), u"Sign0301"_s, out.signature); }, true);
     out.signature = out.signature.trimmed();
     out.written = true;
     return out;

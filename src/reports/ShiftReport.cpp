@@ -79,7 +79,8 @@ bool readShift(const ReportContext &context, const ShiftRequest &request, ShiftR
                QList<Failure> &failures)
 {
     f.shiftName = request.shiftID;
-    lookUp(failures, FailedStep::ShiftName, [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
+    lookUp(failures, FailedStep::ShiftName,
+           [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
     std::array<QString, 4> &n = f.paymentNames;
     lookUp(failures, FailedStep::PaymentTypeNames,
            [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
@@ -138,7 +139,8 @@ void buildClosing(output::ModelBuilder &b, const ReportContext &context, const S
 }
 
 // The report of a shift that has checks; its summary and signature are read as it is built.
-output::ReportModel buildShift(const ReportContext &context, const ShiftRequest &request, ShiftOutcome &outcome)
+output::ReportModel buildShift(const ReportContext &context, const ShiftRequest &request,
+                               ShiftOutcome &outcome)
 {
     ShiftReportFigures &f = outcome.figures;
     output::ReportModel model;
@@ -178,16 +180,16 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
         return refused;
     }
     const DateRange day{shift.businessDate, shift.businessDate};
-    return ReportRun::run<ShiftOutcome>(context, day, target, options, kSteps, [&](ReportRun &run,
-                                                                                 ShiftOutcome &outcome) {
-        if (!readShift(context, shift, outcome.figures, outcome.failures)) {
-            outcome.end(ReportOutcome::Status::NoData, u"沒有找到該班次資料.."_s, context);
-            return;
-        }
-        run.startPage();
-        run.write(buildShift(context, shift, outcome));
-        outcome.status = ReportOutcome::Status::Done;
-    });
+    return ReportRun::run<ShiftOutcome>(
+        context, day, target, options, kSteps, [&](ReportRun &run, ShiftOutcome &outcome) {
+            if (!readShift(context, shift, outcome.figures, outcome.failures)) {
+                outcome.end(ReportOutcome::Status::NoData, u"沒有找到該班次資料.."_s, context);
+                return;
+            }
+            run.startPage();
+            run.write(buildShift(context, shift, outcome));
+            outcome.status = ReportOutcome::Status::Done;
+        });
 }
 
 } // namespace zelmora::reports

@@ -287,8 +287,9 @@ ShiftSummaryFigures addShiftSummary(output::ModelBuilder &builder, const ReportC
                                     const ShiftRequest &request, const Decimal &checkTotal, QList<Failure> &failures)
 {
     ShiftSummaryFigures summary;
-    if (const auto failure =
-            attempt(FailedStep::ShiftSummary, [&] { readShiftSummary(context, request, checkTotal, summary, failures); })) {
+    if (const auto failure = attempt(FailedStep::ShiftSummary, [&] {
+            readShiftSummary(context, request, checkTotal, summary, failures);
+        })) {
         summary.complete = false;
         summary.failed = true;
         failures.append(*failure);

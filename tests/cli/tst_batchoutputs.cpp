@@ -207,8 +207,8 @@ private Q_SLOTS:
         QTest::newRow("the daily report's lookups")
             << u"DROP TABLE xxCODE"_s << daily << u"department names, payment type names"_s
             << QStringList{u"getCodeDscp"_s, u"fdQN3_getMainPayType"_s};
-        QTest::newRow("the daily summary")
-            << u"DROP TABLE ORDERI"_s << daily << u"the daily summary"_s << QStringList{u"fmQN0301_DailySummary"_s};
+        QTest::newRow("the daily summary") << u"DROP TABLE ORDERI"_s << daily << u"the daily summary"_s
+                                           << QStringList{u"fmQN0301_DailySummary"_s};
         QTest::newRow("the shift's name")
             << u"DROP TABLE SHIFT"_s << shift << u"shift name"_s << QStringList{u"getShiftName"_s};
         QTest::newRow("the shift summary")
@@ -232,15 +232,19 @@ private Q_SLOTS:
         QVERIFY(!broken.isEmpty());
         const QString log = path(u"state/zelmora/zelmora-report.ERR"_s);
         QFile::remove(log);
-        const Run r = run(QStringList{u"--db"_s, broken} + command + QStringList{u"--text"_s, u"@DIR/x.txt"_s});
+        const Run r =
+            run(QStringList{u"--db"_s, broken} + command + QStringList{u"--text"_s, u"@DIR/x.txt"_s});
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.err, u"zelmora-report: %1: the report is incomplete: %2 failed (see the error log %3)\n"_s.arg(
-                            command.first(), failed, log));
+        QCOMPARE(r.err,
+                 u"zelmora-report: %1: the report is incomplete: %2 failed (see the error log %3)\n"_s.arg(
+                     command.first(), failed, log));
         QFile records(log);
         QVERIFY(records.open(QIODevice::ReadOnly));
         QStringList names;
-        const QRegularExpression procedure(u"^處理程序: \\((.*)\\)\r$"_s, QRegularExpression::MultilineOption);
-        for (const QRegularExpressionMatch &match : procedure.globalMatch(zelmora::codepage::decode(records.readAll())))
+        const QRegularExpression procedure(u"^處理程序: \\((.*)\\)\r$"_s,
+                                           QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &match :
+             procedure.globalMatch(zelmora::codepage::decode(records.readAll())))
             names.append(match.captured(1));
         names.removeDuplicates();
         QCOMPARE(names, logged);

@@ -243,10 +243,10 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::HourlyOutcome outcome =
             reports::runHourlyReport(contextOn(sales.connection()), {begin, end}, target, options);
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.isEmpty()
-                                                            ? QString()
-                                                            : describe(outcome.failures.first().step) + u": "_s
-                                                                  + outcome.failures.first().error.text));
+        QVERIFY2(outcome.failures.isEmpty(),
+                 qPrintable(outcome.failures.isEmpty() ? QString()
+                                                       : describe(outcome.failures.first().step) + u": "_s +
+                                                             outcome.failures.first().error.text));
         QCOMPARE(int(outcome.status), status);
         QCOMPARE(target.title, title);
     }

@@ -206,7 +206,8 @@ private:
 
     // Report "F", "H" or "P" of the range.
     static reports::ReportOutcome runReport(const QString &report, const QString &from, const QString &to,
-                                            output::ReportTarget &target, const reports::ReportOptions &options = {})
+                                            output::ReportTarget &target,
+                                            const reports::ReportOptions &options = {})
     {
         const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
                                           : report == u"H"_s ? reports::MonthlyKind::H
@@ -296,9 +297,8 @@ private Q_SLOTS:
         QTest::newRow("begin equal to end: the total's average has no decimals")
             << u"2024/05/30"_s << u"2024/05/30"_s << 100 << true
             << QStringList{u"05/30|590|3|196.67|-35"_s, u"總合計|590|3|196|-35"_s};
-        QTest::newRow("a day without checks: zeros")
-            << u"2024/05/31"_s << u"2024/05/31"_s << 100 << false
-            << QStringList{u"05/31|0|0|0|0"_s, u"總合計|0|0|0|0"_s};
+        QTest::newRow("a day without checks: zeros") << u"2024/05/31"_s << u"2024/05/31"_s << 100 << false
+                                                     << QStringList{u"05/31|0|0|0|0"_s, u"總合計|0|0|0|0"_s};
         QTest::newRow("at 80% customers stay and the average falls")
             << u"2024/05/30"_s << u"2024/05/30"_s << 80 << true
             << QStringList{u"05/30|472|3|157.33|-28"_s, u"總合計|472|3|157|-28"_s};
@@ -502,8 +502,8 @@ private Q_SLOTS:
             }
         };
         output::ReportTarget target;
-        const reports::ReportOutcome outcome =
-            runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), target, options);
+        const reports::ReportOutcome outcome = runReport(report, begin.toString(u"yyyy/MM/dd"_s),
+                                                         end.toString(u"yyyy/MM/dd"_s), target, options);
         QVERIFY(outcome.failedSteps().contains(failed));
         QVERIFY(floodAtLoss > 0);
         QCOMPARE(m_ui.progress.flood(), 0);
@@ -620,7 +620,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         for (const QString &report : {u"F"_s, u"H"_s, u"P"_s}) {
             output::ReportTarget target;
-                QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, target).status,
+            QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, target).status,
                      reports::ReportOutcome::Status::NoData);
             const output::Chart *chart = tableAndChart(target.model).second;
             QVERIFY(chart);
@@ -973,7 +973,8 @@ private Q_SLOTS:
             QVERIFY(outcome.complete());
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY(figures.summary.written);
-            QCOMPARE(table->rows.at(day - 1).at(1).value.toPlainString(), figures.summary.net.toPlainString());
+            QCOMPARE(table->rows.at(day - 1).at(1).value.toPlainString(),
+                     figures.summary.net.toPlainString());
             if (!figures.summary.net.isZero())
                 ++daysWithSales;
         }
