@@ -215,12 +215,17 @@ double reportMs(const QDate &first, Totals *totals)
     output::ReportTarget target;
     QElapsedTimer timer;
     timer.start();
-    const reports::ReportOutcome outcome =
-        reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, target);
+    const reports::ReportOutcome outcome = reports::runMonthlyReport(
+        startup::reportContext(), reports::MonthlyKind::H, {first, kLastDay}, target);
     const double ms = timer.nsecsElapsed() / 1e6;
     const output::Table *days = dayTable(target.model);
-    if (!outcome.complete() || !days || days->rows.size() != first.daysTo(kLastDay) + 1 || days->totals.isEmpty())
-        throw Error(u"report H failed: "_s + outcome.failedSections().join(u", "_s));
+    if (!outcome.complete() || !days || days->rows.size() != first.daysTo(kLastDay) + 1 ||
+        days->totals.isEmpty()) {
+        QStringList failed;
+        for (FailedStep step : outcome.failedSteps())
+            failed.append(describe(step));
+        throw Error(u"report H failed: "_s + failed.join(u", "_s));
+    }
     const QList<output::Cell> &total = days->totals.first();
     *totals = {total.at(1).value.toPlainString(), total.at(2).value.toPlainString()};
     return ms;

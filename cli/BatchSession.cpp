@@ -149,9 +149,12 @@ std::optional<int> exitBeforeWriting(const reports::ReportOutcome &outcome, cons
         printError(reason.isEmpty() ? outcome.message : outcome.message + u" ("_s + reason + u")"_s);
         return 1;
     }
-    QStringList sections = outcome.failedSections();
-    sections.removeDuplicates();
-    const QString failed = sections.join(u", "_s);
+    QStringList failedParts;
+    for (FailedStep step : outcome.failedSteps()) {
+        if (!failedParts.contains(describe(step)))
+            failedParts.append(describe(step));
+    }
+    const QString failed = failedParts.join(u", "_s);
     if (outcome.status == Status::Failed || !failed.isEmpty()) {
         const QString what = failed.isEmpty() ? u"the report could not be built"_s
                                               : u"the report is incomplete: %1 failed"_s.arg(failed);

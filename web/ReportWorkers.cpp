@@ -84,9 +84,9 @@ ReportResult resultOf(const reports::ReportOutcome &outcome, const output::Repor
 
 // A failure the report could not catch itself (the table of stores, a store's
 // parameters): logged without a box, the page says only that it failed.
-ReportResult failed(const QString &section)
+ReportResult failed(FailedStep step)
 {
-    Failure failure{section, currentErrorInfo(), true};
+    Failure failure{step, currentErrorInfo(), true};
     startup::logError(failure);
     return {};
 }
@@ -109,7 +109,7 @@ ReportResult buildStoreReport(const reports::ReportContext &central, const Repor
                     {}};
         context = chain::storeContext(central, *store);
     } catch (...) {
-        return failed(u"StoreContext"_s);
+        return failed(FailedStep::StoreSettings);
     }
     return buildReport(*context, {request.report, request.date, request.shift, request.from, request.to,
                                   request.format, {}});
@@ -133,7 +133,7 @@ ReportResult buildChainReport(const reports::ReportContext &central, const Repor
                     return {Status::Refused, {}, u"總部資料庫沒有門市 %1 的資料"_s.arg(id), {}};
             }
         } catch (...) {
-            return failed(u"ChainStores"_s);
+            return failed(FailedStep::ChainStores);
         }
     }
     output::ReportTarget target;
@@ -240,7 +240,7 @@ std::optional<QStringList> ReportWorkers::storeIds()
             return true;
         } catch (...) {
             ids.reset();
-            failed(u"ChainStores"_s);
+            failed(FailedStep::ChainStores);
             return false;
         }
     });
@@ -271,7 +271,7 @@ void ReportWorkers::work()
             whole = job->task(context);
         } catch (...) {
             // The tasks catch their own failures: this is the connection, its text masked.
-            startup::writeErrorLog(u"ConnectADO"_s);
+            startup::logError(Failure{FailedStep::Connection, currentErrorInfo(), true});
         }
         // A failure may be a connection that broke: the next task opens a new one.
         if (!whole) {

@@ -33,24 +33,58 @@ struct ErrorInfo
 };
 ErrorInfo currentErrorInfo();
 
-/// A step that failed: the procedure name the error log records, and the error.
+/// What failed, named for what it is: the connection, a report as a whole, a
+/// part of a report, or a lookup it makes. The error log records each under
+/// the procedure name it has always had (see startup/Logs).
+enum class FailedStep {
+    Connection,
+    DailyReport,
+    ShiftReport,
+    MonthlyReportF,
+    MonthlyReportH,
+    CashierReport,
+    HourlyReport,
+    PeriodComparison,
+    ChainDailyReport,
+    ChainReportF,
+    ChainReportH,
+    ChainReportP,
+    DayFigures,
+    DailySummary,
+    PaymentTypes,
+    ShiftSummary,
+    DaysSales,
+    HoursSales,
+    ComparedPeriods,
+    DepartmentNames,
+    PaymentTypeNames,
+    ShiftName,
+    SignatureLine,
+    StoreSettings,
+    ChainStores,
+};
+
+/// What failed in words a store manager reads: "the daily summary".
+QString describe(FailedStep step);
+
+/// A step that failed, and the error.
 struct Failure
 {
-    QString section;
+    FailedStep step;
     ErrorInfo error;
     /// Recorded in the error log without a box.
     bool quiet = false;
 };
 
-/// Runs step; a failure it throws comes back as a value naming section.
-template <typename Step>
-std::optional<Failure> attempt(const QString &section, Step &&step)
+/// Runs work; a failure it throws comes back as a value naming step.
+template <typename Work>
+std::optional<Failure> attempt(FailedStep step, Work &&work)
 {
     try {
-        step();
+        work();
         return std::nullopt;
     } catch (...) {
-        return Failure{section, currentErrorInfo()};
+        return Failure{step, currentErrorInfo()};
     }
 }
 

@@ -218,22 +218,22 @@ struct ChainLayout
     QString kind;
     QString title;
     QStringList columns;
-    QString logName;
+    FailedStep section;
 };
 
 ChainLayout layoutOf(ChainKind kind)
 {
     switch (kind) {
     case ChainKind::Daily:
-        return {u"chain-daily"_s, u"連鎖店日報表"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"營業總額"_s}, u"ChainDaily"_s};
+        return {u"chain-daily"_s, u"連鎖店日報表"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"營業總額"_s}, FailedStep::ChainDailyReport};
     case ChainKind::F:
-        return {u"chain-monthly-f"_s, u"連鎖店月報表 (F)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"支出"_s}, u"ChainMonthF"_s};
+        return {u"chain-monthly-f"_s, u"連鎖店月報表 (F)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"支出"_s}, FailedStep::ChainReportF};
     case ChainKind::H:
-        return {u"chain-monthly-h"_s, u"連鎖店月報表 (H)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s}, u"ChainMonthH"_s};
+        return {u"chain-monthly-h"_s, u"連鎖店月報表 (H)"_s, {u"店號"_s, u"營業淨額"_s, u"客數"_s, u"客單價"_s}, FailedStep::ChainReportH};
     case ChainKind::P:
         break;
     }
-    return {u"chain-monthly-p"_s, u"連鎖店月報表 (P)"_s, {u"店號"_s, u"現金"_s, u"其他付款"_s, u"合計"_s}, u"ChainMonthP"_s};
+    return {u"chain-monthly-p"_s, u"連鎖店月報表 (P)"_s, {u"店號"_s, u"現金"_s, u"其他付款"_s, u"合計"_s}, FailedStep::ChainReportP};
 }
 
 QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind, const QString &label,
@@ -259,8 +259,9 @@ QList<output::Cell> rowOf(const reports::ReportContext &context, ChainKind kind,
     return {Cell::text(label), amount(figures.cashier.cash), amount(others), amount(figures.cashier.total)};
 }
 
-output::ReportModel buildReport(const reports::ReportContext &context, ChainKind kind, const ChainLayout &layout,
-                                const reports::DateRange &range, const ChainFigures &figures)
+output::ReportModel buildReport(const reports::ReportContext &context, ChainKind kind,
+                                const ChainLayout &layout, const reports::DateRange &range,
+                                const ChainFigures &figures)
 {
     output::ReportModel model;
     model.kind = layout.kind;
@@ -308,11 +309,11 @@ reports::ReportOutcome runChainReport(const reports::ReportContext &context, Cha
     using Status = reports::ReportOutcome::Status;
     using reports::ReportRun;
     const ChainLayout layout = layoutOf(kind);
-    const ReportRun::Steps steps{.section = layout.logName,
+    const ReportRun::Steps steps{.section = layout.section,
                                  .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                                  .columns = 4};
-    reports::ReportOutcome outcome =
-        ReportRun::run(context, range, target, options, steps, [&](ReportRun &run, reports::ReportOutcome &result) {
+    reports::ReportOutcome outcome = ReportRun::run(
+        context, range, target, options, steps, [&](ReportRun &run, reports::ReportOutcome &result) {
             const ChainFigures figures = readChainFigures(context.db(), choice, range);
             run.startPage();
             run.write(buildReport(context, kind, layout, range, figures));

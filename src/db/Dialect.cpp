@@ -29,7 +29,8 @@ bool openConnection(const QString &connectionString, std::shared_ptr<Connection>
                     const QString &baseFolder)
 {
     connection.reset();
-    if (auto failed = attempt(u"ConnectADO"_s, [&] { connection = Connection::open(connectionString, 10, baseFolder); })) {
+    if (auto failed = attempt(FailedStep::Connection,
+                              [&] { connection = Connection::open(connectionString, 10, baseFolder); })) {
         connection.reset();
         if (failure)
             *failure = *failed;

@@ -13,7 +13,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintS_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::DailyReport,
                               .missingPrinter = ReportRun::MissingPrinter::RefuseNotInstalled,
                               .columns = 12};
 
@@ -69,21 +69,23 @@ DailyReportFigures readDailyReport(const ReportContext &context, const QDate &op
 {
     DailyReportFigures out;
     const QString date = context.sqlDate(opDate);
-    const auto failure = attempt(u"fmQN0301_PrintDailyRptS"_s, [&] {
+    const auto failure = attempt(FailedStep::DayFigures, [&] {
         if (!hasChecks(context, date) && !context.isBusinessDate(opDate))
             return;
         out.checkTotal = context.scaled(context.readSum(
             u"Select sum(checkamt) as sumCheckAmt from ocheck"_s + u" Where OPDate = "_s + date
                 + u"   and delmark <> 'X'  "_s,
             u"sumCheckAmt"_s));
-        if (const auto f = attempt(u"fmQN0301_DailySummary"_s,
-                                   [&] { out.summary = readDailySummary(context, opDate, out.checkTotal, failures); })) {
+        if (const auto f = attempt(FailedStep::DailySummary, [&] {
+                out.summary = readDailySummary(context, opDate, out.checkTotal, failures);
+            })) {
             out.summary.failed = true;
             failures.append(*f);
         }
         readCounts(context, date, out);
-        if (const auto f = attempt(u"fmQN0301_PrintPayTypeSum"_s,
-                                   [&] { out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures); })) {
+        if (const auto f = attempt(FailedStep::PaymentTypes, [&] {
+                out.payTypes = readPaymentTypeTotals(context, opDate, out.checkTotal, failures);
+            })) {
             out.payTypes.failed = true;
             failures.append(*f);
         }
@@ -146,21 +148,21 @@ output::ReportModel buildDailyReport(const ReportContext &context, const QDate &
 DailyOutcome runDailyReport(const ReportContext &context, const QDate &opDate, output::ReportTarget &target,
                             const ReportOptions &options)
 {
-    return ReportRun::run<DailyOutcome>(context, {opDate, opDate}, target, options, kSteps, [&](ReportRun &run,
-                                                                                            DailyOutcome &outcome) {
-        run.startPage();
-        outcome.figures = readDailyReport(context, opDate, outcome.failures);
-        const DailyReportFigures &figures = outcome.figures;
-        if (figures.written && !figures.summary.hasSums && !figures.summary.failed)
-            context.tell(kNoChecks);
-        if (figures.written) {
-            run.write(buildDailyReport(context, opDate, figures));
-        } else if (outcome.failures.isEmpty()) {
-            context.tell(kNoChecks);
-            run.write(noChecksPage());
-        }
-        outcome.status = figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run<DailyOutcome>(
+        context, {opDate, opDate}, target, options, kSteps, [&](ReportRun &run, DailyOutcome &outcome) {
+            run.startPage();
+            outcome.figures = readDailyReport(context, opDate, outcome.failures);
+            const DailyReportFigures &figures = outcome.figures;
+            if (figures.written && !figures.summary.hasSums && !figures.summary.failed)
+                context.tell(kNoChecks);
+            if (figures.written) {
+                run.write(buildDailyReport(context, opDate, figures));
+            } else if (outcome.failures.isEmpty()) {
+                context.tell(kNoChecks);
+                run.write(noChecksPage());
+            }
+            outcome.status = figures.written ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

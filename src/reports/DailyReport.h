@@ -29,7 +29,7 @@ struct DepartmentAmount
 struct DailySummaryAmounts
 {
     bool written = false; ///< the section is on the report
-    bool failed = false;  ///< its statements failed ("fmQN0301_DailySummary")
+    bool failed = false;  ///< its statements failed
     /// The day's sums came back; without them the section is left out.
     bool hasSums = false;
     Decimal service;          ///< S
@@ -51,7 +51,7 @@ struct DailySummaryAmounts
 struct PayTypeTotals
 {
     bool written = false; ///< the section is on the report
-    bool failed = false;  ///< its statements failed ("fmQN0301_PrintPayTypeSum")
+    bool failed = false;  ///< its statements failed
     int cashCount = 0;
     Decimal cashAmount; ///< the remainder of the check total
     std::array<int, 4> counts{};
@@ -95,7 +95,7 @@ PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &o
                                     QList<Failure> &failures);
 
 /// Every figure of the daily report; a failing section is named in failures
-/// (its logged procedure name) and left out.
+/// and left out.
 DailyReportFigures readDailyReport(const ReportContext &context, const QDate &opDate, QList<Failure> &failures);
 
 /// The sections as model elements, in the builder's current style.

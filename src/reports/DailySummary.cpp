@@ -73,7 +73,7 @@ QList<DepartmentAmount> readDepartments(const ReportContext &context, const QStr
         if (row.code.isEmpty())
             continue;
         QString dscp;
-        const bool described = lookUp(failures, u"getCodeDscp"_s, [&] {
+        const bool described = lookUp(failures, FailedStep::DepartmentNames, [&] {
             return db::codeDescription(context.db(), u"KPTYPE"_s, row.code, dscp);
         });
         departments.append({described ? row.code + u"-"_s + dscp : row.code + u"部門"_s, row.amount});

@@ -17,9 +17,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QString kQueryName = u"QryHourlyRPT"_s;
-
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintHourly_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::HourlyReport,
                               .reversedRange = ReportRun::ReversedRange::RefusedFirst,
                               .tellsCounting = true,
                               .tellsDone = true,
@@ -187,18 +185,19 @@ output::ReportModel buildHourlyReport(const ReportContext &context, const DateRa
 HourlyOutcome runHourlyReport(const ReportContext &context, const DateRange &range, output::ReportTarget &target,
                               const ReportOptions &options)
 {
-    return ReportRun::run<HourlyOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
-                                                                                      HourlyOutcome &outcome) {
-        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readHourlySales(context, range); }))
-            return;
-        if (outcome.figures.openSpan().isEmpty()) {
-            outcome.end(ReportOutcome::Status::NoData, u"沒有交易資料"_s, context);
-            return;
-        }
-        run.startPage();
-        run.write(buildHourlyReport(context, range, outcome.figures));
-        outcome.status = ReportOutcome::Status::Done;
-    });
+    return ReportRun::run<HourlyOutcome>(
+        context, range, target, options, kSteps, [&](ReportRun &run, HourlyOutcome &outcome) {
+            if (!outcome.runSection(FailedStep::HoursSales,
+                                    [&] { outcome.figures = readHourlySales(context, range); }))
+                return;
+            if (outcome.figures.openSpan().isEmpty()) {
+                outcome.end(ReportOutcome::Status::NoData, u"沒有交易資料"_s, context);
+                return;
+            }
+            run.startPage();
+            run.write(buildHourlyReport(context, range, outcome.figures));
+            outcome.status = ReportOutcome::Status::Done;
+        });
 }
 
 } // namespace zelmora::reports

@@ -18,7 +18,7 @@ namespace {
 
 const QColor kYellow(Qt::yellow);
 
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintTM88J_Click"_s, .columns = 10};
+const ReportRun::Steps kSteps{.section = FailedStep::CashierReport, .columns = 10};
 
 struct CashierMonth
 {
@@ -127,16 +127,17 @@ CashierDay cashierDay(const ReportContext &context, const QDate &date, const QLi
 ReportOutcome runCashierReport(const ReportContext &context, const DateRange &range, output::ReportTarget &target,
                                const ReportOptions &options)
 {
-    return ReportRun::run(context, range, target, options, kSteps, [&](ReportRun &run, ReportOutcome &outcome) {
-        run.startPage();
-        CashierMonth month;
-        std::array<QString, 4> &n = month.names;
-        lookUp(outcome.failures, u"fdQN3_getMainPayType"_s,
-               [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
-        readCashierMonth(context, range, options.progress, month);
-        run.write(buildCashierReport(context, range, month));
-        outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run(
+        context, range, target, options, kSteps, [&](ReportRun &run, ReportOutcome &outcome) {
+            run.startPage();
+            CashierMonth month;
+            std::array<QString, 4> &n = month.names;
+            lookUp(outcome.failures, FailedStep::PaymentTypeNames,
+                   [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
+            readCashierMonth(context, range, options.progress, month);
+            run.write(buildCashierReport(context, range, month));
+            outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

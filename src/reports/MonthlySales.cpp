@@ -27,13 +27,13 @@ struct SalesLayout
 
 // Report H leaves the progress line saying it counts.
 const SalesLayout kReportF{u"monthly-f"_s, u"TM88月報表 (F)"_s, u"支出"_s, 700, false,
-                           {.section = u"fmZelmora_cmdPrintF_Click"_s,
+                           {.section = FailedStep::MonthlyReportF,
                             .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                             .tellsCounting = true,
                             .tellsDone = true,
                             .columns = 4}};
 const SalesLayout kReportH{u"monthly-h"_s, u"TM88月報表 (H)"_s, u"客單價"_s, 800, true,
-                           {.section = u"fmZelmora_cmdPrintH_Click"_s,
+                           {.section = FailedStep::MonthlyReportH,
                             .reversedRange = ReportRun::ReversedRange::RefusedInSection,
                             .tellsCounting = true,
                             .tellsDone = false,
@@ -119,8 +119,8 @@ void buildDays(output::ModelBuilder &b, const ReportContext &context, const Sale
         table.totals.append(averageRow(context, month));
 }
 
-output::ReportModel buildSalesReport(const ReportContext &context, const SalesLayout &layout, MonthlyKind kind,
-                                     const DateRange &range, const SalesMonth &month)
+output::ReportModel buildSalesReport(const ReportContext &context, const SalesLayout &layout,
+                                     MonthlyKind kind, const DateRange &range, const SalesMonth &month)
 {
     output::ReportModel model;
     model.kind = layout.kind;
@@ -147,14 +147,16 @@ ReportOutcome runSalesReport(const ReportContext &context, MonthlyKind kind, con
                              output::ReportTarget &target, const ReportOptions &options)
 {
     const SalesLayout &layout = kind == MonthlyKind::F ? kReportF : kReportH;
-    return ReportRun::run(context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
-        SalesMonth month;
-        if (const auto f = attempt(u"QryMonthRPT"_s, [&] { readSalesMonth(context, range, options.progress, month); }))
-            outcome.failures.append(*f);
-        run.startPage();
-        run.write(buildSalesReport(context, layout, kind, range, month));
-        outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run(
+        context, range, target, options, layout.steps, [&](ReportRun &run, ReportOutcome &outcome) {
+            SalesMonth month;
+            if (const auto f = attempt(FailedStep::DaysSales,
+                                       [&] { readSalesMonth(context, range, options.progress, month); }))
+                outcome.failures.append(*f);
+            run.startPage();
+            run.write(buildSalesReport(context, layout, kind, range, month));
+            outcome.status = month.anyChecks ? ReportOutcome::Status::Done : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

@@ -69,11 +69,11 @@ PayTypeTotals readPaymentTypeTotals(const ReportContext &context, const QDate &o
     out.cashAmount = cash;
 
     std::array<QString, 4> &n = out.names;
-    lookUp(failures, u"fdQN3_getMainPayType"_s,
+    lookUp(failures, FailedStep::PaymentTypeNames,
            [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
     lookUp(
-        failures, u"getParamValue"_s, [&] { return db::getParamValue(context.db(), u"Sign0301"_s, out.signature); },
-        true);
+        failures, FailedStep::SignatureLine,
+        [&] { return db::getParamValue(context.db(), u"Sign0301"_s, out.signature); }, true);
     out.signature = out.signature.trimmed();
     out.written = true;
     return out;

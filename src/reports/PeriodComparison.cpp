@@ -16,9 +16,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const QString kQueryName = u"QryCompareRPT"_s;
-
-const ReportRun::Steps kSteps{.section = u"fmZelmora_cmdPrintCompare_Click"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::PeriodComparison,
                               .reversedRange = ReportRun::ReversedRange::RefusedFirst,
                               .tellsCounting = true,
                               .tellsDone = true,
@@ -176,15 +174,16 @@ output::ReportModel buildPeriodComparison(const ReportContext &context, const Co
 ComparisonOutcome runPeriodComparison(const ReportContext &context, const DateRange &range,
                                       output::ReportTarget &target, const ReportOptions &options)
 {
-    return ReportRun::run<ComparisonOutcome>(context, range, target, options, kSteps, [&](ReportRun &run,
-                                                                                          ComparisonOutcome &outcome) {
-        if (!outcome.runSection(kQueryName, [&] { outcome.figures = readComparedPeriods(context, range); }))
-            return;
-        run.startPage();
-        run.write(buildPeriodComparison(context, outcome.figures));
-        outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done
-                                                                          : ReportOutcome::Status::NoData;
-    });
+    return ReportRun::run<ComparisonOutcome>(
+        context, range, target, options, kSteps, [&](ReportRun &run, ComparisonOutcome &outcome) {
+            if (!outcome.runSection(FailedStep::ComparedPeriods,
+                                    [&] { outcome.figures = readComparedPeriods(context, range); }))
+                return;
+            run.startPage();
+            run.write(buildPeriodComparison(context, outcome.figures));
+            outcome.status = outcome.figures[int(Period::Current)].checks > 0 ? ReportOutcome::Status::Done
+                                                                              : ReportOutcome::Status::NoData;
+        });
 }
 
 } // namespace zelmora::reports

@@ -9,9 +9,9 @@
 namespace zelmora::reports {
 
 /// Runs a lookup that a report can do without: its failure is added to
-/// failures under name and reads as nothing found.
+/// failures and reads as nothing found.
 template <typename Lookup>
-bool lookUp(QList<Failure> &failures, const QString &name, Lookup &&lookup, bool quiet = false)
+bool lookUp(QList<Failure> &failures, FailedStep name, Lookup &&lookup, bool quiet = false)
 {
     bool found = false;
     if (std::optional<Failure> failure = attempt(name, [&] { found = lookup(); })) {

@@ -10,12 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace zelmora::reports {
 
-QStringList ReportOutcome::failedSections() const
+QList<FailedStep> ReportOutcome::failedSteps() const
 {
-    QStringList names;
+    QList<FailedStep> steps;
     for (const Failure &f : failures)
-        names.append(f.section);
-    return names;
+        steps.append(f.step);
+    return steps;
 }
 
 void ReportOutcome::end(Status ended, const QString &why, const ReportContext &context)

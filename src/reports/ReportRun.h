@@ -51,17 +51,17 @@ struct ReportOutcome
     /// Ends the run with status and message, the message told on the progress line.
     void end(Status ended, const QString &why, const ReportContext &context);
 
-    /// The logged names of the steps that failed, in order.
-    QStringList failedSections() const;
+    /// The steps that failed, in order.
+    QList<FailedStep> failedSteps() const;
     /// Written with every section whole.
     bool complete() const { return status == Status::Done && failures.isEmpty(); }
 
     /// Runs a section of the report: a failure it throws ends the run as
-    /// failed and is kept under the section's name. False when it failed.
-    template <typename Step>
-    bool runSection(const QString &section, Step &&step)
+    /// failed and is kept as the section's. False when it failed.
+    template <typename Work>
+    bool runSection(FailedStep section, Work &&work)
     {
-        std::optional<Failure> failure = attempt(section, std::forward<Step>(step));
+        std::optional<Failure> failure = attempt(section, std::forward<Work>(work));
         if (!failure)
             return true;
         status = Status::Failed;
@@ -98,8 +98,8 @@ public:
     /// The steps one report's runs take around its own part.
     struct Steps
     {
-        /// The section the report's own part runs as.
-        QString section;
+        /// The report as a whole: the section its own part runs as.
+        FailedStep section;
         MissingPrinter missingPrinter = MissingPrinter::Warn;
         ReversedRange reversedRange = ReversedRange::Accepted;
         /// The counting message is told as the section starts.

@@ -14,7 +14,7 @@ namespace zelmora::reports {
 
 namespace {
 
-const ReportRun::Steps kSteps{.section = u"fmQN0213_PrintShiftRptS"_s,
+const ReportRun::Steps kSteps{.section = FailedStep::ShiftReport,
                               .missingPrinter = ReportRun::MissingPrinter::RefuseNotSet};
 
 // Reads the shift list into the totals; false when the list is empty.
@@ -78,9 +78,10 @@ bool readShift(const ReportContext &context, const ShiftRequest &request, ShiftR
                QList<Failure> &failures)
 {
     f.shiftName = request.shiftID;
-    lookUp(failures, u"getShiftName"_s, [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
+    lookUp(failures, FailedStep::ShiftName,
+           [&] { return db::getShiftName(context.db(), request.shiftID, f.shiftName); });
     std::array<QString, 4> &n = f.paymentNames;
-    lookUp(failures, u"fdQN3_getMainPayType"_s,
+    lookUp(failures, FailedStep::PaymentTypeNames,
            [&] { return db::mainPaymentTypeNames(context.db(), n[0], n[1], n[2], &n[3]); });
     return readShiftList(context, request, f.list);
 }
@@ -137,7 +138,8 @@ void buildClosing(output::ModelBuilder &b, const ReportContext &context, const S
 }
 
 // The report of a shift that has checks; its summary and signature are read as it is built.
-output::ReportModel buildShift(const ReportContext &context, const ShiftRequest &request, ShiftOutcome &outcome)
+output::ReportModel buildShift(const ReportContext &context, const ShiftRequest &request,
+                               ShiftOutcome &outcome)
 {
     ShiftReportFigures &f = outcome.figures;
     output::ReportModel model;
@@ -156,7 +158,7 @@ output::ReportModel buildShift(const ReportContext &context, const ShiftRequest 
     f.summary = addShiftSummary(b, context, request, f.list.checkTotal, outcome.failures);
     buildPayments(b, context, f);
     lookUp(
-        outcome.failures, u"getParamValue"_s,
+        outcome.failures, FailedStep::SignatureLine,
         [&] { return db::getParamValue(context.db(), u"Sign0213"_s, f.signature); }, true);
     f.signature = f.signature.trimmed();
     buildClosing(b, context, request, f);
@@ -177,16 +179,16 @@ ShiftOutcome runShiftReport(const ReportContext &context, const ShiftRequest &re
         return refused;
     }
     const DateRange day{shift.businessDate, shift.businessDate};
-    return ReportRun::run<ShiftOutcome>(context, day, target, options, kSteps, [&](ReportRun &run,
-                                                                                 ShiftOutcome &outcome) {
-        if (!readShift(context, shift, outcome.figures, outcome.failures)) {
-            outcome.end(ReportOutcome::Status::NoData, u"沒有找到該班次資料.."_s, context);
-            return;
-        }
-        run.startPage();
-        run.write(buildShift(context, shift, outcome));
-        outcome.status = ReportOutcome::Status::Done;
-    });
+    return ReportRun::run<ShiftOutcome>(
+        context, day, target, options, kSteps, [&](ReportRun &run, ShiftOutcome &outcome) {
+            if (!readShift(context, shift, outcome.figures, outcome.failures)) {
+                outcome.end(ReportOutcome::Status::NoData, u"沒有找到該班次資料.."_s, context);
+                return;
+            }
+            run.startPage();
+            run.write(buildShift(context, shift, outcome));
+            outcome.status = ReportOutcome::Status::Done;
+        });
 }
 
 } // namespace zelmora::reports

@@ -35,7 +35,7 @@ struct ShiftDepartment
 struct ShiftSummaryFigures
 {
     bool complete = false; ///< the shift has checks: the section is whole
-    bool failed = false;   ///< its statements failed ("ShiftSummary")
+    bool failed = false;   ///< its statements failed
     bool tillsRead = false;
     QList<ShiftTillRow> tills;
     QList<ShiftDepartment> departments; ///< the departments with a code, in code order

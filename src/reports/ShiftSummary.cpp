@@ -88,7 +88,7 @@ QList<ShiftDepartment> readDepartments(const ReportContext &context, const QStri
         if (code.isEmpty())
             continue;
         QString description;
-        const bool described = lookUp(failures, u"getCodeDscp"_s, [&] {
+        const bool described = lookUp(failures, FailedStep::DepartmentNames, [&] {
             return db::codeDescription(context.db(), u"KPType"_s, code, description);
         });
         named.append({described ? code + u"-"_s + description : code + u"部門"_s, amount});
@@ -287,8 +287,9 @@ ShiftSummaryFigures addShiftSummary(output::ModelBuilder &builder, const ReportC
                                     const ShiftRequest &request, const Decimal &checkTotal, QList<Failure> &failures)
 {
     ShiftSummaryFigures summary;
-    if (const auto failure =
-            attempt(u"ShiftSummary"_s, [&] { readShiftSummary(context, request, checkTotal, summary, failures); })) {
+    if (const auto failure = attempt(FailedStep::ShiftSummary, [&] {
+            readShiftSummary(context, request, checkTotal, summary, failures);
+        })) {
         summary.complete = false;
         summary.failed = true;
         failures.append(*failure);

@@ -17,6 +17,64 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The names the error log has always recorded these failures under.
+QString procedureName(FailedStep step)
+{
+    switch (step) {
+    case FailedStep::Connection:
+        return u"ConnectADO"_s;
+    case FailedStep::DailyReport:
+        return u"fmZelmora_cmdPrintS_Click"_s;
+    case FailedStep::ShiftReport:
+        return u"fmQN0213_PrintShiftRptS"_s;
+    case FailedStep::MonthlyReportF:
+        return u"fmZelmora_cmdPrintF_Click"_s;
+    case FailedStep::MonthlyReportH:
+        return u"fmZelmora_cmdPrintH_Click"_s;
+    case FailedStep::CashierReport:
+        return u"fmZelmora_cmdPrintTM88J_Click"_s;
+    case FailedStep::HourlyReport:
+        return u"fmZelmora_cmdPrintHourly_Click"_s;
+    case FailedStep::PeriodComparison:
+        return u"fmZelmora_cmdPrintCompare_Click"_s;
+    case FailedStep::ChainDailyReport:
+        return u"ChainDaily"_s;
+    case FailedStep::ChainReportF:
+        return u"ChainMonthF"_s;
+    case FailedStep::ChainReportH:
+        return u"ChainMonthH"_s;
+    case FailedStep::ChainReportP:
+        return u"ChainMonthP"_s;
+    case FailedStep::DayFigures:
+        return u"fmQN0301_PrintDailyRptS"_s;
+    case FailedStep::DailySummary:
+        return u"fmQN0301_DailySummary"_s;
+    case FailedStep::PaymentTypes:
+        return u"fmQN0301_PrintPayTypeSum"_s;
+    case FailedStep::ShiftSummary:
+        return u"ShiftSummary"_s;
+    case FailedStep::DaysSales:
+        return u"QryMonthRPT"_s;
+    case FailedStep::HoursSales:
+        return u"QryHourlyRPT"_s;
+    case FailedStep::ComparedPeriods:
+        return u"QryCompareRPT"_s;
+    case FailedStep::DepartmentNames:
+        return u"getCodeDscp"_s;
+    case FailedStep::PaymentTypeNames:
+        return u"fdQN3_getMainPayType"_s;
+    case FailedStep::ShiftName:
+        return u"getShiftName"_s;
+    case FailedStep::SignatureLine:
+        return u"getParamValue"_s;
+    case FailedStep::StoreSettings:
+        return u"StoreContext"_s;
+    case FailedStep::ChainStores:
+        return u"ChainStores"_s;
+    }
+    return {};
+}
+
 bool appendToFile(const QString &path, const QString &text)
 {
     if (path.isEmpty())
@@ -84,9 +142,9 @@ void logError(const Failure &failure)
 {
     try {
         if (failure.quiet)
-            writeRecord(failure.section, failure.error);
+            writeRecord(procedureName(failure.step), failure.error);
         else
-            writeAndShow(failure.section, failure.error);
+            writeAndShow(procedureName(failure.step), failure.error);
     } catch (...) {
     }
 }

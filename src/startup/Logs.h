@@ -13,7 +13,8 @@ namespace zelmora::startup {
 void writeErrorLog(const QString &name);
 /// Beeps, records, shows the record in a warning box, restores the pointer.
 void logError(const QString &name);
-/// As logError, for a failure caught earlier (a quiet one is only recorded).
+/// As logError, for a failure caught earlier (a quiet one is only recorded),
+/// recorded under the procedure name of what failed.
 void logError(const Failure &failure);
 /// As logError; returns the button chosen (always OK).
 MsgResult logErrorAndAsk(const QString &name);

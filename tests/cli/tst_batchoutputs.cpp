@@ -2,12 +2,14 @@
 // standard error says, and what the program leaves alone. Each case runs the
 // real program on a small demo database.
 
+#include "base/CodePage.h"
 #include "startup/ConnectionSetup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -190,19 +192,62 @@ private Q_SLOTS:
         QCOMPARE(extensions, folderHolds);
     }
 
-    // A report whose parts failed says so in one line that names the error
-    // log; the detail is in the log, which is where the line says.
+    // A report whose parts failed says so in one line that names what failed
+    // and the error log; the log records each part under the procedure name
+    // it has always had.
+    void failureIsOneLineNamingTheLog_data()
+    {
+        QTest::addColumn<QString>("change"); // what breaks the demo database
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("failed");     // as standard error names it
+        QTest::addColumn<QStringList>("logged"); // as the error log names it
+
+        const QStringList daily{u"daily"_s, u"--date"_s, u"2024/05/31"_s};
+        const QStringList shift{u"shift"_s, u"--date"_s, u"2024/05/31"_s, u"--shift"_s, u"1"_s};
+        QTest::newRow("the daily report's lookups")
+            << u"DROP TABLE xxCODE"_s << daily << u"department names, payment type names"_s
+            << QStringList{u"getCodeDscp"_s, u"fdQN3_getMainPayType"_s};
+        QTest::newRow("the daily summary") << u"DROP TABLE ORDERI"_s << daily << u"the daily summary"_s
+                                           << QStringList{u"fmQN0301_DailySummary"_s};
+        QTest::newRow("the shift's name")
+            << u"DROP TABLE SHIFT"_s << shift << u"shift name"_s << QStringList{u"getShiftName"_s};
+        QTest::newRow("the shift summary")
+            << u"DROP TABLE ORDERI"_s << shift << u"the shift summary"_s << QStringList{u"ShiftSummary"_s};
+        QTest::newRow("the days of report F")
+            << u"DROP TABLE ORDERI"_s
+            << QStringList{u"monthly-f"_s, u"--from"_s, u"2024/05/29"_s, u"--to"_s, u"2024/05/31"_s}
+            << u"the days' sales"_s << QStringList{u"QryMonthRPT"_s};
+        QTest::newRow("the hours, without which nothing is written")
+            << u"DROP TABLE OCHECK"_s << QStringList{u"hourly"_s, u"--date"_s, u"2024/05/31"_s}
+            << u"the hours' sales"_s << QStringList{u"QryHourlyRPT"_s};
+    }
+
     void failureIsOneLineNamingTheLog()
     {
-        const QString broken = copyOfDemo(u"no-codes.db"_s, u"DROP TABLE xxCODE"_s);
+        QFETCH(QString, change);
+        QFETCH(QStringList, command);
+        QFETCH(QString, failed);
+        QFETCH(QStringList, logged);
+        const QString broken = copyOfDemo(u"broken.db"_s, change);
         QVERIFY(!broken.isEmpty());
         const QString log = path(u"state/zelmora/zelmora-report.ERR"_s);
-        const Run r = run({u"--db"_s, broken, u"daily"_s, u"--date"_s, u"2024/05/31"_s, u"--text"_s, u"@DIR/x.txt"_s});
+        QFile::remove(log);
+        const Run r =
+            run(QStringList{u"--db"_s, broken} + command + QStringList{u"--text"_s, u"@DIR/x.txt"_s});
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.err.count(u'\n'), 1);
-        QVERIFY2(r.err.startsWith(u"zelmora-report: daily: the report is incomplete: "_s), qPrintable(r.err));
-        QVERIFY2(r.err.endsWith(u"(see the error log "_s + log + u")\n"_s), qPrintable(r.err));
-        QVERIFY(QFileInfo(log).size() > 0);
+        QCOMPARE(r.err,
+                 u"zelmora-report: %1: the report is incomplete: %2 failed (see the error log %3)\n"_s.arg(
+                     command.first(), failed, log));
+        QFile records(log);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QStringList names;
+        const QRegularExpression procedure(u"^處理程序: \\((.*)\\)\r$"_s,
+                                           QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch &match :
+             procedure.globalMatch(zelmora::codepage::decode(records.readAll())))
+            names.append(match.captured(1));
+        names.removeDuplicates();
+        QCOMPARE(names, logged);
         QVERIFY(!QFile::exists(path(u"x.txt"_s)));
     }
 

@@ -294,7 +294,7 @@ private Q_SLOTS:
         Failure failure;
         QVERIFY(!openConnection(u"Provider=NoSuchProvider;Password=pw123"_s, c, &failure));
         QVERIFY(!c);
-        QCOMPARE(failure.section, u"ConnectADO"_s);
+        QCOMPARE(failure.step, FailedStep::Connection);
         QVERIFY(!failure.error.text.isEmpty());
         // The caller decides what to log: opening tells nobody.
         QVERIFY(m_ui.boxes.isEmpty());

@@ -100,13 +100,16 @@ bool runReport(Report report, output::ReportTarget &target, const QString &devic
         return shift.status == Status::Done;
     }
     case Report::F:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::F, range, target,
+                                            options);
         break;
     case Report::H:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, range, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::H, range, target,
+                                            options);
         break;
     case Report::P:
-        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, target, options);
+        outcome = reports::runMonthlyReport(startup::reportContext(), reports::MonthlyKind::P, range, target,
+                                            options);
         break;
     }
     startup::tellOutcome(outcome);

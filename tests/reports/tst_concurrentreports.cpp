@@ -81,10 +81,12 @@ struct Job
             complete = reports::runDailyReport(context, day, target, pdf).complete();
             break;
         case Kind::MonthlyH:
-            complete = reports::runMonthlyReport(context, reports::MonthlyKind::H, month, target, pdf).complete();
+            complete =
+                reports::runMonthlyReport(context, reports::MonthlyKind::H, month, target, pdf).complete();
             break;
         case Kind::MonthlyP:
-            complete = reports::runMonthlyReport(context, reports::MonthlyKind::P, month, target, pdf).complete();
+            complete =
+                reports::runMonthlyReport(context, reports::MonthlyKind::P, month, target, pdf).complete();
             break;
         case Kind::Shift:
             complete = reports::runShiftReport(context, {day, u"1"_s, QString(), QString()}, target, pdf).complete();

@@ -271,7 +271,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::DailyOutcome outcome = runDaily(field, target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
-        QVERIFY(outcome.failedSections().isEmpty());
+        QVERIFY(outcome.failures.isEmpty());
         const reports::DailyReportFigures &figures = outcome.figures;
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.busyStates, QList<bool>({true, false}));
@@ -861,7 +861,7 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), db::readDate(kDay), target);
         QCOMPARE(outcome.status, reports::ReportOutcome::Status::Done);
-        QCOMPARE(outcome.failedSections(), QStringList{u"fmQN0301_DailySummary"_s});
+        QCOMPARE(outcome.failedSteps(), QList<FailedStep>{FailedStep::DailySummary});
         // The run only hands its failures back; telling is the front's.
         QVERIFY(m_ui.boxes.isEmpty());
         QCOMPARE(m_ui.beeps, 0);
@@ -907,7 +907,7 @@ private Q_SLOTS:
             const reports::DailyOutcome outcome = reports::runDailyReport(startup::reportContext(), day, target);
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY2(m_ui.boxes.isEmpty(), qPrintable(name + u": "_s + m_ui.boxes.value(0).text));
-            QVERIFY(outcome.failedSections().isEmpty());
+            QVERIFY(outcome.failures.isEmpty());
             if (day < demo.firstDay) {
                 QCOMPARE(outcome.status, reports::ReportOutcome::Status::NoData);
                 QCOMPARE(target.mirror.rowCount(), 0);

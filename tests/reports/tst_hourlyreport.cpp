@@ -243,8 +243,10 @@ private Q_SLOTS:
         output::ReportTarget target;
         const reports::HourlyOutcome outcome =
             reports::runHourlyReport(contextOn(sales.connection()), {begin, end}, target, options);
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failedSections().join(u' ')
-                                                        + (outcome.failures.isEmpty() ? QString() : outcome.failures.first().error.text)));
+        QVERIFY2(outcome.failures.isEmpty(),
+                 qPrintable(outcome.failures.isEmpty() ? QString()
+                                                       : describe(outcome.failures.first().step) + u": "_s +
+                                                             outcome.failures.first().error.text));
         QCOMPARE(int(outcome.status), status);
         QCOMPARE(target.title, title);
     }
@@ -259,7 +261,7 @@ private Q_SLOTS:
         const reports::HourlyOutcome outcome = reports::runHourlyReport(
             contextOn(sales.connection()), {QDate(2024, 5, 31), QDate(2024, 5, 31)}, target, options);
         QCOMPARE(int(outcome.status), int(reports::ReportOutcome::Status::Failed));
-        QCOMPARE(outcome.failedSections(), QStringList{u"QryHourlyRPT"_s});
+        QCOMPARE(outcome.failedSteps(), QList<FailedStep>{FailedStep::HoursSales});
         QVERIFY(target.title.isEmpty());
     }
 

@@ -206,7 +206,8 @@ private:
 
     // Report "F", "H" or "P" of the range.
     static reports::ReportOutcome runReport(const QString &report, const QString &from, const QString &to,
-                                            output::ReportTarget &target, const reports::ReportOptions &options = {})
+                                            output::ReportTarget &target,
+                                            const reports::ReportOptions &options = {})
     {
         const reports::MonthlyKind kind = report == u"F"_s   ? reports::MonthlyKind::F
                                           : report == u"H"_s ? reports::MonthlyKind::H
@@ -296,9 +297,8 @@ private Q_SLOTS:
         QTest::newRow("begin equal to end: the total's average has no decimals")
             << u"2024/05/30"_s << u"2024/05/30"_s << 100 << true
             << QStringList{u"05/30|590|3|196.67|-35"_s, u"總合計|590|3|196|-35"_s};
-        QTest::newRow("a day without checks: zeros")
-            << u"2024/05/31"_s << u"2024/05/31"_s << 100 << false
-            << QStringList{u"05/31|0|0|0|0"_s, u"總合計|0|0|0|0"_s};
+        QTest::newRow("a day without checks: zeros") << u"2024/05/31"_s << u"2024/05/31"_s << 100 << false
+                                                     << QStringList{u"05/31|0|0|0|0"_s, u"總合計|0|0|0|0"_s};
         QTest::newRow("at 80% customers stay and the average falls")
             << u"2024/05/30"_s << u"2024/05/30"_s << 80 << true
             << QStringList{u"05/30|472|3|157.33|-28"_s, u"總合計|472|3|157|-28"_s};
@@ -480,15 +480,15 @@ private Q_SLOTS:
     void floodBarEmptyAfterAFailure_data()
     {
         QTest::addColumn<QString>("report");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("F") << u"F"_s << u"QryMonthRPT"_s;
-        QTest::newRow("H") << u"H"_s << u"QryMonthRPT"_s;
-        QTest::newRow("P") << u"P"_s << u"fmZelmora_cmdPrintTM88J_Click"_s;
+        QTest::addColumn<FailedStep>("failed");
+        QTest::newRow("F") << u"F"_s << FailedStep::DaysSales;
+        QTest::newRow("H") << u"H"_s << FailedStep::DaysSales;
+        QTest::newRow("P") << u"P"_s << FailedStep::CashierReport;
     }
     void floodBarEmptyAfterAFailure()
     {
         QFETCH(QString, report);
-        QFETCH(QString, logged);
+        QFETCH(FailedStep, failed);
         Fixture fx(newDatabasePath());
         const QDate begin(2021, 1, 1);
         const QDate end = begin.addDays(reports::kDaysPerStatement + 4);
@@ -502,9 +502,9 @@ private Q_SLOTS:
             }
         };
         output::ReportTarget target;
-        const reports::ReportOutcome outcome =
-            runReport(report, begin.toString(u"yyyy/MM/dd"_s), end.toString(u"yyyy/MM/dd"_s), target, options);
-        QVERIFY2(outcome.failedSections().contains(logged), qPrintable(outcome.failedSections().join(u", "_s)));
+        const reports::ReportOutcome outcome = runReport(report, begin.toString(u"yyyy/MM/dd"_s),
+                                                         end.toString(u"yyyy/MM/dd"_s), target, options);
+        QVERIFY(outcome.failedSteps().contains(failed));
         QVERIFY(floodAtLoss > 0);
         QCOMPARE(m_ui.progress.flood(), 0);
         // The error box turns the busy cursor off first; the run leaves it off.
@@ -557,7 +557,7 @@ private Q_SLOTS:
         // The report goes on and prints the rows written so far, without a total row.
         const reports::ReportOutcome outcome = runReport(u"F"_s, u"2024/05/30"_s, u"2024/06/02"_s, target);
         QVERIFY(shown(outcome));
-        QCOMPARE(outcome.failedSections(), QStringList{u"QryMonthRPT"_s});
+        QCOMPARE(outcome.failedSteps(), QList<FailedStep>{FailedStep::DaysSales});
         QCOMPARE(m_ui.boxes.size(), 1);
         QVERIFY(m_ui.boxes.first().text.contains(u"QryMonthRPT"_s));
         QCOMPARE(mirror(target).mid(3), QStringList{u"日期|營業淨額|客數|支出"_s});
@@ -620,7 +620,7 @@ private Q_SLOTS:
         Fixture fx(newDatabasePath());
         for (const QString &report : {u"F"_s, u"H"_s, u"P"_s}) {
             output::ReportTarget target;
-                QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, target).status,
+            QCOMPARE(runReport(report, u"2024/07/01"_s, u"2024/07/31"_s, target).status,
                      reports::ReportOutcome::Status::NoData);
             const output::Chart *chart = tableAndChart(target.model).second;
             QVERIFY(chart);
@@ -973,7 +973,8 @@ private Q_SLOTS:
             QVERIFY(outcome.complete());
             const reports::DailyReportFigures &figures = outcome.figures;
             QVERIFY(figures.summary.written);
-            QCOMPARE(table->rows.at(day - 1).at(1).value.toPlainString(), figures.summary.net.toPlainString());
+            QCOMPARE(table->rows.at(day - 1).at(1).value.toPlainString(),
+                     figures.summary.net.toPlainString());
             if (!figures.summary.net.isZero())
                 ++daysWithSales;
         }

@@ -101,6 +101,56 @@ private Q_SLOTS:
         QCOMPARE(m_ui.boxes.size(), 2);
     }
 
+    // The log names a failure by the procedure name it has always recorded,
+    // with a box unless it is quiet.
+    void failureRecordedUnderItsProcedureName_data()
+    {
+        QTest::addColumn<FailedStep>("step");
+        QTest::addColumn<QString>("procedure");
+        const QList<std::pair<FailedStep, QString>> names{
+            {FailedStep::Connection, u"ConnectADO"_s},
+            {FailedStep::DailyReport, u"fmZelmora_cmdPrintS_Click"_s},
+            {FailedStep::ShiftReport, u"fmQN0213_PrintShiftRptS"_s},
+            {FailedStep::MonthlyReportF, u"fmZelmora_cmdPrintF_Click"_s},
+            {FailedStep::MonthlyReportH, u"fmZelmora_cmdPrintH_Click"_s},
+            {FailedStep::CashierReport, u"fmZelmora_cmdPrintTM88J_Click"_s},
+            {FailedStep::HourlyReport, u"fmZelmora_cmdPrintHourly_Click"_s},
+            {FailedStep::PeriodComparison, u"fmZelmora_cmdPrintCompare_Click"_s},
+            {FailedStep::ChainDailyReport, u"ChainDaily"_s},
+            {FailedStep::ChainReportF, u"ChainMonthF"_s},
+            {FailedStep::ChainReportH, u"ChainMonthH"_s},
+            {FailedStep::ChainReportP, u"ChainMonthP"_s},
+            {FailedStep::DayFigures, u"fmQN0301_PrintDailyRptS"_s},
+            {FailedStep::DailySummary, u"fmQN0301_DailySummary"_s},
+            {FailedStep::PaymentTypes, u"fmQN0301_PrintPayTypeSum"_s},
+            {FailedStep::ShiftSummary, u"ShiftSummary"_s},
+            {FailedStep::DaysSales, u"QryMonthRPT"_s},
+            {FailedStep::HoursSales, u"QryHourlyRPT"_s},
+            {FailedStep::ComparedPeriods, u"QryCompareRPT"_s},
+            {FailedStep::DepartmentNames, u"getCodeDscp"_s},
+            {FailedStep::PaymentTypeNames, u"fdQN3_getMainPayType"_s},
+            {FailedStep::ShiftName, u"getShiftName"_s},
+            {FailedStep::SignatureLine, u"getParamValue"_s},
+            {FailedStep::StoreSettings, u"StoreContext"_s},
+            {FailedStep::ChainStores, u"ChainStores"_s},
+        };
+        for (const auto &[step, procedure] : names)
+            QTest::newRow(qPrintable(describe(step))) << step << procedure;
+    }
+
+    void failureRecordedUnderItsProcedureName()
+    {
+        QFETCH(FailedStep, step);
+        QFETCH(QString, procedure);
+        const QString record = startup::errorMessageText(procedure, 13, u"x"_s);
+        startup::logError(Failure{step, {13, u"x"_s}, true});
+        QVERIFY(codepage::decode(readAll(app().start.errorFile)).endsWith(record));
+        QVERIFY(m_ui.boxes.isEmpty());
+        startup::logError(Failure{step, {13, u"x"_s}});
+        QCOMPARE(m_ui.boxes.size(), 1);
+        QCOMPARE(m_ui.boxes.first().text, record);
+    }
+
     void twoErrorsGiveTwoRecords()
     {
         failWith(u"A"_s, 1, u"one"_s);
